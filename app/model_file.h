@@ -1,0 +1,36 @@
+// Loading of a model file: node block, element blocks, view block.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "model/elem_ary_uns.h"
+#include "model/node_ary.h"
+
+// What the view block asks to show.
+struct ViewSettings {
+    std::int32_t posVarId = 0;   // node variable of the rest positions
+    std::int32_t dispVarId = 0;  // node variable added to them
+    std::int32_t valueKind = 0;  // 0 "SCALAR", 1 "VECTOR"; nothing reads it
+    std::string label;           // the label line as read, newline included
+    std::int32_t elemAryId = 0;  // element array to show
+    // File lines the three ids were read from; 0 while not read.
+    std::int64_t elemAryIdLine = 0;
+    std::int64_t posVarIdLine = 0;
+    std::int64_t dispVarIdLine = 0;
+};
+
+// Reads the node block into nodes, the element blocks into registry and the
+// view block into view, passing one byte offset from reader to reader.
+// Bad input ends the run as a fatal model error.
+void ReadModelFile(const std::string& path, field::CNodeAry& nodes,
+                   field::CElemAryRegistry& registry, ViewSettings& view);
+
+// The element array that the view block names, or nullptr. When it is
+// absent a view block that was read gets an "Error!-->" line.
+const field::CElemAry* PickElemAry(const field::CElemAryRegistry& registry,
+                                   const ViewSettings& view);
+
+// Refuses (as a fatal model error) an element array that refers to a node
+// beyond the node block, before anything is sized by its node numbers.
+void CheckElemAryNodes(const field::CNodeAry& nodes, const field::CElemAry& elemAry);

@@ -1,0 +1,260 @@
+#include "model/elem_ary_uns.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+
+#include "model/messages.h"
+#include "model/text_scan.h"
+
+namespace field {
+
+namespace {
+
+constexpr std::string_view kElemBlockName = "ELEM_ARY_UNS";
+constexpr std::string_view kCannotOpen = "Error!-->Cannot Open File";
+
+[[noreturn]] void UnknownElemType(const std::string& typeName)
+{
+    std::string line = "Error!-->Not Implimented (Elem Type:";
+    line += typeName;
+    line += ")";
+    FatalModelError(line);
+}
+
+[[noreturn]] void EndsInsideElemBlock(const CLineReader& reader, std::string_view what)
+{
+    std::string text = "The file ends inside an element block, ";
+    text += what;
+    FatalInputError(text, reader.LineNo());
+}
+
+// The largest node number of a connectivity table, plus one; 1 when empty.
+std::uint32_t NodeNumOf(const std::vector<std::uint32_t>& nodes)
+{
+    std::uint32_t largest = 0;
+    for (std::uint32_t node : nodes) largest = std::max(largest, node);
+    // A node number of 2^32 - 1 would leave no count above it.
+    if (largest == std::numeric_limits<std::uint32_t>::max()) {
+        FatalModelError("Error!-->Node number 4294967296 is beyond the node numbers an element "
+                        "array can hold");
+    }
+    return nodes.empty() ? 1 : largest + 1;
+}
+
+}  // namespace
+
+std::uint32_t CElemAry_UNS::GetElemNodes(std::uint32_t i, std::uint32_t& count,
+                                         std::uint32_t* nodes) const
+{
+    assert(i < elemNum);
+    count = nodesPerElem;
+    const std::uint32_t* row = connectivity.data() + std::size_t{i} * nodesPerElem;
+    std::copy(row, row + nodesPerElem, nodes);
+    return nodesPerElem;
+}
+
+bool CElemAry_UNS::SetElems(const std::string& typeName, std::uint32_t elemNumIn,
+                            std::uint32_t nodesPerElemIn, const std::uint32_t* nodes)
+{
+    elemNum = elemNumIn;
+    nodesPerElem = nodesPerElemIn;
+    std::size_t total = std::size_t{elemNumIn} * nodesPerElemIn;
+    connectivity.assign(nodes, nodes + total);
+    nodeNum = NodeNumOf(connectivity);
+    maxNodeLine = 0;
+    if (!ElemTypeFromName(typeName, elemType)) UnknownElemType(typeName);
+    return true;
+}
+
+std::int32_t CElemAry_UNS::ReadBlock(const std::string& fileName, FileOffset& offset)
+{
+    CLineReader reader;
+    if (!reader.Open(fileName, offset)) {
+        WriteLine(kCannotOpen);
+        return 0;
+    }
+    // block head: separator, name, id
+    if (!reader.NextContentLine()) return 1;
+    if (!reader.NextContentLine()) return -1;
+    if (!reader.NextContentLine()) EndsInsideElemBlock(reader, "before its id line");
+    {
+        const char* p = reader.CStr();
+        std::int32_t id = 0;
+        if (!ScanInt32(p, id)) FatalInputError("Element block id line holds no integer", reader.LineNo());
+    }
+
+    // type line: the name is the line less its last character
+    if (!reader.NextContentLine()) EndsInsideElemBlock(reader, "before its type line");
+    std::string typeName(reader.Line());
+    if (!typeName.empty()) typeName.pop_back();
+    ElemType type = ElemType::POINT;
+    // Refuse an unknown name before reading (and allocating for) the rows.
+    if (!ElemTypeFromName(typeName, type)) UnknownElemType(typeName);
+    const std::int64_t nodeCount = TopologyOf(type).nodeCount;
+
+    // descriptors: counted, not used
+    if (!reader.NextContentLine()) EndsInsideElemBlock(reader, "before its descriptor count");
+    std::int64_t descriptorNum = 0;
+    {
+        const char* p = reader.CStr();
+        if (!ScanInt(p, descriptorNum)) {
+            FatalInputError("Element block descriptor count line holds no integer", reader.LineNo());
+        }
+    }
+    if (descriptorNum < 1) {
+        FatalInputError("Element block descriptor count " + std::to_string(descriptorNum) +
+                            " is below 1",
+                        reader.LineNo());
+    }
+    if (!reader.NextContentLine()) EndsInsideElemBlock(reader, "before its descriptor lines");
+    for (std::int64_t d = 1; d < descriptorNum; ++d) {
+        if (!reader.NextLine()) {
+            EndsInsideElemBlock(reader, "after " + std::to_string(d) + " of " +
+                                            std::to_string(descriptorNum) + " descriptor lines");
+        }
+    }
+
+    // size line: E, then P
+    if (!reader.NextContentLine()) EndsInsideElemBlock(reader, "before its size line");
+    std::int64_t elemCount = 0;
+    std::int64_t perElem = 0;
+    {
+        const char* p = reader.CStr();
+        if (!ScanInt(p, elemCount) || !ScanInt(p, perElem)) {
+            FatalInputError("Element block size line does not hold two integers", reader.LineNo());
+        }
+    }
+    if (elemCount < 1) {
+        FatalInputError("Element block element count " + std::to_string(elemCount) + " is below 1",
+                        reader.LineNo());
+    }
+    if (perElem != nodeCount) {
+        FatalInputError(std::string("Element block gives ") + std::to_string(perElem) +
+                            " nodes per element, but a " + typeName + " has " +
+                            std::to_string(nodeCount),
+                        reader.LineNo());
+    }
+    // Every element line holds P + 1 fields and a separator after each but
+    // the last, so the count is checked against the rest of the file before
+    // anything is allocated for it.
+    const std::int64_t minLineBytes = 2 * (perElem + 1);
+    if (elemCount > (reader.Remaining() + 1) / minLineBytes) {
+        FatalInputError("Element block of " + std::to_string(elemCount) +
+                            " elements cannot fit in the rest of the file",
+                        reader.LineNo());
+    }
+
+    const auto perElemU = static_cast<std::uint32_t>(perElem);
+    const auto elemNumU = static_cast<std::uint32_t>(elemCount);
+    std::vector<std::uint32_t> table(static_cast<std::size_t>(elemCount) * perElemU);
+
+    // element lines: the first as a content line, the rest raw
+    std::uint32_t largest = 0;
+    std::int64_t largestLine = 0;
+    std::size_t next = 0;
+    for (std::uint32_t e = 0; e < elemNumU; ++e) {
+        bool got = e == 0 ? reader.NextContentLine() : reader.NextLine();
+        if (!got) {
+            EndsInsideElemBlock(reader, "after " + std::to_string(e) + " of " +
+                                            std::to_string(elemCount) + " element lines");
+        }
+        CSpaceTokenizer fields(reader.Line());
+        std::string_view field;
+        bool haveNumber = fields.Next(field);  // the element number, not used
+        for (std::uint32_t k = 0; k < perElemU; ++k) {
+            if (!haveNumber || !fields.Next(field)) {
+                FatalInputError("Element line has " + std::to_string(haveNumber ? k : 0) + " of " +
+                                    std::to_string(perElem) + " node numbers",
+                                reader.LineNo());
+            }
+            std::int64_t number = 0;
+            if (!ParseIntToken(field, number)) number = 0;
+            if (number < 1 || number > std::numeric_limits<std::int32_t>::max()) {
+                FatalInputError("Element line node number \"" + std::string(field.substr(0, 32)) +
+                                    "\" is not a node number from 1 to 2147483647",
+                                reader.LineNo());
+            }
+            auto node = static_cast<std::uint32_t>(number - 1);
+            if (largestLine == 0 || node > largest) {
+                largest = node;
+                largestLine = reader.LineNo();
+            }
+            table[next++] = node;
+        }
+    }
+    offset = reader.Tell();
+    reader.Close();
+
+    SetElems(typeName, elemNumU, perElemU, table.data());
+    maxNodeLine = largestLine;
+    return 0;
+}
+
+std::int32_t CElemAry_UNS::WriteBlock(const std::string& fileName, std::int32_t id) const
+{
+    std::FILE* file = std::fopen(fileName.c_str(), "a");
+    if (file == nullptr) {
+        WriteLine(kCannotOpen);
+        return 0;
+    }
+    const std::int32_t n = TopologyOf(elemType).nodeCount;
+    std::fprintf(file, "$$$$$$\nELEM_ARY_UNS\n%d\n", id);
+    std::fprintf(file, "%s\n", ElemTypeName(elemType));
+    std::fprintf(file, "1\n1 1 %d CORNER\n%u %d\n", n, elemNum, n);
+    for (std::uint32_t i = 0; i < elemNum; ++i) {
+        std::fprintf(file, "%u ", i + 1);
+        const std::uint32_t* row = connectivity.data() + std::size_t{i} * nodesPerElem;
+        for (std::int32_t k = 0; k < n; ++k) std::fprintf(file, "%u ", row[k] + 1);
+        std::fputc('\n', file);
+    }
+    std::fclose(file);
+    return 0;
+}
+
+CElemAryRegistry::~CElemAryRegistry()
+{
+    // Destroy the arrays in id order, then the tables.
+    for (auto& item : items) item.reset();
+}
+
+std::int32_t CElemAryRegistry::ReadBlocks(const std::string& fileName, FileOffset& offset)
+{
+    for (;;) {
+        std::string name;
+        std::int32_t id = 0;
+        {
+            CLineReader reader;
+            if (!reader.Open(fileName, offset)) {
+                WriteLine(kCannotOpen);
+                return 0;
+            }
+            if (!reader.NextContentLine()) return 1;
+            if (!reader.NextContentLine()) return -1;
+            std::string_view line = reader.Line();
+            name = std::string(line.substr(0, line.find('\n')));
+            const bool isElemBlock = name == kElemBlockName;
+            if (!reader.NextContentLine()) {
+                if (isElemBlock) EndsInsideElemBlock(reader, "before its id line");
+                return 1;
+            }
+            const char* p = reader.CStr();
+            if (!ScanInt32(p, id) && isElemBlock) {
+                FatalInputError("Element block id line holds no integer", reader.LineNo());
+            }
+        }
+        if (name != kElemBlockName) return 1;
+
+        auto array = std::make_unique<CElemAry_UNS>();
+        std::int32_t result = array->ReadBlock(fileName, offset);
+        if (result != 0) return result;
+        // The file could not be opened again: its message is written, and an
+        // array that was never read must not enter the registry.
+        if (array->GetElemNum() == 0) return 0;
+        Insert(id, std::move(array));
+    }
+}
+
+}  // namespace field

@@ -1,0 +1,95 @@
+// The unstructured element array and the element registry.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "model/elem_ary.h"
+#include "model/id_table.h"
+#include "model/line_reader.h"
+
+namespace field {
+
+// Elements of one type stored element after element: local node k of
+// element i is connectivity[i * P + k]. Derived topology (node-to-element
+// index, neighbours, graph, edges, boundary) is computed on request and
+// never stored.
+class CElemAry_UNS : public CElemAry {
+public:
+    CElemAry_UNS() = default;
+
+    ElemType GetElemType() const override { return elemType; }
+    std::uint32_t GetElemNum() const override { return elemNum; }
+    std::uint32_t GetElemNodes(std::uint32_t i, std::uint32_t& count,
+                               std::uint32_t* nodes) const override;
+    bool MakeNodeGraph(std::uint32_t nodeNum, std::vector<std::uint32_t>& graphStart,
+                       std::uint32_t& graphSize,
+                       std::vector<std::uint32_t>& graphNodes) const override;
+    bool MakeEdgeList(std::uint32_t& edgeNum, std::vector<NodePair>& edges) const override;
+    std::unique_ptr<CElemAry> MakeBoundary() const override;
+    std::int32_t WriteBlock(const std::string& fileName, std::int32_t id) const override;
+
+    // Replaces the whole content with elemNum elements of nodesPerElem
+    // nodes each (nodes holds elemNum * nodesPerElem entries). A type name
+    // that matches no type is a fatal model error.
+    bool SetElems(const std::string& typeName, std::uint32_t elemNum,
+                  std::uint32_t nodesPerElem, const std::uint32_t* nodes);
+
+    // Reads the element block at offset and moves offset behind it.
+    // 0 done (also when the file cannot be opened: the message alone tells),
+    // 1 the file ended before the block's first line, -1 after it.
+    std::int32_t ReadBlock(const std::string& fileName, FileOffset& offset);
+
+    // Node-to-element index for nodeNum nodes, as compressed rows. The
+    // caller sizes nodeElemStart to nodeNum + 1; nodeElem is sized to total.
+    bool MakeNodeElemIndex(std::uint32_t nodeNum, std::vector<std::uint32_t>& nodeElemStart,
+                           std::uint32_t& total, std::vector<std::uint32_t>& nodeElem) const;
+    // The element across every face, or -1. The caller sizes neighbors to
+    // GetElemNum() * faceCount.
+    bool MakeNeighbors(std::vector<std::int32_t>& neighbors) const;
+    // The search behind MakeNeighbors, over an index the caller built.
+    bool FindFaceNeighbors(std::uint32_t nodeNum, const std::vector<std::uint32_t>& nodeElemStart,
+                           const std::vector<std::uint32_t>& nodeElem,
+                           std::vector<std::int32_t>& neighbors) const;
+    // Node graph from an index built by MakeNodeElemIndex for the same nodeNum.
+    bool BuildNodeGraph(std::uint32_t nodeNum, const std::vector<std::uint32_t>& nodeElemStart,
+                        std::uint32_t total, const std::vector<std::uint32_t>& nodeElem,
+                        std::vector<std::uint32_t>& graphStart, std::uint32_t& graphSize,
+                        std::vector<std::uint32_t>& graphNodes) const;
+
+    std::uint32_t GetNodesPerElem() const { return nodesPerElem; }
+    // One more than the largest node number; 1 without elements.
+    std::uint32_t GetNodeNum() const { return nodeNum; }
+    const std::vector<std::uint32_t>& GetConnectivity() const { return connectivity; }
+    // File line of the first occurrence of the largest node number, when the
+    // array was read from a file; 0 otherwise.
+    std::int64_t GetMaxNodeLine() const { return maxNodeLine; }
+
+private:
+    ElemType elemType = ElemType::POINT;
+    std::uint32_t elemNum = 0;
+    std::uint32_t nodesPerElem = 0;
+    std::vector<std::uint32_t> connectivity;
+    std::uint32_t nodeNum = 0;
+    std::int64_t maxNodeLine = 0;
+};
+
+// The element registry: element arrays by id. It owns its arrays and
+// destroys them in id order (the order of insertion).
+class CElemAryRegistry : public CIdTable<std::unique_ptr<CElemAry>> {
+public:
+    CElemAryRegistry() = default;
+    ~CElemAryRegistry();
+    CElemAryRegistry(const CElemAryRegistry&) = delete;
+    CElemAryRegistry& operator=(const CElemAryRegistry&) = delete;
+
+    // Reads consecutive element blocks from offset on, one new array per
+    // block, inserted under the block's id. 0 the file cannot be opened;
+    // 1 the run of element blocks ended; -1 the file ended after a block's
+    // first line. offset is left at the first block not read.
+    std::int32_t ReadBlocks(const std::string& fileName, FileOffset& offset);
+};
+
+}  // namespace field

@@ -1,0 +1,84 @@
+// Line-by-line reading of a model file under the model file's line rules.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace field {
+
+// Byte position in a model file, counted from its start.
+using FileOffset = std::int64_t;
+
+// Reads a model file one line at a time into a 512-byte line buffer, with
+// the semantics of fgets on that buffer: a read takes at most 511 bytes, up
+// to and including the newline, so a longer line is cut and its remainder
+// comes back as the next line. At the end of the file a read fails and the
+// buffer keeps the last line read.
+//
+// Reading goes through a large chunk buffer of its own, so the per-line cost
+// is a memchr and a copy of at most 511 bytes. The reader also counts
+// physical lines, so that errors can name the line they found.
+class CLineReader {
+public:
+    static constexpr std::size_t kLineBufferSize = 512;
+
+    CLineReader();
+    ~CLineReader();
+    CLineReader(const CLineReader&) = delete;
+    CLineReader& operator=(const CLineReader&) = delete;
+
+    // Opens the file in text mode and moves to offset. False when the file
+    // cannot be opened (nothing is written).
+    bool Open(const std::string& path, FileOffset offset);
+    // Closes the file. The reader remembers the path, the position and its
+    // line number, so that the next reader opening the same file there goes
+    // on counting lines without a rescan.
+    void Close();
+
+    // The very next line (a "raw" line). False at the end of the file; the
+    // buffer then keeps the line it held.
+    bool NextLine();
+    // The next line that is neither a comment line ('#' first) nor a blank
+    // line (spaces and newlines only). False when the file ends first; the
+    // buffer then keeps the last line read, whatever its kind.
+    bool NextContentLine();
+
+    // The line buffer as a C string: up to its first NUL byte.
+    const char* CStr() const { return line_; }
+    std::string_view Line() const;
+    // True once any line has been read since Open.
+    bool HasLine() const { return haveLine_; }
+
+    // The file position behind the last line read (what ftell reports).
+    FileOffset Tell() const { return chunkStart_ + static_cast<FileOffset>(chunkPos_); }
+    // Bytes from the current position to the end of the file.
+    FileOffset Remaining() const { return fileSize_ > Tell() ? fileSize_ - Tell() : 0; }
+    // Physical line number (from 1) of the line in the buffer; before the
+    // first read, the line at which reading starts.
+    std::int64_t LineNo() const { return haveLine_ ? lineNo_ : nextLineNo_; }
+
+    static bool IsCommentLine(const char* line) { return line[0] == '#'; }
+    static bool IsBlankLine(const char* line);
+
+private:
+    bool Fill();
+
+    std::FILE* file_ = nullptr;
+    std::string path_;
+    FileOffset fileSize_ = 0;
+    std::vector<char> chunk_;
+    std::size_t chunkLen_ = 0;
+    std::size_t chunkPos_ = 0;
+    FileOffset chunkStart_ = 0;
+    bool eof_ = false;
+
+    char line_[kLineBufferSize];
+    bool haveLine_ = false;
+    std::int64_t lineNo_ = 0;
+    std::int64_t nextLineNo_ = 1;
+};
+
+}  // namespace field

@@ -1,0 +1,32 @@
+// Standard-output messages and the one exit path for fatal model errors.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace field {
+
+// Writes text, a newline and flushes standard output: every message of the
+// system is one such line.
+void WriteLine(std::string_view text);
+
+// Writes text exactly as given (no newline added) and flushes.
+void WriteRaw(std::string_view text);
+
+// Called by FatalModelError after its message; must not return. The default
+// ends the process at once with EXIT_FAILURE. Test and fuzz builds install
+// one that throws FatalModelExit so that the caller survives.
+using FatalHandler = void (*)();
+FatalHandler SetFatalHandler(FatalHandler handler);
+
+// Thrown by handlers that turn a fatal model error into an unwinding exit.
+struct FatalModelExit {};
+
+// A fatal model error: writes the line (when not empty) and ends the run
+// through the installed handler. Nothing is torn down by the default handler.
+[[noreturn]] void FatalModelError(std::string_view line);
+
+// Bad input found while reading: writes "Error!-->" + what + " (line N)".
+[[noreturn]] void FatalInputError(std::string_view what, std::int64_t line);
+
+}  // namespace field

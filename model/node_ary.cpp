@@ -1,0 +1,256 @@
+#include "model/node_ary.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "model/messages.h"
+#include "model/text_scan.h"
+
+namespace field {
+
+namespace {
+
+// "\tCNodeAry" + Japanese text, as code-page-932 bytes:
+//   construction: "class created : constructor taking an id and a size"
+//   destruction:  "class destroyed"
+constexpr const char kConstructMessage[] =
+    "\tCNodeAry"
+    "\x83N\x83\x89\x83X\x82\xcc\x90\xb6\x90\xac : ID\x82\xc6\x83T\x83"
+    "C\x83Y\x82\xf0\x88\xf8\x90\x94\x82\xc6\x82\xb7\x82\xe9\x83R\x83\x93\x83X\x83g\x83\x89\x83N\x83^";
+constexpr const char kDestructMessage[] = "\tCNodeAry\x83N\x83\x89\x83X\x82\xcc\x94j\x89\xf3";
+
+constexpr std::size_t kMaxVarNameLength = 255;
+
+// A node row is one line of at most 511 bytes: a node number and X values
+// with a space between each, so no row can hold more than 255 values.
+constexpr std::int64_t kMaxValuesPerRow = 255;
+
+[[noreturn]] void EndsInsideNodeBlock(const CLineReader& reader, std::string_view what)
+{
+    std::string text = "The file ends inside the node block, ";
+    text += what;
+    FatalInputError(text, reader.LineNo());
+}
+
+void NextNodeBlockLine(CLineReader& reader, std::string_view what)
+{
+    if (!reader.NextContentLine()) EndsInsideNodeBlock(reader, what);
+}
+
+// One variable line: "%d%d%d%s" into an ignored integer, the id, compNum
+// and a name of at most 255 characters.
+VarRecord ScanVarLine(const CLineReader& reader)
+{
+    const char* p = reader.CStr();
+    std::int64_t ignored = 0;
+    std::int32_t id = 0;
+    std::int32_t compNum = 0;
+    if (!ScanInt(p, ignored) || !ScanInt32(p, id) || !ScanInt32(p, compNum)) {
+        FatalInputError("Variable line does not begin with three integers", reader.LineNo());
+    }
+    while (IsCSpace(*p)) ++p;
+    const char* nameEnd = p;
+    while (*nameEnd != '\0' && !IsCSpace(*nameEnd)) ++nameEnd;
+    if (nameEnd == p) FatalInputError("Variable line has no variable name", reader.LineNo());
+    auto length = static_cast<std::size_t>(nameEnd - p);
+    if (length > kMaxVarNameLength) {
+        FatalInputError("Variable name of " + std::to_string(length) +
+                            " characters is longer than 255",
+                        reader.LineNo());
+    }
+    VarRecord record;
+    record.id = static_cast<std::uint32_t>(id);
+    record.var.name.assign(p, length);
+    record.var.compNum = static_cast<std::uint32_t>(compNum);
+    return record;
+}
+
+}  // namespace
+
+CNodeAry::CNodeAry() { WriteLine(kConstructMessage); }
+
+CNodeAry::~CNodeAry()
+{
+    WriteLine(kDestructMessage);
+    values.clear();
+    values.shrink_to_fit();
+    vars.Clear();
+    name.clear();
+}
+
+bool CNodeAry::ReadBlock(const std::string& path, FileOffset& offset)
+{
+    CLineReader reader;
+    if (!reader.Open(path, offset)) {
+        WriteLine("Error!-->Cannot Open File");
+        return false;
+    }
+
+    // block head; the id line is dropped unread
+    NextNodeBlockLine(reader, "before its separator line");
+    NextNodeBlockLine(reader, "before its name line");
+    NextNodeBlockLine(reader, "before its id line");
+
+    // size line: N nodes of X values
+    NextNodeBlockLine(reader, "before its size line");
+    std::int64_t count = 0;
+    std::int64_t width = 0;
+    {
+        const char* p = reader.CStr();
+        if (!ScanInt(p, count) || !ScanInt(p, width)) {
+            FatalInputError("Node block size line does not hold two integers", reader.LineNo());
+        }
+    }
+    if (count < 1) {
+        FatalInputError("Node block node count " + std::to_string(count) + " is below 1",
+                        reader.LineNo());
+    }
+    if (width < 0 || width > kMaxValuesPerRow) {
+        FatalInputError("Node block of " + std::to_string(width) +
+                            " values per node: a node row holds 0 to 255 values",
+                        reader.LineNo());
+    }
+
+    // variable count and variable lines
+    NextNodeBlockLine(reader, "before its variable count");
+    std::int64_t varCount = 0;
+    {
+        const char* p = reader.CStr();
+        if (!ScanInt(p, varCount)) {
+            FatalInputError("Node block variable count line holds no integer", reader.LineNo());
+        }
+    }
+    if (varCount < 1) {
+        FatalInputError("Node block variable count " + std::to_string(varCount) + " is below 1",
+                        reader.LineNo());
+    }
+    std::vector<VarRecord> records;
+    NextNodeBlockLine(reader, "before its variable lines");
+    for (std::int64_t k = 0;; ++k) {
+        records.push_back(ScanVarLine(reader));
+        if (k + 1 >= varCount) break;
+        if (!reader.NextLine()) {
+            EndsInsideNodeBlock(reader, "after " + std::to_string(k + 1) + " of " +
+                                            std::to_string(varCount) + " variable lines");
+        }
+    }
+
+    // Every row holds a node number and X values, each followed by a
+    // separator but the last: check the count against the rest of the file
+    // before allocating for it.
+    const std::int64_t minRowBytes = 2 * (width + 1);
+    if (count > (reader.Remaining() + 1) / minRowBytes) {
+        FatalInputError("Node block of " + std::to_string(count) +
+                            " nodes cannot fit in the rest of the file",
+                        reader.LineNo());
+    }
+    const auto nodeCount = static_cast<std::uint32_t>(count);
+    const auto columns = static_cast<std::uint32_t>(width);
+    ls::CVector_Blk block(columns, nodeCount);
+
+    // node rows: the first as a content line, the rest raw
+    double* out = block.values.data();
+    for (std::uint32_t r = 0; r < nodeCount; ++r) {
+        bool got = r == 0 ? reader.NextContentLine() : reader.NextLine();
+        if (!got) {
+            EndsInsideNodeBlock(reader, "after " + std::to_string(r) + " of " +
+                                            std::to_string(count) + " node rows");
+        }
+        CSpaceTokenizer tokens(reader.Line());
+        std::string_view token;
+        bool haveNumber = tokens.Next(token);  // the node number, not used
+        for (std::uint32_t j = 0; j < columns; ++j) {
+            if (!haveNumber || !tokens.Next(token) || !ParseReal(token, *out)) {
+                FatalInputError("Node row holds " + std::to_string(haveNumber ? j : 0) + " of " +
+                                    std::to_string(width) + " values",
+                                reader.LineNo());
+            }
+            ++out;
+        }
+    }
+    offset = reader.Tell();
+    reader.Close();
+
+    // replace the content
+    vars.Clear();
+    values.clear();
+    values.shrink_to_fit();
+    nodeNum = static_cast<std::int32_t>(nodeCount);
+    rowSize = 0;
+
+    std::vector<std::int32_t> ids = AddVars(records, block);
+    for (std::size_t k = 0; k < ids.size(); ++k) {
+        if (static_cast<std::uint32_t>(ids[k]) != records[k].id) {
+            WriteLine(std::to_string(ids[k]) + " " + std::to_string(records[k].id));
+        }
+    }
+    return true;
+}
+
+std::vector<std::int32_t> CNodeAry::AddVars(const std::vector<VarRecord>& records,
+                                            const ls::CVector_Blk& block)
+{
+    // The sum is kept wide: component counts near 2^32 must not wrap round
+    // to a sum that matches.
+    std::uint64_t sum = 0;
+    for (const VarRecord& record : records) sum += record.var.compNum;
+    if (block.blkNum != static_cast<std::uint32_t>(nodeNum) || block.blkSize != sum) {
+        WriteLine(std::to_string(block.blkNum) + " " + std::to_string(nodeNum));
+        WriteLine("Error!-->Not Mattching");
+        return {};
+    }
+    const std::size_t oldRowSize = static_cast<std::size_t>(rowSize);
+    std::vector<std::int32_t> ids = InsertVars(records);
+    const std::size_t width = static_cast<std::size_t>(rowSize);
+    for (std::size_t i = 0; i < static_cast<std::size_t>(nodeNum); ++i) {
+        const double* from = block.values.data() + i * block.blkSize;
+        double* to = values.data() + i * width + oldRowSize;
+        if (block.blkSize > 0) std::memcpy(to, from, sizeof(double) * block.blkSize);
+    }
+    return ids;
+}
+
+std::vector<std::int32_t> CNodeAry::InsertVars(const std::vector<VarRecord>& records)
+{
+    std::vector<std::int32_t> ids;
+    ids.reserve(records.size());
+    std::int64_t nextColumn = rowSize;
+    for (const VarRecord& record : records) {
+        NodeVar var = record.var;
+        var.offset = static_cast<std::int32_t>(nextColumn);
+        ids.push_back(vars.Insert(static_cast<std::int32_t>(record.id), std::move(var)));
+        nextColumn += record.var.compNum;
+    }
+    const std::size_t oldWidth = static_cast<std::size_t>(rowSize);
+    const auto newWidth = static_cast<std::size_t>(nextColumn);
+    std::vector<double> widened(static_cast<std::size_t>(nodeNum) * newWidth);
+    if (oldWidth > 0) {
+        for (std::size_t i = 0; i < static_cast<std::size_t>(nodeNum); ++i) {
+            std::memcpy(widened.data() + i * newWidth, values.data() + i * oldWidth,
+                        sizeof(double) * oldWidth);
+        }
+    }
+    rowSize = static_cast<std::int32_t>(newWidth);
+    values = std::move(widened);
+    return ids;
+}
+
+const NodeVar* CNodeAry::FindVar(std::uint32_t id) const
+{
+    auto key = static_cast<std::int32_t>(id);
+    return vars.Contains(key) ? &vars.Item(key) : nullptr;
+}
+
+bool CNodeAry::GetValue(std::uint32_t node, std::uint32_t varId, std::int32_t comp,
+                        double& value) const
+{
+    if (node >= static_cast<std::uint32_t>(nodeNum)) return false;
+    const NodeVar* var = FindVar(varId);
+    if (var == nullptr) return false;
+    value = values[std::size_t{node} * static_cast<std::size_t>(rowSize) +
+                   static_cast<std::size_t>(var->offset) + static_cast<std::size_t>(comp)];
+    return true;
+}
+
+}  // namespace field

@@ -1,0 +1,72 @@
+// The node array: node count, named node variables and one matrix of values.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "model/id_table.h"
+#include "model/line_reader.h"
+#include "model/vector_blk.h"
+
+// One node variable: compNum consecutive columns from offset on.
+struct NodeVar {
+    std::string name;
+    std::uint32_t compNum = 0;
+    std::int32_t offset = 0;
+};
+
+// One variable line as read: the id it asks for and the variable.
+struct VarRecord {
+    std::uint32_t id = 0;
+    NodeVar var;
+};
+
+namespace field {
+
+// Nodes with their variables. Value c of node i stands at
+// i * rowSize + c of the values; each variable's columns follow those of
+// the variables added before it, without gaps.
+class CNodeAry {
+public:
+    // Both write their message line (code page 932) to standard output.
+    CNodeAry();
+    virtual ~CNodeAry();
+    CNodeAry(const CNodeAry&) = delete;
+    CNodeAry& operator=(const CNodeAry&) = delete;
+
+    // Reads the node block at offset, replacing the whole content, and moves
+    // offset behind its last node row. False only when the file cannot be
+    // opened; bad input is a fatal model error.
+    bool ReadBlock(const std::string& path, FileOffset& offset);
+
+    // Adds the variables and their values (one block per node) as new
+    // columns. Gives the id each variable was stored under, in record order,
+    // or nothing when the block does not fit the records and the node count.
+    std::vector<std::int32_t> AddVars(const std::vector<VarRecord>& records,
+                                      const ls::CVector_Blk& block);
+    // Enters the variables in the table and widens the values; the new
+    // columns are left for the caller to fill.
+    std::vector<std::int32_t> InsertVars(const std::vector<VarRecord>& records);
+
+    std::int32_t GetNodeNum() const { return nodeNum; }
+    // The variable under id, or nullptr.
+    const NodeVar* FindVar(std::uint32_t id) const;
+    // Value comp of variable varId at node. False, value untouched, when the
+    // node or the variable does not exist; comp is the caller's to keep
+    // below the variable's compNum.
+    bool GetValue(std::uint32_t node, std::uint32_t varId, std::int32_t comp, double& value) const;
+    std::int32_t GetRowSize() const { return rowSize; }
+    const std::vector<double>& GetValues() const { return values; }
+    // Ids of the variables, in the order they were added.
+    const std::vector<std::int32_t>& GetVarIds() const { return vars.Ids(); }
+
+private:
+    std::string name;
+    std::int32_t nodeNum = 0;
+    CIdTable<NodeVar> vars;
+    std::vector<double> values;
+    std::int32_t rowSize = 0;
+};
+
+}  // namespace field

@@ -1,0 +1,50 @@
+// Conversions of model file text: "%d"-style integers, strtod-exact reals
+// and tokens split at spaces.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace field {
+
+// True for the characters that the C scanning functions pass over as white
+// space in the "C" locale.
+inline bool IsCSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+// Reads an integer as "%d" does: passes over leading white space, takes an
+// optional sign and at least one decimal digit, and moves p behind them.
+// Values beyond the 64-bit range saturate. False, with p unchanged, when no
+// digit follows.
+bool ScanInt(const char*& p, std::int64_t& value);
+
+// The integer at the start of a token, as atoi takes it (white space, sign,
+// digits), without looking past the token. False when it holds no digit.
+bool ParseIntToken(std::string_view token, std::int64_t& value);
+
+// ScanInt, then saturated into the signed 32-bit range.
+bool ScanInt32(const char*& p, std::int32_t& value);
+
+// Converts a token as strtod converts its text: the longest prefix that
+// strtod accepts, with exactly strtod's value. The common decimal forms take
+// a fast path; '+' signs, hexadecimal, inf/nan spellings and out-of-range
+// values are handed to strtod itself. False when strtod would convert
+// nothing.
+bool ParseReal(std::string_view token, double& value);
+
+// Splits text at spaces (' ' only; a run of spaces is one separator), the
+// way strtok(text, " ") does.
+class CSpaceTokenizer {
+public:
+    explicit CSpaceTokenizer(std::string_view text) : text_(text) {}
+    // The next token, or false when the text holds no more.
+    bool Next(std::string_view& token);
+
+private:
+    std::string_view text_;
+    std::size_t pos_ = 0;
+};
+
+}  // namespace field
