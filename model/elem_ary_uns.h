@@ -42,6 +42,12 @@ public:
     // 1 the file ended before the block's first line, -1 after it.
     std::int32_t ReadBlock(const std::string& fileName, FileOffset& offset);
 
+    // The topology members below end the run (a fatal model error) when the
+    // nodes per element differ from the type's node count, which SetElems
+    // alone lets through. A node count that is not above every node number,
+    // or a caller's table too short for its counts, is refused with one
+    // "Error!-->" line and false, before any output is written.
+
     // Node-to-element index for nodeNum nodes, as compressed rows. The
     // caller sizes nodeElemStart to nodeNum + 1; nodeElem is sized to total.
     bool MakeNodeElemIndex(std::uint32_t nodeNum, std::vector<std::uint32_t>& nodeElemStart,

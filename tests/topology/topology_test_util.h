@@ -1,0 +1,63 @@
+// Small helpers shared by the topology tests.
+#pragma once
+
+#include <cstdint>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "model/elem_ary_uns.h"
+
+// Prints a pair in failure messages.
+inline void PrintTo(const NodePair& pair, std::ostream* os)
+{
+    *os << "(" << pair.first << ", " << pair.second << ")";
+}
+
+namespace topotest {
+
+// Names the instances of a table of cases after the rows' name field.
+struct CaseName {
+    template <typename Row>
+    std::string operator()(const testing::TestParamInfo<Row>& row) const
+    {
+        return row.param.name;
+    }
+};
+
+inline field::CElemAry_UNS MakeAry(const std::string& typeName, std::uint32_t nodesPerElem,
+                                   const std::vector<std::uint32_t>& connectivity)
+{
+    field::CElemAry_UNS ary;
+    const auto elemNum =
+        static_cast<std::uint32_t>(nodesPerElem ? connectivity.size() / nodesPerElem : 0);
+    ary.SetElems(typeName, elemNum, nodesPerElem, connectivity.data());
+    return ary;
+}
+
+// What an operation must leave as it was.
+struct AryState {
+    ElemType type;
+    std::uint32_t elemNum;
+    std::uint32_t nodesPerElem;
+    std::uint32_t nodeNum;
+    std::vector<std::uint32_t> connectivity;
+
+    explicit AryState(const field::CElemAry_UNS& ary)
+        : type(ary.GetElemType()), elemNum(ary.GetElemNum()),
+          nodesPerElem(ary.GetNodesPerElem()), nodeNum(ary.GetNodeNum()),
+          connectivity(ary.GetConnectivity())
+    {
+    }
+
+    friend bool operator==(const AryState&, const AryState&) = default;
+};
+
+inline void ExpectUnchanged(const AryState& before, const field::CElemAry_UNS& ary)
+{
+    EXPECT_TRUE(before == AryState(ary)) << "the operation changed its element array";
+}
+
+}  // namespace topotest

@@ -1,0 +1,32 @@
+// Entry checks shared by the topology members of field::CElemAry_UNS.
+//
+// Two kinds of misuse are refused before anything is written:
+// - an array whose nodes per element differ from its type's nodeCount (only
+//   possible through SetElems, the readers reject it) cannot be walked by the
+//   face and edge tables: a fatal model error with one "Error!-->" line;
+// - a caller's node count that is not above every node number, or a table
+//   that is too short for it: one "Error!-->" line, the operation returns
+//   false and leaves its outputs as they were.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "model/elem_ary_uns.h"
+
+namespace field::topology {
+
+// Fatal unless the array's nodes per element equal its type's nodeCount and
+// its tables fit 32-bit positions (signed for the neighbour table).
+void RequireTypeShape(const CElemAry_UNS& ary);
+
+// True when nodeNum lies above every node number of the array (any count
+// does when the array has no connectivity); otherwise writes the refusal.
+bool AcceptNodeCount(const CElemAry_UNS& ary, std::uint32_t nodeNum);
+
+// True when a table of the given size has room for need entries; otherwise
+// writes the refusal naming the table.
+bool AcceptTableSize(std::string_view table, std::size_t size, std::size_t need);
+
+}  // namespace field::topology

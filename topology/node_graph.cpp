@@ -1,0 +1,101 @@
+// The node graph: for every node, the other nodes that share an element with it.
+#include <algorithm>
+#include <cstddef>
+#include <limits>
+
+#include "model/elem_ary_uns.h"
+#include "topology/checks.h"
+
+namespace field {
+
+namespace {
+
+constexpr std::uint32_t kNoStamp = std::numeric_limits<std::uint32_t>::max();
+
+}  // namespace
+
+// Refuses, with one "Error!-->" line and false and nothing written, a node
+// count that is not above every node number of the connectivity, and
+// graphStart with room for fewer than nodeNum + 1 offsets.
+bool CElemAry_UNS::MakeNodeGraph(std::uint32_t nodeNumIn, std::vector<std::uint32_t>& graphStart,
+                                 std::uint32_t& graphSize,
+                                 std::vector<std::uint32_t>& graphNodes) const
+{
+    if (!topology::AcceptNodeCount(*this, nodeNumIn) ||
+        !topology::AcceptTableSize("Node graph offset table", graphStart.size(),
+                                   std::size_t{nodeNumIn} + 1)) {
+        return false;
+    }
+    std::vector<std::uint32_t> nodeElemStart(std::size_t{nodeNumIn} + 1);
+    std::uint32_t total = 0;
+    std::vector<std::uint32_t> nodeElem;
+    MakeNodeElemIndex(nodeNumIn, nodeElemStart, total, nodeElem);
+    return BuildNodeGraph(nodeNumIn, nodeElemStart, total, nodeElem, graphStart, graphSize,
+                          graphNodes);
+}
+
+bool CElemAry_UNS::BuildNodeGraph(std::uint32_t nodeNumIn,
+                                  const std::vector<std::uint32_t>& nodeElemStart,
+                                  std::uint32_t /*total*/,
+                                  const std::vector<std::uint32_t>& nodeElem,
+                                  std::vector<std::uint32_t>& graphStart, std::uint32_t& graphSize,
+                                  std::vector<std::uint32_t>& graphNodes) const
+{
+    if (!topology::AcceptNodeCount(*this, nodeNumIn) ||
+        !topology::AcceptTableSize("Node-to-element offset table", nodeElemStart.size(),
+                                   std::size_t{nodeNumIn} + 1) ||
+        !topology::AcceptTableSize("Node-to-element table", nodeElem.size(),
+                                   nodeElemStart[nodeNumIn]) ||
+        !topology::AcceptTableSize("Node graph offset table", graphStart.size(),
+                                   std::size_t{nodeNumIn} + 1)) {
+        return false;
+    }
+    const std::uint32_t* conn = connectivity.data();
+    const std::uint32_t perElem = nodesPerElem;
+    // A node belongs to row v when its stamp differs from v; meeting it
+    // stamps it with v, so no per-row set needs clearing. Each row stamps its
+    // own node first, so a node is never its own neighbour, and the stamps
+    // the counting pass leaves never equal a later row's number before that
+    // row stamps them: the filling pass needs no reset.
+    std::vector<std::uint32_t> stamp(nodeNumIn, kNoStamp);
+    auto walk = [&](std::uint32_t v, auto&& onNew) {
+        for (std::uint32_t c = nodeElemStart[v]; c < nodeElemStart[v + 1]; ++c) {
+            const std::uint32_t* row = conn + std::size_t{nodeElem[c]} * perElem;
+            for (std::uint32_t k = 0; k < perElem; ++k) {
+                const std::uint32_t u = row[k];
+                if (stamp[u] == v) continue;
+                stamp[u] = v;
+                onNew(u);
+            }
+        }
+    };
+
+    // count
+    std::uint32_t count = 0;
+    for (std::uint32_t v = 0; v < nodeNumIn; ++v) {
+        stamp[v] = v;
+        walk(v, [&count](std::uint32_t) { ++count; });
+    }
+
+    // fill
+    std::vector<std::uint32_t> nodes(count);
+    std::uint32_t* out = nodes.data();
+    std::uint32_t j = 0;
+    graphStart[0] = 0;
+    for (std::uint32_t v = 0; v < nodeNumIn; ++v) {
+        stamp[v] = v;
+        walk(v, [out, &j](std::uint32_t u) { out[j++] = u; });
+        graphStart[v + 1] = j;
+    }
+    stamp = {};
+
+    // rows ascend; before this they follow the walk
+    for (std::uint32_t v = 0; v < nodeNumIn; ++v) {
+        std::sort(out + graphStart[v], out + graphStart[v + 1]);
+    }
+    graphSize = count;
+    graphNodes = std::move(nodes);
+    return true;
+}
+
+}  // namespace field
