@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,8 @@ struct BoundaryCase {
     std::vector<std::uint32_t> rows;
     std::uint32_t boundaryNodeNum;
 };
+
+void PrintTo(const BoundaryCase& c, std::ostream* os) { *os << c.name; }
 
 const BoundaryCase kBoundaryCases[] = {
     {"SingleTet", "TET", 4, {0, 1, 2, 3}, ElemType::TRI, 3,

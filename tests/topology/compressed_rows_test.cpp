@@ -1,6 +1,7 @@
 #include "topology/compressed_rows.h"
 
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -16,6 +17,8 @@ struct RowsCase {
     std::vector<std::uint32_t> start;
     std::vector<int> entries;
 };
+
+void PrintTo(const RowsCase& c, std::ostream* os) { *os << c.name; }
 
 const RowsCase kRowsCases[] = {
     {"NoKeys", 0, {}, {0}, {}},

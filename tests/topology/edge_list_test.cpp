@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,8 @@ struct EdgeCase {
     std::vector<std::uint32_t> connectivity;
     Pairs edges;
 };
+
+void PrintTo(const EdgeCase& c, std::ostream* os) { *os << c.name; }
 
 const EdgeCase kEdgeCases[] = {
     {"NoElements", "QUAD", 4, {}, {}},

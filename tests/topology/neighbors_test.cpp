@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,8 @@ struct NeighborCase {
     std::vector<std::uint32_t> connectivity;
     std::vector<std::int32_t> neighbors;
 };
+
+void PrintTo(const NeighborCase& c, std::ostream* os) { *os << c.name; }
 
 const NeighborCase kNeighborCases[] = {
     {"NoElements", "HEX", 8, {}, {}},
@@ -106,6 +109,8 @@ struct ShapeCase {
     std::uint32_t nodesPerElem;
     const char* line;
 };
+
+void PrintTo(const ShapeCase& c, std::ostream* os) { *os << c.name; }
 
 const ShapeCase kShapeCases[] = {
     {"HexOfFour", "HEX", 4, "Error!-->Element array of type HEX has 4 nodes per element; the type needs 8"},

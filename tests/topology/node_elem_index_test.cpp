@@ -1,4 +1,5 @@
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,8 @@ struct IndexCase {
     std::vector<std::uint32_t> start;
     std::vector<std::uint32_t> elems;
 };
+
+void PrintTo(const IndexCase& c, std::ostream* os) { *os << c.name; }
 
 const IndexCase kIndexCases[] = {
     {"NoElements", "TRI", 3, {}, 1, {0, 0}, {}},

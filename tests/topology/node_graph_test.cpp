@@ -1,4 +1,5 @@
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,8 @@ struct GraphCase {
     Nodes start;
     Nodes nodes;
 };
+
+void PrintTo(const GraphCase& c, std::ostream* os) { *os << c.name; }
 
 // Every node of one HEX on nodes 0-7 next to the seven others.
 GraphCase SingleHexCase()
