@@ -1,0 +1,73 @@
+// MakeNeighbors, MakeBoundary and MakeEdgeList on HEX and TET grids of about
+// 10^4, 10^5 and 10^6 cells: time per call and per cell.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bench/bench_support.h"
+#include "model/elem_ary_uns.h"
+#include "tools/mesh_grid.h"
+
+namespace {
+
+void ReportPerCell(benchmark::State& state, const field::CElemAry_UNS& ary)
+{
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * ary.GetElemNum());
+    state.counters["per_cell"] = benchmark::Counter(
+        static_cast<double>(ary.GetElemNum()),
+        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+void Neighbors(benchmark::State& state, const bench::GridSize& size)
+{
+    const auto ary = grid::MakeElemAry(size.Make());
+    std::vector<std::int32_t> neighbors(std::size_t{ary->GetElemNum()} *
+                                        TopologyOf(ary->GetElemType()).faceCount);
+    for (auto _ : state) {
+        ary->MakeNeighbors(neighbors);
+        benchmark::DoNotOptimize(neighbors.data());
+        benchmark::ClobberMemory();
+    }
+    ReportPerCell(state, *ary);
+}
+
+void Boundary(benchmark::State& state, const bench::GridSize& size)
+{
+    const auto ary = grid::MakeElemAry(size.Make());
+    for (auto _ : state) {
+        std::unique_ptr<field::CElemAry> boundary = ary->MakeBoundary();
+        benchmark::DoNotOptimize(boundary.get());
+    }
+    ReportPerCell(state, *ary);
+}
+
+void EdgeList(benchmark::State& state, const bench::GridSize& size)
+{
+    const auto ary = grid::MakeElemAry(size.Make());
+    for (auto _ : state) {
+        std::uint32_t edgeNum = 0;
+        std::vector<NodePair> edges;
+        ary->MakeEdgeList(edgeNum, edges);
+        benchmark::DoNotOptimize(edges.data());
+    }
+    ReportPerCell(state, *ary);
+}
+
+const int kRegistered = [] {
+    using Fn = void (*)(benchmark::State&, const bench::GridSize&);
+    const std::pair<const char*, Fn> operations[] = {
+        {"MakeNeighbors", Neighbors}, {"MakeBoundary", Boundary}, {"MakeEdgeList", EdgeList}};
+    for (const auto& [name, fn] : operations) {
+        for (const bench::GridSize& size : bench::BenchGrids()) {
+            if (size.type != ElemType::HEX && size.type != ElemType::TET) continue;
+            benchmark::RegisterBenchmark((std::string(name) + "/" + size.Name()).c_str(), fn, size)
+                ->Unit(benchmark::kMillisecond)
+                ->UseRealTime();
+        }
+    }
+    return 0;
+}();
+
+}  // namespace
