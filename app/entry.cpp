@@ -4,6 +4,8 @@
 #include <string>
 
 #include "app/model_file.h"
+#include "app/scene.h"
+#include "app/window.h"
 #include "model/messages.h"
 
 int QuenmarkMain(int argc, char** argv)
@@ -21,7 +23,9 @@ int QuenmarkMain(int argc, char** argv)
     if (elemAry == nullptr) field::FatalModelError("");
     CheckElemAryNodes(*nodes, *elemAry);
 
-    // The model is loaded; the window comes with the scene.
+    CheckViewVariables(*nodes, *view);
+    AssembleScene(view->posVarId, view->dispVarId, *nodes, *elemAry);
+    OpenWindow(&argc, argv);
 
     // teardown: the view record, the registry with its arrays, the nodes
     view.reset();

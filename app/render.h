@@ -1,0 +1,17 @@
+// The OpenGL side of the window callbacks, free of the windowing toolkit so
+// that an offscreen program can draw the same picture.
+#pragma once
+
+// Clears to light blue, sets depth test and the filled-polygon offset, moves
+// the scene centre to the origin and draws the drawer list in order. The
+// caller shows the buffer.
+void DrawScene();
+
+// Orthographic projection from the window's aspect and the fitted
+// half-height; near and far reach at least the scene's depth. A height of 0
+// (a minimised window) leaves view and projection as they were.
+void Reshape(int width, int height);
+
+// Units of the filled-polygon offset for a depth buffer of depthBits: 4, the
+// same share of the depth range as 4 units of a 24-bit buffer on deeper ones.
+float PolygonOffsetUnits(int depthBits);

@@ -1,0 +1,43 @@
+// The edges of an element array as black line segments.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "draw/drawer.h"
+#include "draw/vertex_array.h"
+#include "model/elem_ary.h"
+#include "model/node_ary.h"
+
+// Two vertices per edge, not shared: vertex 2k is the first node of edge k,
+// vertex 2k + 1 its second. Keeps no reference to the model.
+class CDrawerEdge : public CDrawer {
+public:
+    // Edges at the rest positions.
+    CDrawerEdge(std::uint32_t posVarId, const field::CNodeAry& nodeAry,
+                const field::CElemAry& elemAry);
+    // Edges at the positions plus the displacement (components beyond its
+    // count read as 0). Both forms ask for the edge list first, so a type
+    // without edges stops there; a missing variable then ends the run
+    // silently, a position of other than 2 or 3 components or an edge node
+    // beyond the node array with an "Error!-->" line.
+    CDrawerEdge(std::uint32_t posVarId, std::uint32_t dispVarId, const field::CNodeAry& nodeAry,
+                const field::CElemAry& elemAry);
+
+    bool Draw() const override;
+    void GetExtents(const std::array<double, 9>& rotation, double& sizeX, double& sizeY,
+                    double& sizeZ, double& centerX, double& centerY,
+                    double& centerZ) const override;
+    ~CDrawerEdge() override = default;
+    std::uint32_t GetVertexCount() const override { return vertices.vertexCount; }
+
+    std::uint32_t EdgeNum() const { return edgeNum; }
+    const CVertexArray& Vertices() const { return vertices; }
+
+private:
+    CDrawerEdge(std::uint32_t posVarId, const std::uint32_t* dispVarId,
+                const field::CNodeAry& nodeAry, const field::CElemAry& elemAry);
+
+    std::uint32_t edgeNum = 0;
+    CVertexArray vertices;
+};

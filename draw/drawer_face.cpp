@@ -1,0 +1,81 @@
+#include "draw/drawer_face.h"
+
+#include <algorithm>
+#include <memory>
+#include <string>
+
+#include "draw/node_coords.h"
+#include "model/messages.h"
+
+namespace {
+
+// Every vertex of the node array: node i's displaced position is vertex i.
+CVertexArray MakeNodeVertices(const CNodeCoords& coords)
+{
+    CVertexArray vertices(coords.Dim(), coords.NodeNum());
+    const std::size_t dim = static_cast<std::size_t>(coords.Dim());
+    for (std::uint32_t i = 0; i < coords.NodeNum(); ++i) {
+        coords.Write(i, vertices.coords.data() + i * dim);
+    }
+    return vertices;
+}
+
+// The first nodesPerFace nodes of every element of faces, element after element.
+std::vector<std::uint32_t> CollectFaces(const field::CElemAry& faces, std::uint32_t nodesPerFace,
+                                        std::uint32_t nodeNum)
+{
+    const std::uint32_t faceNum = faces.GetElemNum();
+    if (faceNum == 0) return {};
+    const std::uint32_t perElem = NodesPerElemOf(faces);
+    if (perElem < nodesPerFace) {
+        field::FatalModelError("Error!-->A " + std::string(ElemTypeName(faces.GetElemType())) +
+                               " face needs " + std::to_string(nodesPerFace) +
+                               " nodes, but the elements have " + std::to_string(perElem));
+    }
+    std::vector<std::uint32_t> indices(std::size_t{faceNum} * nodesPerFace);
+    std::vector<std::uint32_t> buffer(std::max<std::uint32_t>(perElem, 8));
+    for (std::uint32_t f = 0; f < faceNum; ++f) {
+        std::uint32_t count = 0;
+        faces.GetElemNodes(f, count, buffer.data());
+        for (std::uint32_t m = 0; m < nodesPerFace; ++m) {
+            CheckNodeNumber(buffer[m], nodeNum, "Face", std::uint64_t{f} + 1);
+            indices[std::size_t{f} * nodesPerFace + m] = buffer[m];
+        }
+    }
+    return indices;
+}
+
+}  // namespace
+
+CDrawerFace::CDrawerFace(std::uint32_t posVarId, std::uint32_t dispVarId,
+                         const field::CNodeAry& nodeAry, const field::CElemAry& elemAry)
+    : vertices(MakeNodeVertices(CNodeCoords(nodeAry, posVarId, &dispVarId)))
+{
+    const std::uint32_t nodeNum = vertices.vertexCount;
+    switch (elemAry.GetElemType()) {
+    case ElemType::TRI:
+    case ElemType::QUAD:
+        nodesPerFace = elemAry.GetElemType() == ElemType::TRI ? 3 : 4;
+        indices = CollectFaces(elemAry, nodesPerFace, nodeNum);
+        faceNum = elemAry.GetElemNum();
+        break;
+    case ElemType::TET:
+    case ElemType::HEX: {
+        // the outer faces; the boundary array goes when this block ends
+        std::unique_ptr<field::CElemAry> boundary = elemAry.MakeBoundary();
+        nodesPerFace = boundary->GetElemType() == ElemType::TRI ? 3 : 4;
+        indices = CollectFaces(*boundary, nodesPerFace, nodeNum);
+        faceNum = boundary->GetElemNum();
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void CDrawerFace::GetExtents(const std::array<double, 9>& rotation, double& sizeX, double& sizeY,
+                             double& sizeZ, double& centerX, double& centerY,
+                             double& centerZ) const
+{
+    vertices.GetExtents(rotation, sizeX, sizeY, sizeZ, centerX, centerY, centerZ);
+}

@@ -1,0 +1,64 @@
+#include "draw/node_coords.h"
+
+#include <string>
+
+#include "model/elem_ary_uns.h"
+#include "model/messages.h"
+
+CNodeCoords::CNodeCoords(const field::CNodeAry& nodeAry, std::uint32_t posVarId,
+                         const std::uint32_t* dispVarId)
+    : values(nodeAry.GetValues().data()),
+      rowSize(static_cast<std::size_t>(nodeAry.GetRowSize())),
+      posOffset(0),
+      dim(0),
+      nodeNum(static_cast<std::uint32_t>(nodeAry.GetNodeNum()))
+{
+    // The view block names the variables; one that does not exist ends the
+    // run without a message of its own.
+    const NodeVar* pos = nodeAry.FindVar(posVarId);
+    if (pos == nullptr) field::FatalModelError("");
+    const NodeVar* disp = nullptr;
+    if (dispVarId != nullptr) {
+        disp = nodeAry.FindVar(*dispVarId);
+        if (disp == nullptr) field::FatalModelError("");
+    }
+    if (pos->compNum != 2 && pos->compNum != 3) {
+        field::FatalModelError("Error!-->The position variable " + std::to_string(posVarId) +
+                               " (" + pos->name + ") has " + std::to_string(pos->compNum) +
+                               " components; a position needs 2 or 3");
+    }
+    dim = static_cast<std::int32_t>(pos->compNum);
+    posOffset = static_cast<std::size_t>(pos->offset);
+    if (disp != nullptr) {
+        dispOffset = static_cast<std::size_t>(disp->offset);
+        dispComps = disp->compNum < pos->compNum ? static_cast<std::int32_t>(disp->compNum) : dim;
+    }
+}
+
+void CNodeCoords::Write(std::uint32_t node, double* out) const
+{
+    const double* row = values + std::size_t{node} * rowSize;
+    for (std::int32_t c = 0; c < dim; ++c) {
+        double value = row[posOffset + static_cast<std::size_t>(c)];
+        if (c < dispComps) value += row[dispOffset + static_cast<std::size_t>(c)];
+        out[c] = value;
+    }
+}
+
+std::uint32_t NodesPerElemOf(const field::CElemAry& elemAry)
+{
+    if (const auto* uns = dynamic_cast<const field::CElemAry_UNS*>(&elemAry)) {
+        return uns->GetNodesPerElem();
+    }
+    return static_cast<std::uint32_t>(TopologyOf(elemAry.GetElemType()).nodeCount);
+}
+
+void CheckNodeNumber(std::uint32_t node, std::uint32_t nodeNum, const char* what,
+                     std::uint64_t number)
+{
+    if (node < nodeNum) return;
+    field::FatalModelError("Error!-->" + std::string(what) + " " + std::to_string(number) +
+                           " refers to node " + std::to_string(std::uint64_t{node} + 1) +
+                           ", beyond the " + std::to_string(nodeNum) +
+                           " nodes of the node block");
+}
