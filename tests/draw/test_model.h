@@ -1,0 +1,84 @@
+// Small models built in code for the drawer and scene tests.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "model/elem_ary.h"
+#include "model/elem_ary_uns.h"
+#include "model/messages.h"
+#include "model/node_ary.h"
+
+namespace testmodel {
+
+// One node variable: values holds nodeNum * comps values, node after node.
+struct Var {
+    std::uint32_t id;
+    std::uint32_t comps;
+    std::string name;
+    std::vector<double> values;
+};
+
+// A node array read from a node block written for nodeNum nodes and vars.
+std::unique_ptr<field::CNodeAry> MakeNodeAry(std::uint32_t nodeNum, const std::vector<Var>& vars);
+
+// Positions (id 1, comps per node) and a displacement (id 2, dispComps per
+// node) in one node array.
+std::unique_ptr<field::CNodeAry> MakePosDisp(std::uint32_t comps, const std::vector<double>& pos,
+                                             std::uint32_t dispComps,
+                                             const std::vector<double>& disp);
+
+// An element array through SetElems.
+std::unique_ptr<field::CElemAry_UNS> MakeElems(const std::string& typeName,
+                                               std::uint32_t nodesPerElem,
+                                               const std::vector<std::uint32_t>& nodes);
+
+// An element array with a given edge list and boundary, so the drawers are
+// tested on exactly what they are handed. It records which operations were
+// asked for.
+class CFakeElemAry : public field::CElemAry {
+public:
+    ElemType type = ElemType::QUAD;
+    std::uint32_t nodesPerElem = 4;
+    std::vector<std::uint32_t> connectivity;
+    std::vector<NodePair> edges;
+    std::string boundaryType = "QUAD";
+    std::uint32_t boundaryNodesPerElem = 4;
+    std::vector<std::uint32_t> boundary;
+    mutable int edgeListCalls = 0;
+    mutable int boundaryCalls = 0;
+
+    ElemType GetElemType() const override { return type; }
+    std::uint32_t GetElemNum() const override;
+    std::uint32_t GetElemNodes(std::uint32_t i, std::uint32_t& count,
+                               std::uint32_t* nodes) const override;
+    bool MakeNodeGraph(std::uint32_t, std::vector<std::uint32_t>&, std::uint32_t&,
+                       std::vector<std::uint32_t>&) const override
+    {
+        return false;
+    }
+    bool MakeEdgeList(std::uint32_t& edgeNum, std::vector<NodePair>& edgesOut) const override;
+    std::unique_ptr<field::CElemAry> MakeBoundary() const override;
+    std::int32_t WriteBlock(const std::string&, std::int32_t) const override { return 0; }
+};
+
+// Runs fn with standard output sent to standard error, so that a death
+// test can match the error line the system writes to standard output.
+void WithStdoutOnStderr(const std::function<void()>& fn);
+
+// Turns fatal model errors into a FatalModelExit exception while alive.
+class CThrowOnFatal {
+public:
+    CThrowOnFatal();
+    ~CThrowOnFatal();
+    CThrowOnFatal(const CThrowOnFatal&) = delete;
+    CThrowOnFatal& operator=(const CThrowOnFatal&) = delete;
+
+private:
+    field::FatalHandler previous;
+};
+
+}  // namespace testmodel
