@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,8 @@ struct FitCase {
     std::array<double, 3> size;
     double halfHeight;
 };
+
+void PrintTo(const FitCase& row, std::ostream* os) { *os << row.name; }
 
 const FitCase kFitCases[] = {
     {"UnitQuad", {{{1, 1, 0}, {0.5, 0.5, 0}}, {{1, 1, 0}, {0.5, 0.5, 0}}, {{1, 1, 0}, {0.5, 0.5, 0}}},
@@ -209,6 +212,8 @@ struct VariableCase {
     std::int32_t dispVarId;
     std::string message;
 };
+
+void PrintTo(const VariableCase& row, std::ostream* os) { *os << row.name; }
 
 const VariableCase kVariableCases[] = {
     {"MissingPosition", 4, 2, "^$"},

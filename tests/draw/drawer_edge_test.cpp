@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,8 @@ struct EdgeCase {
     std::vector<NodePair> edges;
     std::vector<double> vertices;
 };
+
+void PrintTo(const EdgeCase& row, std::ostream* os) { *os << row.name; }
 
 const std::vector<double> kTri = {0, 0, 1, 0, 0, 1};
 const std::vector<double> kShiftX = {1, 0, 1, 0, 1, 0};
@@ -111,6 +114,8 @@ struct FatalCase {
     std::vector<NodePair> edges;
     std::string message;
 };
+
+void PrintTo(const FatalCase& row, std::ostream* os) { *os << row.name; }
 
 const FatalCase kFatalCases[] = {
     {"MissingPosition", true, 9, 2, 2, {{0, 1}}, "^$"},

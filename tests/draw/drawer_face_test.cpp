@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,8 @@ struct FaceCase {
     std::uint32_t nodesPerFace;
     std::vector<std::uint32_t> indices;
 };
+
+void PrintTo(const FaceCase& row, std::ostream* os) { *os << row.name; }
 
 std::unique_ptr<field::CElemAry> FakeVolume(ElemType type, const std::string& boundaryType,
                                             std::uint32_t perFace, std::vector<std::uint32_t> faces)
@@ -106,6 +109,8 @@ struct VertexCase {
     std::vector<double> vertices;
 };
 
+void PrintTo(const VertexCase& row, std::ostream* os) { *os << row.name; }
+
 const VertexCase kVertexCases[] = {
     {"Displaced3D", 3, {0, 0, 0, 1, 2, 3}, 3, {0.5, 0, -1, 1, 1, 1}, {0.5, 0, -1, 2, 3, 4}},
     {"Displaced2D", 2, {0, 0, 1, 2}, 2, {3, 0, 3, 0.25}, {3, 0, 4, 2.25}},
@@ -176,6 +181,8 @@ struct FatalCase {
     std::function<std::unique_ptr<field::CElemAry>()> make;
     std::string message;  // regular expression for the whole output
 };
+
+void PrintTo(const FatalCase& row, std::ostream* os) { *os << row.name; }
 
 const FatalCase kFatalCases[] = {
     {"MissingPosition", 9, 2, 3, [] { return MakeElems("QUAD", 4, {0, 1, 2, 3}); }, "^$"},

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,8 @@ struct ExtentCase {
     std::array<double, 3> size;
     std::array<double, 3> center;
 };
+
+void PrintTo(const ExtentCase& row, std::ostream* os) { *os << row.name; }
 
 const ExtentCase kExtentCases[] = {
     {"SingleVertex2D", 2, {3, 4}, kIdentity, {0, 0, 0}, {3, 4, 0}},
