@@ -46,18 +46,15 @@ public:
         positions[index] = static_cast<std::int32_t>(ids.size());
         ids.push_back(id);
         items.push_back(std::move(item));
+        // No id is ever freed again, so the lowest gap only moves up.
+        while (lowestGap < positions.size() && positions[lowestGap] != -1) ++lowestGap;
         return id;
     }
 
     // The id that Insert gives out when the requested one is refused.
-    std::int32_t FreeId() const
-    {
-        if (positions.empty()) return 1;
-        for (std::size_t i = 1; i < positions.size(); ++i) {
-            if (positions[i] == -1) return static_cast<std::int32_t>(i);
-        }
-        return static_cast<std::int32_t>(positions.size());
-    }
+    // The smallest id from 1 up without an item, or the length of
+    // positions when there is no gap; 1 on an empty table.
+    std::int32_t FreeId() const { return static_cast<std::int32_t>(lowestGap); }
 
     // Empties the table; items are destroyed in insertion order.
     void Clear()
@@ -66,6 +63,7 @@ public:
         ids.clear();
         positions.clear();
         items.clear();
+        lowestGap = 1;
     }
 
     // The ids given out, in insertion order.
@@ -77,4 +75,9 @@ protected:
     std::vector<std::int32_t> ids;
     std::vector<std::int32_t> positions;
     std::vector<T> items;
+
+private:
+    // FreeId() kept up to date by Insert, so that a run of refused ids costs
+    // no more than a run of honoured ones.
+    std::size_t lowestGap = 1;
 };
