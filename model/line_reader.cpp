@@ -7,19 +7,39 @@ namespace field {
 namespace {
 
 constexpr std::size_t kChunkSize = std::size_t{1} << 20;
+// The first read of a reader is small: readers open the file anew for every
+// block, and most blocks are short. The chunk doubles with every further
+// read up to kChunkSize.
+constexpr std::size_t kFirstChunkSize = std::size_t{1} << 14;
 
-// Where the last reader of a file stopped, so that the next one (which opens
-// the same file at that offset) knows the line number without a rescan.
-struct LastStop {
+// Line numbers of the last position a reader opened at and the last one a
+// reader closed at. Readers pass one offset along: each opens where the one
+// before it stopped, and ReadBlock opens where the registry's look at the
+// block head opened, so both are needed to spare a rescan of everything in
+// front of the offset (which over many blocks would grow quadratically).
+// The file size is part of the key, so that a file rewritten under the same
+// path is scanned afresh.
+struct KnownLine {
     std::string path;
+    FileOffset fileSize = -1;
     FileOffset offset = -1;
     std::int64_t lineNo = 1;
+
+    bool Matches(const std::string& p, FileOffset size, FileOffset o) const
+    {
+        return offset == o && fileSize == size && path == p;
+    }
 };
 
-LastStop& TheLastStop()
+struct KnownLines {
+    KnownLine opened;
+    KnownLine closed;
+};
+
+KnownLines& TheKnownLines()
 {
-    static LastStop stop;
-    return stop;
+    static KnownLines known;
+    return known;
 }
 
 }  // namespace
@@ -55,38 +75,43 @@ bool CLineReader::Open(const std::string& path, FileOffset offset)
         offset = fileSize_;
         std::fseek(file_, 0, SEEK_END);
     }
-    chunk_.resize(kChunkSize);
+    chunk_.resize(kFirstChunkSize);
     chunkLen_ = 0;
     chunkPos_ = 0;
     chunkStart_ = offset;
+    openOffset_ = offset;
     eof_ = false;
     line_[0] = '\0';
     haveLine_ = false;
     lineNo_ = 0;
 
-    const LastStop& stop = TheLastStop();
+    KnownLines& known = TheKnownLines();
     if (offset == 0) {
         nextLineNo_ = 1;
-    } else if (stop.path == path && stop.offset == offset) {
-        nextLineNo_ = stop.lineNo;
+    } else if (known.closed.Matches(path, fileSize_, offset)) {
+        nextLineNo_ = known.closed.lineNo;
+    } else if (known.opened.Matches(path, fileSize_, offset)) {
+        nextLineNo_ = known.opened.lineNo;
     } else {
         // Count the newlines in front of the offset once.
         nextLineNo_ = 1;
         std::FILE* scan = std::fopen(path.c_str(), "r");
         if (scan != nullptr) {
+            std::vector<char> buffer(kChunkSize);
             FileOffset left = offset;
             while (left > 0) {
                 std::size_t want = left < static_cast<FileOffset>(kChunkSize)
                                        ? static_cast<std::size_t>(left)
                                        : kChunkSize;
-                std::size_t got = std::fread(chunk_.data(), 1, want, scan);
+                std::size_t got = std::fread(buffer.data(), 1, want, scan);
                 if (got == 0) break;
-                for (std::size_t i = 0; i < got; ++i) nextLineNo_ += chunk_[i] == '\n';
+                for (std::size_t i = 0; i < got; ++i) nextLineNo_ += buffer[i] == '\n';
                 left -= static_cast<FileOffset>(got);
             }
             std::fclose(scan);
         }
     }
+    known.opened = KnownLine{path, fileSize_, offset, nextLineNo_};
     return true;
 }
 
@@ -95,10 +120,7 @@ void CLineReader::Close()
     if (file_ == nullptr) return;
     std::fclose(file_);
     file_ = nullptr;
-    LastStop& stop = TheLastStop();
-    stop.path = path_;
-    stop.offset = Tell();
-    stop.lineNo = nextLineNo_;
+    TheKnownLines().closed = KnownLine{path_, fileSize_, Tell(), nextLineNo_};
     chunk_.clear();
     chunk_.shrink_to_fit();
 }
@@ -111,6 +133,8 @@ bool CLineReader::Fill()
     if (keep > 0) std::memmove(chunk_.data(), chunk_.data() + chunkPos_, keep);
     chunkLen_ = keep;
     chunkPos_ = 0;
+    const bool readBefore = chunkStart_ + static_cast<FileOffset>(keep) > openOffset_;
+    if (readBefore && chunk_.size() < kChunkSize) chunk_.resize(2 * chunk_.size());
     std::size_t got = std::fread(chunk_.data() + keep, 1, chunk_.size() - keep, file_);
     if (got == 0) eof_ = true;
     chunkLen_ += got;

@@ -73,6 +73,7 @@ private:
     std::size_t chunkLen_ = 0;
     std::size_t chunkPos_ = 0;
     FileOffset chunkStart_ = 0;
+    FileOffset openOffset_ = 0;
     bool eof_ = false;
 
     char line_[kLineBufferSize];
