@@ -31,6 +31,30 @@ constexpr std::string_view kCannotOpen = "Error!-->Cannot Open File";
     FatalInputError(text, reader.LineNo());
 }
 
+// A field of an element line as an error line may show it: its first word,
+// cut short, with control bytes replaced, so that the message stays one line.
+std::string ShownField(std::string_view field)
+{
+    std::size_t begin = 0;
+    while (begin < field.size() && IsCSpace(field[begin])) ++begin;
+    std::string shown;
+    for (std::size_t i = begin; i < field.size() && !IsCSpace(field[i]) && shown.size() < 32; ++i) {
+        const auto c = static_cast<unsigned char>(field[i]);
+        shown += c < 0x20 || c == 0x7f ? '?' : field[i];
+    }
+    return shown;
+}
+
+// True for a field made only of white space, such as the line end that
+// follows a last field written with a blank behind it.
+bool IsEmptyField(std::string_view field)
+{
+    for (char c : field) {
+        if (!IsCSpace(c)) return false;
+    }
+    return true;
+}
+
 // The largest node number of a connectivity table, plus one; 1 when empty.
 std::uint32_t NodeNumOf(const std::vector<std::uint32_t>& nodes)
 {
@@ -127,8 +151,9 @@ std::int32_t CElemAry_UNS::ReadBlock(const std::string& fileName, FileOffset& of
             FatalInputError("Element block size line does not hold two integers", reader.LineNo());
         }
     }
-    if (elemCount < 1) {
-        FatalInputError("Element block element count " + std::to_string(elemCount) + " is below 1",
+    if (elemCount < 1 || elemCount > std::numeric_limits<std::int32_t>::max()) {
+        FatalInputError("Element block element count " + std::to_string(elemCount) +
+                            " is not from 1 to 2147483647",
                         reader.LineNo());
     }
     if (perElem != nodeCount) {
@@ -165,7 +190,7 @@ std::int32_t CElemAry_UNS::ReadBlock(const std::string& fileName, FileOffset& of
         std::string_view field;
         bool haveNumber = fields.Next(field);  // the element number, not used
         for (std::uint32_t k = 0; k < perElemU; ++k) {
-            if (!haveNumber || !fields.Next(field)) {
+            if (!haveNumber || !fields.Next(field) || IsEmptyField(field)) {
                 FatalInputError("Element line has " + std::to_string(haveNumber ? k : 0) + " of " +
                                     std::to_string(perElem) + " node numbers",
                                 reader.LineNo());
@@ -173,7 +198,7 @@ std::int32_t CElemAry_UNS::ReadBlock(const std::string& fileName, FileOffset& of
             std::int64_t number = 0;
             if (!ParseIntToken(field, number)) number = 0;
             if (number < 1 || number > std::numeric_limits<std::int32_t>::max()) {
-                FatalInputError("Element line node number \"" + std::string(field.substr(0, 32)) +
+                FatalInputError("Element line node number \"" + ShownField(field) +
                                     "\" is not a node number from 1 to 2147483647",
                                 reader.LineNo());
             }
@@ -195,12 +220,20 @@ std::int32_t CElemAry_UNS::ReadBlock(const std::string& fileName, FileOffset& of
 
 std::int32_t CElemAry_UNS::WriteBlock(const std::string& fileName, std::int32_t id) const
 {
+    const std::int32_t n = TopologyOf(elemType).nodeCount;
+    // Element lines hold the type's node count; an array set up with another
+    // count per element has no such lines to give.
+    if (elemNum > 0 && nodesPerElem != static_cast<std::uint32_t>(n)) {
+        WriteLine("Error!-->Cannot write " + std::to_string(nodesPerElem) +
+                  " nodes per element as an element block of " + ElemTypeName(elemType) +
+                  " (" + std::to_string(n) + " nodes)");
+        return 0;
+    }
     std::FILE* file = std::fopen(fileName.c_str(), "a");
     if (file == nullptr) {
         WriteLine(kCannotOpen);
         return 0;
     }
-    const std::int32_t n = TopologyOf(elemType).nodeCount;
     std::fprintf(file, "$$$$$$\nELEM_ARY_UNS\n%d\n", id);
     std::fprintf(file, "%s\n", ElemTypeName(elemType));
     std::fprintf(file, "1\n1 1 %d CORNER\n%u %d\n", n, elemNum, n);
