@@ -36,9 +36,11 @@ void ReadModelFile(const std::string& path, field::CNodeAry& nodes,
         return;
     }
     // block head; the id line is dropped unread. A view block cut short
-    // goes on with the line the buffer last held, but one of which not a
-    // single line is there leaves nothing to go on with.
-    if (!reader.NextContentLine()) {
+    // goes on with the line the buffer last held (a comment or blank line
+    // too), but where the file holds no line at all behind the element
+    // blocks there is nothing to go on with.
+    reader.NextContentLine();
+    if (!reader.HasLine()) {
         field::FatalInputError("The file ends before the view block", reader.LineNo());
     }
     reader.NextContentLine();

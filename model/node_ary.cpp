@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <string>
 
 #include "model/messages.h"
@@ -102,8 +103,9 @@ bool CNodeAry::ReadBlock(const std::string& path, FileOffset& offset)
             FatalInputError("Node block size line does not hold two integers", reader.LineNo());
         }
     }
-    if (count < 1) {
-        FatalInputError("Node block node count " + std::to_string(count) + " is below 1",
+    if (count < 1 || count > std::numeric_limits<std::int32_t>::max()) {
+        FatalInputError("Node block node count " + std::to_string(count) +
+                            " is not from 1 to 2147483647",
                         reader.LineNo());
     }
     if (width < 0 || width > kMaxValuesPerRow) {
