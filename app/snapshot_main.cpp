@@ -1,0 +1,97 @@
+// quenmark-snapshot MODEL OUT.png [--size WIDTHxHEIGHT]: draws the viewer's
+// picture of a model without a display and writes it as a PNG file.
+#include <GL/gl.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "app/model_file.h"
+#include "app/offscreen_context.h"
+#include "app/png_writer.h"
+#include "app/render.h"
+#include "app/scene.h"
+#include "app/snapshot_args.h"
+#include "model/messages.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double Seconds(Clock::time_point from, Clock::time_point to)
+{
+    return std::chrono::duration<double>(to - from).count();
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    SnapshotOptions options;
+    std::string argError;
+    if (!ParseSnapshotArgs(argc, argv, options, argError)) {
+        std::fprintf(stderr, "quenmark-snapshot: %s\n%s", argError.c_str(), SnapshotUsageLine());
+        return 2;
+    }
+    if (options.help) {
+        std::fputs(SnapshotHelpText(), stdout);
+        return 0;
+    }
+
+    // loading, as the viewer does it: same objects, same order, same messages
+    const Clock::time_point start = Clock::now();
+    auto path = std::make_unique<std::string>(options.modelPath);
+    auto nodes = std::make_unique<field::CNodeAry>();
+    auto registry = std::make_unique<field::CElemAryRegistry>();
+    auto view = std::make_unique<ViewSettings>();
+    ReadModelFile(*path, *nodes, *registry, *view);
+    const field::CElemAry* elemAry = PickElemAry(*registry, *view);
+    if (elemAry == nullptr) field::FatalModelError("");
+    CheckElemAryNodes(*nodes, *elemAry);
+    CheckViewVariables(*nodes, *view);
+    const Clock::time_point loaded = Clock::now();
+
+    AssembleScene(view->posVarId, view->dispVarId, *nodes, *elemAry);
+    const Clock::time_point assembled = Clock::now();
+
+    int status = EXIT_SUCCESS;
+    std::string error;
+    Clock::time_point contextMade = assembled;
+    Clock::time_point rendered = assembled;
+    Clock::time_point written = assembled;
+    std::unique_ptr<COffscreenContext> context = COffscreenContext::Create(options.width, options.height, error);
+    if (context == nullptr) {
+        field::WriteLine("Error!-->Cannot create an offscreen OpenGL context: " + error);
+        status = EXIT_FAILURE;
+    } else {
+        contextMade = Clock::now();
+        // one frame as the window gets its first: the reshape, then the
+        // display callback up to the swap, read back from the buffer drawn
+        Reshape(options.width, options.height);
+        DrawScene();
+        const std::vector<unsigned char> rgb = context->ReadRgb();
+        rendered = Clock::now();
+        context.reset();
+        if (!WritePngRgb(options.outPath, options.width, options.height, rgb, error)) {
+            field::WriteLine("Error!-->Cannot write the picture " + options.outPath + ": " + error);
+            status = EXIT_FAILURE;
+        }
+        written = Clock::now();
+    }
+    if (options.timings) {
+        std::fprintf(stderr,
+                     "timings: load %.3f s, scene %.3f s, context %.3f s, render %.3f s, write %.3f s, "
+                     "total %.3f s\n",
+                     Seconds(start, loaded), Seconds(loaded, assembled), Seconds(assembled, contextMade),
+                     Seconds(contextMade, rendered), Seconds(rendered, written), Seconds(start, written));
+    }
+
+    // teardown as the viewer's: the view record, the registry, the nodes
+    view.reset();
+    registry.reset();
+    nodes.reset();
+    path.reset();
+    return status;
+}

@@ -1,0 +1,316 @@
+// Runs the built quenmark-snapshot on small models and checks its pictures,
+// its messages and its exit statuses.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <array>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "png_read.h"
+#include "temp_folder.h"
+#include "test_models.h"
+
+namespace {
+
+using Rgb = std::array<int, 3>;
+const Rgb kBackground{51, 178, 255};
+const Rgb kFill{204, 204, 204};
+const Rgb kEdge{0, 0, 0};
+
+class SnapshotProgram : public testing::Test {
+protected:
+    // Runs the program with the given arguments (already quoted as needed).
+    RunResult Snapshot(const std::string& args)
+    {
+        return RunShell(Quoted(QUENMARK_SNAPSHOT_EXE) + " " + args, folder.path.string());
+    }
+
+    std::string ModelFile(const TestMesh& mesh, const std::string& name = "mesh.model")
+    {
+        WriteText(folder.Path(name), ModelText(mesh));
+        return folder.Path(name);
+    }
+
+    PngPicture Picture(const std::string& path)
+    {
+        PngPicture picture;
+        std::string error;
+        EXPECT_TRUE(ReadPngRgb(path, picture, error)) << error;
+        return picture;
+    }
+
+    TempFolder folder;
+};
+
+// Whether some pixel of the row (or column) between from and to is black.
+bool EdgeInRow(const PngPicture& picture, int y, int fromX, int toX)
+{
+    for (int x = fromX; x <= toX; ++x) {
+        if (picture.At(x, y) == kEdge) return true;
+    }
+    return false;
+}
+
+bool EdgeInColumn(const PngPicture& picture, int x, int fromY, int toY)
+{
+    for (int y = fromY; y <= toY; ++y) {
+        if (picture.At(x, y) == kEdge) return true;
+    }
+    return false;
+}
+
+// The unit square fills two thirds of the 400 x 400 picture, centred: the
+// fit puts 1.5 units across 400 pixels, so its sides lie near pixels 67 and
+// 333. Inside is grey, outside light blue, on its sides black lines.
+TEST_F(SnapshotProgram, UnitQuadPicture)
+{
+    const std::string model = ModelFile(UnitQuad());
+    const RunResult run = Snapshot(Quoted(model) + " " + Quoted(folder.Path("quad.png")));
+    ASSERT_EQ(0, run.status) << run.out << run.err;
+    EXPECT_EQ("", run.err);
+    const PngPicture picture = Picture(folder.Path("quad.png"));
+    ASSERT_EQ(400, picture.width);
+    ASSERT_EQ(400, picture.height);
+
+    for (const auto& [x, y] : {std::pair{0, 0}, {399, 0}, {0, 399}, {399, 399}, {60, 200}, {340, 200}, {200, 60},
+                               {200, 340}}) {
+        EXPECT_EQ(kBackground, picture.At(x, y)) << x << "," << y;
+    }
+    for (const auto& [x, y] : {std::pair{200, 200}, {72, 72}, {328, 72}, {72, 328}, {328, 328}}) {
+        EXPECT_EQ(kFill, picture.At(x, y)) << x << "," << y;
+    }
+    // the four sides, each crossed at three places
+    for (int along : {100, 200, 300}) {
+        SCOPED_TRACE(along);
+        EXPECT_TRUE(EdgeInRow(picture, along, 64, 70));    // x = 0
+        EXPECT_TRUE(EdgeInRow(picture, along, 330, 336));  // x = 1
+        EXPECT_TRUE(EdgeInColumn(picture, along, 64, 70));    // y = 1 (top)
+        EXPECT_TRUE(EdgeInColumn(picture, along, 330, 336));  // y = 0
+        EXPECT_FALSE(EdgeInRow(picture, along, 72, 328));
+    }
+    // nothing but the three colours
+    for (int y = 0; y < 400; ++y) {
+        for (int x = 0; x < 400; ++x) {
+            const Rgb pixel = picture.At(x, y);
+            ASSERT_TRUE(pixel == kBackground || pixel == kFill || pixel == kEdge) << x << "," << y;
+        }
+    }
+}
+
+// A wide picture keeps the fitted height: 800 x 400 shows 3 units across,
+// so the square spans about pixels 267 to 533 horizontally.
+TEST_F(SnapshotProgram, SizeChangesAspectNotScale)
+{
+    const std::string model = ModelFile(UnitQuad());
+    const RunResult run = Snapshot(Quoted(model) + " " + Quoted(folder.Path("wide.png")) + " --size 800x400");
+    ASSERT_EQ(0, run.status) << run.out << run.err;
+    const PngPicture picture = Picture(folder.Path("wide.png"));
+    ASSERT_EQ(800, picture.width);
+    ASSERT_EQ(400, picture.height);
+    EXPECT_EQ(kBackground, picture.At(250, 200));
+    EXPECT_EQ(kBackground, picture.At(550, 200));
+    EXPECT_EQ(kFill, picture.At(275, 200));
+    EXPECT_EQ(kFill, picture.At(525, 200));
+    EXPECT_TRUE(EdgeInRow(picture, 200, 264, 270));
+    EXPECT_TRUE(EdgeInRow(picture, 200, 530, 536));
+    EXPECT_TRUE(EdgeInColumn(picture, 400, 64, 70));
+
+    const RunResult tall = Snapshot(Quoted(model) + " " + Quoted(folder.Path("tall.png")) + " --size=31x57");
+    ASSERT_EQ(0, tall.status) << tall.out << tall.err;
+    const PngPicture small = Picture(folder.Path("tall.png"));
+    EXPECT_EQ(31, small.width);
+    EXPECT_EQ(57, small.height);
+    EXPECT_EQ(kFill, small.At(15, 28));
+    EXPECT_EQ(kBackground, small.At(15, 2));
+}
+
+// A volume mesh: the outer faces grey, the visible edges black, the inner
+// edges hidden behind the faces.
+TEST_F(SnapshotProgram, HexBlockShowsOnlyItsOuterEdges)
+{
+    const std::string model = ModelFile(HexBlock(2, 2, 2, 0.0, 0.0));
+    const RunResult run = Snapshot(Quoted(model) + " " + Quoted(folder.Path("hex.png")));
+    ASSERT_EQ(0, run.status) << run.out << run.err;
+    const PngPicture picture = Picture(folder.Path("hex.png"));
+    // 2 x 2 units across 400 pixels at 3 units: cells of 133 pixels, lines
+    // at 67, 200 and 333 (the lines of the z = 2 face are the grid lines).
+    EXPECT_EQ(kFill, picture.At(130, 130));
+    EXPECT_EQ(kFill, picture.At(270, 270));
+    EXPECT_TRUE(EdgeInRow(picture, 130, 197, 203));
+    EXPECT_TRUE(EdgeInColumn(picture, 130, 197, 203));
+    EXPECT_EQ(kBackground, picture.At(30, 200));
+}
+
+// A displaced copy and the rest shape both show: a QUAD moved by (3, 0)
+// makes a scene 4 units wide, fitted to 6 units across, centred at x 2.
+TEST_F(SnapshotProgram, DisplacedShapeAndRestShapeBothShow)
+{
+    TestMesh mesh = UnitQuad();
+    mesh.disp.assign(4, {3.0, 0.0, 0.0});
+    const std::string model = ModelFile(mesh);
+    const RunResult run = Snapshot(Quoted(model) + " " + Quoted(folder.Path("moved.png")));
+    ASSERT_EQ(0, run.status) << run.out << run.err;
+    const PngPicture picture = Picture(folder.Path("moved.png"));
+    // x = 0..1 (rest, wire frame only) maps to pixels 67..133, x = 3..4
+    // (displaced, filled) to 267..333
+    EXPECT_EQ(kBackground, picture.At(100, 200));
+    EXPECT_TRUE(EdgeInRow(picture, 200, 64, 70));
+    EXPECT_TRUE(EdgeInRow(picture, 200, 130, 136));
+    EXPECT_EQ(kFill, picture.At(300, 200));
+    EXPECT_EQ(kBackground, picture.At(200, 200));
+}
+
+// Loading is the viewer's: the same lines on standard output and the same
+// exit status, for a good model and for each fatal one. The viewer runs
+// without a display, so on a good model it stops where the window would
+// open, after the loading messages; no picture is made by a fatal one.
+TEST_F(SnapshotProgram, LoadsAsTheViewerDoes)
+{
+    struct Case {
+        const char* name;
+        std::string text;  // the model file's text; empty: no file at all
+    };
+    const std::string good = ModelText(UnitQuad());
+    const Case cases[] = {
+        {"Good", good},
+        {"MissingFile", ""},
+        {"NoSuchElemAry", ModelText(UnitQuad(), 7)},
+        {"NoSuchPositions", ModelText(UnitQuad(), 1, 9, 2)},
+        {"NoSuchDisplacement", ModelText(UnitQuad(), 1, 1, 9)},
+        {"UnknownElemType", [&] {
+             std::string text = good;
+             text.replace(text.find("QUAD"), 4, "PYRAMID");
+             return text;
+         }()},
+        {"NodeBeyondNodeBlock", [&] {
+             std::string text = good;
+             text.replace(text.find("1 1 2 3 4"), 9, "1 1 2 3 5");
+             return text;
+         }()},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        const std::string model = folder.Path("case.model");
+        std::filesystem::remove(model);
+        if (!row.text.empty()) WriteText(model, row.text);
+        const std::string out = folder.Path("case.png");
+        std::filesystem::remove(out);
+        const RunResult viewer = RunShell("env -u DISPLAY " + Quoted(QUENMARK_VIEWER_EXE) + " " + Quoted(model),
+                                          folder.path.string());
+        const RunResult snapshot = Snapshot(Quoted(model) + " " + Quoted(out));
+        if (row.text == good) {
+            // the viewer fails for want of a display; the snapshot goes on
+            // and tears the model down at its end
+            EXPECT_EQ(0, snapshot.status) << snapshot.out;
+            EXPECT_EQ(0u, snapshot.out.rfind(viewer.out, 0)) << viewer.out << "\n---\n" << snapshot.out;
+            EXPECT_TRUE(std::filesystem::exists(out));
+        } else {
+            EXPECT_NE(0, viewer.status);
+            EXPECT_EQ(viewer.status, snapshot.status);
+            EXPECT_EQ(viewer.out, snapshot.out);
+            EXPECT_FALSE(std::filesystem::exists(out));
+        }
+    }
+}
+
+// A wrong command line: a usage line on standard error, status 2, nothing
+// on standard output, no file.
+TEST_F(SnapshotProgram, WrongCommandLineGivesUsage)
+{
+    const std::string model = ModelFile(UnitQuad());
+    const std::string out = Quoted(folder.Path("o.png"));
+    const std::string cases[] = {
+        "",
+        Quoted(model),
+        Quoted(model) + " " + out + " extra.png",
+        Quoted(model) + " " + out + " --size",
+        Quoted(model) + " " + out + " --size 0x400",
+        Quoted(model) + " " + out + " --size 400",
+        Quoted(model) + " " + out + " --size 400x300x2",
+        Quoted(model) + " " + out + " --zoom 2",
+    };
+    for (const std::string& args : cases) {
+        SCOPED_TRACE(args);
+        const RunResult run = Snapshot(args);
+        EXPECT_EQ(2, run.status);
+        EXPECT_EQ("", run.out);
+        EXPECT_NE(std::string::npos, run.err.find("usage: quenmark-snapshot MODEL OUT.png [--size WIDTHxHEIGHT]\n"))
+            << run.err;
+        EXPECT_FALSE(std::filesystem::exists(folder.Path("o.png")));
+    }
+}
+
+TEST_F(SnapshotProgram, HelpGoesToStandardOutput)
+{
+    const RunResult run = Snapshot("--help");
+    EXPECT_EQ(0, run.status);
+    EXPECT_EQ(0u, run.out.find("usage: quenmark-snapshot MODEL OUT.png [--size WIDTHxHEIGHT]\n"));
+    EXPECT_NE(std::string::npos, run.out.find("--size WIDTHxHEIGHT"));
+    EXPECT_EQ("", run.err);
+}
+
+// A picture that cannot be written: one "Error!-->" line naming the file,
+// a failure status, and neither the file nor a temporary one left behind.
+TEST_F(SnapshotProgram, UnwritablePictureFails)
+{
+    const std::string model = ModelFile(UnitQuad());
+    std::filesystem::create_directory(folder.Path("sealed"));
+    std::filesystem::create_directory(folder.Path("taken.png"));
+    std::vector<std::string> targets = {folder.Path("missing/out.png"), folder.Path("taken.png")};
+    if (geteuid() != 0) {
+        std::filesystem::permissions(folder.Path("sealed"), std::filesystem::perms::owner_read |
+                                                                std::filesystem::perms::owner_exec);
+        targets.push_back(folder.Path("sealed/out.png"));
+    } else if (access("/sys/kernel", F_OK) == 0) {
+        targets.push_back("/sys/kernel/quenmark-test.png");  // refused even to root
+    }
+    const std::set<std::string> before = folder.Names();
+    for (const std::string& target : targets) {
+        SCOPED_TRACE(target);
+        const RunResult run = Snapshot(Quoted(model) + " " + Quoted(target));
+        EXPECT_EQ(1, run.status);
+        const std::size_t at = run.out.find("Error!-->Cannot write the picture " + target + ": ");
+        ASSERT_NE(std::string::npos, at) << run.out;
+        EXPECT_EQ(0u, run.out.substr(at).find('\n') == std::string::npos ? 1u : 0u);
+        EXPECT_EQ(before, folder.Names());
+        EXPECT_TRUE(std::filesystem::is_empty(folder.Path("taken.png")));
+        EXPECT_TRUE(std::filesystem::is_empty(folder.Path("sealed")));
+    }
+    std::filesystem::permissions(folder.Path("sealed"), std::filesystem::perms::owner_all);
+}
+
+// A write that fails part way (the shell's file size limit) must keep the
+// picture that was there before, whole, and leave no temporary file.
+TEST_F(SnapshotProgram, FailedWriteKeepsTheOldPicture)
+{
+    const std::string model = ModelFile(HexBlock(8, 8, 1, 0.3, 0.1));
+    ASSERT_EQ(0, Snapshot(Quoted(model) + " " + Quoted(folder.Path("out.png")) + " --size 1600x1600").status);
+    const std::string old = ReadText(folder.Path("out.png"));
+    ASSERT_GT(old.size(), 4096u);
+    const std::set<std::string> before = folder.Names();
+
+    // 2 blocks of 1024 bytes: far less than the picture needs
+    const RunResult run = RunShell("trap '' XFSZ; ulimit -f 2; exec " + Quoted(QUENMARK_SNAPSHOT_EXE) + " " +
+                                       Quoted(model) + " " + Quoted(folder.Path("out.png")) + " --size 1600x1600",
+                                   folder.path.string());
+    EXPECT_EQ(1, run.status);
+    EXPECT_NE(std::string::npos, run.out.find("Error!-->Cannot write the picture ")) << run.out;
+    EXPECT_EQ(old, ReadText(folder.Path("out.png")));
+    EXPECT_EQ(before, folder.Names());
+}
+
+// Without an EGL driver the program says so and fails; no picture.
+TEST_F(SnapshotProgram, NoOffscreenContextFails)
+{
+    const std::string model = ModelFile(UnitQuad());
+    const RunResult run = RunShell("__EGL_VENDOR_LIBRARY_FILENAMES=/nonexistent.json " + Quoted(QUENMARK_SNAPSHOT_EXE) +
+                                       " " + Quoted(model) + " " + Quoted(folder.Path("out.png")),
+                                   folder.path.string());
+    EXPECT_EQ(1, run.status);
+    EXPECT_NE(std::string::npos, run.out.find("Error!-->Cannot create an offscreen OpenGL context: ")) << run.out;
+    EXPECT_FALSE(std::filesystem::exists(folder.Path("out.png")));
+}
+
+}  // namespace

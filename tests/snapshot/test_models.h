@@ -1,0 +1,38 @@
+// Small model files written by the tests, and running built programs.
+#pragma once
+
+#include <array>
+#include <string>
+#include <vector>
+
+struct TestMesh {
+    const char* type;                           // "TRI", "QUAD", "TET", "HEX"
+    int nodesPerElem;
+    std::vector<std::array<double, 3>> pos;     // one position per node
+    std::vector<std::array<double, 3>> disp;    // empty: no displacement
+    std::vector<std::vector<int>> elems;        // 0-based node numbers
+};
+
+// The model file text of a mesh: positions id 1, displacement id 2, the
+// element array id 1; view ids as given.
+std::string ModelText(const TestMesh& mesh, int elemAryId = 1, int posVarId = 1, int dispVarId = 2);
+void WriteText(const std::string& path, const std::string& text);
+std::string ReadText(const std::string& path);
+
+// The unit square as one QUAD, at rest.
+TestMesh UnitQuad();
+// A block of nx x ny x nz unit HEX cells, moved by (dx, dy, 0) times the
+// height z of each node, so both shapes show.
+TestMesh HexBlock(int nx, int ny, int nz, double dx, double dy);
+
+struct RunResult {
+    int status = -1;  // exit status, or -1 when killed by a signal
+    std::string out;
+    std::string err;
+};
+
+// Runs a shell command line with its output captured in files of folder.
+RunResult RunShell(const std::string& commandLine, const std::string& folder);
+
+// Quotes one argument for the shell.
+std::string Quoted(const std::string& text);
