@@ -7,8 +7,8 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 
+#include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <string_view>
 
 namespace {
@@ -161,18 +161,18 @@ bool COffscreenContext::MakeCurrent()
 std::vector<unsigned char> COffscreenContext::ReadRgb() const
 {
     const std::size_t rowBytes = static_cast<std::size_t>(width) * 3;
-    std::vector<unsigned char> bottomUp(rowBytes * static_cast<std::size_t>(height));
+    std::vector<unsigned char> rgb(rowBytes * static_cast<std::size_t>(height));
     glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
     glReadBuffer(GL_COLOR_ATTACHMENT0);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glPixelStorei(GL_PACK_ROW_LENGTH, 0);
-    glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, bottomUp.data());
+    glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
 
     // GL gives the bottom row first; pictures start at the top
-    std::vector<unsigned char> topDown(bottomUp.size());
-    for (int row = 0; row < height; ++row) {
-        std::memcpy(topDown.data() + static_cast<std::size_t>(row) * rowBytes,
-                    bottomUp.data() + static_cast<std::size_t>(height - 1 - row) * rowBytes, rowBytes);
+    for (std::size_t top = 0, bottom = static_cast<std::size_t>(height) - 1; top < bottom; ++top, --bottom) {
+        std::swap_ranges(rgb.begin() + static_cast<std::ptrdiff_t>(top * rowBytes),
+                         rgb.begin() + static_cast<std::ptrdiff_t>((top + 1) * rowBytes),
+                         rgb.begin() + static_cast<std::ptrdiff_t>(bottom * rowBytes));
     }
-    return topDown;
+    return rgb;
 }

@@ -7,7 +7,7 @@ packages=(
   cmake g++ make pkg-config
   freeglut3-dev libgl-dev libegl-dev libgl1-mesa-dri libegl-mesa0 libglx-mesa0
   libgtest-dev libgmock-dev libbenchmark-dev libpng-dev
-  xvfb xauth x11-utils
+  xvfb xauth x11-utils libx11-dev
   clang libclang-rt-14-dev
   libgmsh-dev
 )

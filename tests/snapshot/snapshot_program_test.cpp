@@ -204,6 +204,7 @@ TEST_F(SnapshotProgram, LoadsAsTheViewerDoes)
             // the viewer fails for want of a display; the snapshot goes on
             // and tears the model down at its end
             EXPECT_EQ(0, snapshot.status) << snapshot.out;
+            EXPECT_NE(std::string::npos, viewer.out.find("VECTOR\n\n")) << viewer.out;
             EXPECT_EQ(0u, snapshot.out.rfind(viewer.out, 0)) << viewer.out << "\n---\n" << snapshot.out;
             EXPECT_TRUE(std::filesystem::exists(out));
         } else {
