@@ -1,0 +1,38 @@
+// Meshes read through the Gmsh library, converted to the viewer's element
+// types with nodes numbered densely from 0.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "model/elem_type.h"
+
+// What the reader takes from the input besides the mesh.
+struct MeshReadOptions {
+    std::string displacementName;  // view to use; empty: the first fitting one
+    double scale = 1.0;            // factor on the displacement
+};
+
+// A mesh in the viewer's terms. Node i (0-based) has its position at
+// positions[3 i ..] and its displacement at displacement[3 i ..]; the
+// elements of type t are elems[t], elemNum[t] of them, each with the
+// type's nodeCount node numbers.
+struct ImportedMesh {
+    std::vector<double> positions;
+    std::vector<double> displacement;
+    std::array<std::vector<std::uint32_t>, kElemTypeCount> elems;
+    std::array<std::uint32_t, kElemTypeCount> elemNum{};
+
+    std::uint32_t NodeNum() const { return static_cast<std::uint32_t>(positions.size() / 3); }
+};
+
+// Reads the file through Gmsh into mesh, writing its report lines (types
+// reduced or left out, the displacement used) to standard output. Nodes that
+// no kept element uses are dropped; the others keep the order of their tags.
+// Second-order elements are reduced to their corner nodes; types the viewer
+// does not know are counted and left out. False, after an "Error!-->" line,
+// when the file cannot be read, holds no element the viewer can show, or the
+// displacement asked for is not there.
+bool ReadGmshMesh(const std::string& path, const MeshReadOptions& options, ImportedMesh& mesh);

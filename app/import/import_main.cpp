@@ -1,0 +1,3 @@
+#include "app/import/import_cli.h"
+
+int main(int argc, char** argv) { return ImportMain(argc, argv); }
