@@ -1,0 +1,578 @@
+// quenmark-import end to end: meshes written in several formats (by Gmsh
+// itself or by hand), imported, and loaded back the way the viewer loads
+// its model files.
+#include <gmsh.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/import/import_cli.h"
+#include "app/model_file.h"
+#include "model/messages.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A fresh folder for the running test.
+fs::path TestDir()
+{
+    const auto* info = testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = std::string(info->test_suite_name()) + "." + info->name();
+    std::replace(name.begin(), name.end(), '/', '_');
+    const fs::path dir = fs::path(QUENMARK_BINARY_DIR) / "tests" / "import" / "work" / name;
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    return dir;
+}
+
+void WriteText(const fs::path& path, const std::string& text)
+{
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+std::string ReadText(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::vector<std::string> Lines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+struct RunResult {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+// ImportMain in this process, its standard output and error captured.
+RunResult RunImport(const std::vector<std::string>& args)
+{
+    std::vector<const char*> argv{"quenmark-import"};
+    for (const std::string& arg : args) argv.push_back(arg.c_str());
+    RunResult result;
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    result.status = ImportMain(static_cast<int>(argv.size()), argv.data());
+    result.err = testing::internal::GetCapturedStderr();
+    result.out = testing::internal::GetCapturedStdout();
+    return result;
+}
+
+// The lines the importer writes; Gmsh must add none of its own.
+void ExpectOnlyOwnLines(const std::string& out)
+{
+    for (const std::string& line : Lines(out)) {
+        const bool own = line.rfind("Read '", 0) == 0 || line.rfind("Reduced to corner nodes: ", 0) == 0 ||
+                         line.rfind("Left out: ", 0) == 0 || line.rfind("Displacement: ", 0) == 0 ||
+                         line.rfind("Wrote '", 0) == 0;
+        EXPECT_TRUE(own) << "unexpected output line: " << line;
+    }
+}
+
+[[noreturn]] void ThrowFatal() { throw field::FatalModelExit{}; }
+
+// A model file loaded as the viewer loads it.
+struct LoadedModel {
+    field::CNodeAry nodes;
+    field::CElemAryRegistry registry;
+    ViewSettings view;
+    const field::CElemAry* shown = nullptr;
+
+    // Components of variable varId at node i.
+    std::array<double, 3> Var(std::uint32_t i, std::int32_t varId) const
+    {
+        std::array<double, 3> v{};
+        for (int c = 0; c < 3; ++c) EXPECT_TRUE(nodes.GetValue(i, varId, c, v[c]));
+        return v;
+    }
+    std::array<double, 3> Pos(std::uint32_t i) const { return Var(i, view.posVarId); }
+    std::array<double, 3> Disp(std::uint32_t i) const { return Var(i, view.dispVarId); }
+
+    // The array of the given type, or nullptr.
+    const field::CElemAry_UNS* Ary(ElemType type) const
+    {
+        for (std::int32_t id : registry.Ids()) {
+            const auto* ary = dynamic_cast<const field::CElemAry_UNS*>(registry.Item(id).get());
+            if (ary != nullptr && ary->GetElemType() == type) return ary;
+        }
+        return nullptr;
+    }
+    std::uint32_t Count(ElemType type) const
+    {
+        const auto* ary = Ary(type);
+        return ary == nullptr ? 0 : ary->GetElemNum();
+    }
+};
+
+std::unique_ptr<LoadedModel> Load(const fs::path& path)
+{
+    auto model = std::make_unique<LoadedModel>();
+    const field::FatalHandler old = field::SetFatalHandler(&ThrowFatal);
+    testing::internal::CaptureStdout();
+    bool fatal = false;
+    try {
+        ReadModelFile(path.string(), model->nodes, model->registry, model->view);
+        model->shown = PickElemAry(model->registry, model->view);
+        if (model->shown != nullptr) CheckElemAryNodes(model->nodes, *model->shown);
+    } catch (const field::FatalModelExit&) {
+        fatal = true;
+    }
+    const std::string out = testing::internal::GetCapturedStdout();
+    field::SetFatalHandler(old);
+    EXPECT_FALSE(fatal) << out;
+    EXPECT_EQ(std::string::npos, out.find("Error!-->")) << out;
+    EXPECT_NE(nullptr, model->shown) << out;
+    return model;
+}
+
+// A unit cube of n x n x n cells, extruded from a corner point: hexahedra
+// when hex, else six tetrahedra per cell; with the boundary quadrangles or
+// triangles, the 12 n edge lines and the 8 corner points. Gmsh writes it in
+// the format its extension names.
+void WriteCube(const fs::path& path, int n, bool hex, double mshVersion)
+{
+    gmsh::initialize(0, nullptr, false);
+    gmsh::option::setNumber("General.Terminal", 0);
+    gmsh::model::add("cube");
+    const int point = gmsh::model::geo::addPoint(0, 0, 0);
+    gmsh::vectorpair out;
+    gmsh::model::geo::extrude({{0, point}}, 1, 0, 0, out, {n}, {}, hex);
+    gmsh::model::geo::extrude({{1, out[1].second}}, 0, 1, 0, out, {n}, {}, hex);
+    gmsh::model::geo::extrude({{2, out[1].second}}, 0, 0, 1, out, {n}, {}, hex);
+    gmsh::model::geo::synchronize();
+    gmsh::model::mesh::generate(3);
+    gmsh::option::setNumber("Mesh.SaveAll", 1);
+    gmsh::option::setNumber("Mesh.MshFileVersion", mshVersion);
+    gmsh::write(path.string());
+    gmsh::finalize();
+}
+
+double TetVolume(const LoadedModel& model, const std::uint32_t* nodes)
+{
+    const auto a = model.Pos(nodes[0]);
+    std::array<std::array<double, 3>, 3> d{};
+    for (int k = 0; k < 3; ++k) {
+        const auto p = model.Pos(nodes[k + 1]);
+        for (int c = 0; c < 3; ++c) d[k][c] = p[c] - a[c];
+    }
+    return (d[0][0] * (d[1][1] * d[2][2] - d[1][2] * d[2][1]) -
+            d[0][1] * (d[1][0] * d[2][2] - d[1][2] * d[2][0]) +
+            d[0][2] * (d[1][0] * d[2][1] - d[1][1] * d[2][0])) /
+           6.0;
+}
+
+// ---------------------------------------------------------------------------
+// The cube in several formats.
+
+struct FormatCase {
+    const char* name;
+    const char* file;
+    double mshVersion;  // for .msh files
+    bool hex;
+    bool keepsPoints;  // the format stores the corner points
+};
+
+const FormatCase kFormatCases[] = {
+    {"MshV2Hex", "cube.msh", 2.2, true, true},  {"MshV4Tet", "cube.msh", 4.1, false, true},
+    {"MshV4Hex", "cube.msh", 4.1, true, true},  {"VtkLegacyHex", "cube.vtk", 0, true, true},
+    {"VtkLegacyTet", "cube.vtk", 0, false, true}, {"UnvTet", "cube.unv", 0, false, false},
+    {"NastranHex", "cube.bdf", 0, true, false}, {"MeditTet", "cube.mesh", 0, false, false},
+};
+
+void PrintTo(const FormatCase& row, std::ostream* os) { *os << row.name; }
+
+class ImportFormat : public testing::TestWithParam<FormatCase> {};
+
+TEST_P(ImportFormat, CubeArrivesWhole)
+{
+    const FormatCase& row = GetParam();
+    constexpr int n = 3;
+    const fs::path dir = TestDir();
+    const fs::path input = dir / row.file;
+    const fs::path output = dir / "cube.model";
+    WriteCube(input, n, row.hex, row.mshVersion);
+
+    const RunResult run = RunImport({input.string(), output.string()});
+    ASSERT_EQ(0, run.status) << run.out;
+    ExpectOnlyOwnLines(run.out);
+    EXPECT_NE(std::string::npos, run.out.find("Displacement: none")) << run.out;
+    const auto model = Load(output);
+
+    // nodes: every grid point once
+    const std::uint32_t nodeNum = (n + 1) * (n + 1) * (n + 1);
+    ASSERT_EQ(static_cast<std::int32_t>(nodeNum), model->nodes.GetNodeNum());
+    std::set<std::array<long, 3>> grid;
+    for (std::uint32_t i = 0; i < nodeNum; ++i) {
+        const auto p = model->Pos(i);
+        std::array<long, 3> g{};
+        for (int c = 0; c < 3; ++c) {
+            g[c] = std::lround(p[c] * n);
+            EXPECT_NEAR(static_cast<double>(g[c]), p[c] * n, 1e-4);
+            EXPECT_GE(g[c], 0);
+            EXPECT_LE(g[c], n);
+        }
+        grid.insert(g);
+        EXPECT_EQ((std::array<double, 3>{0, 0, 0}), model->Disp(i));
+    }
+    EXPECT_EQ(nodeNum, grid.size());
+
+    // elements: counts, and the shown array is the volume one
+    const ElemType volume = row.hex ? ElemType::HEX : ElemType::TET;
+    const ElemType face = row.hex ? ElemType::QUAD : ElemType::TRI;
+    const std::uint32_t cells = n * n * n;
+    EXPECT_EQ(row.hex ? cells : 6 * cells, model->Count(volume));
+    EXPECT_EQ(row.hex ? 6 * n * n : 12 * n * n, model->Count(face));
+    EXPECT_EQ(12u * n, model->Count(ElemType::LINE));
+    EXPECT_EQ(row.keepsPoints ? 8u : 0u, model->Count(ElemType::POINT));
+    EXPECT_EQ(0u, model->Count(row.hex ? ElemType::TET : ElemType::HEX));
+    ASSERT_NE(nullptr, model->shown);
+    EXPECT_EQ(volume, model->shown->GetElemType());
+
+    // element nodes in the viewer's local order: hexahedron edges are cell
+    // edges; the tetrahedra fill the cube
+    const field::CElemAry& ary = *model->shown;
+    std::uint32_t nodes[8];
+    std::uint32_t count = 0;
+    double totalVolume = 0.0;
+    const ElemTopology& topo = TopologyOf(volume);
+    for (std::uint32_t e = 0; e < ary.GetElemNum(); ++e) {
+        ary.GetElemNodes(e, count, nodes);
+        if (row.hex) {
+            for (int k = 0; k < 8; ++k) {
+                for (int m = 0; m < topo.adjCount[k]; ++m) {
+                    const auto a = model->Pos(nodes[k]);
+                    const auto b = model->Pos(nodes[topo.adjNodes[k * topo.adjStride + m]]);
+                    const double length = std::hypot(a[0] - b[0], a[1] - b[1], a[2] - b[2]);
+                    EXPECT_NEAR(1.0 / n, length, 1e-4) << "element " << e << " local node " << k;
+                }
+            }
+            totalVolume += 1.0 / cells;
+        } else {
+            const double v = std::abs(TetVolume(*model, nodes));
+            EXPECT_GT(v, 1e-6) << "element " << e;
+            totalVolume += v;
+        }
+    }
+    EXPECT_NEAR(1.0, totalVolume, 1e-4);
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, ImportFormat, testing::ValuesIn(kFormatCases),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+// ---------------------------------------------------------------------------
+// A hand-written mesh with sparse tags, unknown and second-order elements
+// and node data views.
+
+// Nodes by tag; 1000 to 1005 are the mid-side nodes of a second-order
+// tetrahedron, 8 belongs to a prism only.
+const char* const kSparseMesh = R"($MeshFormat
+2.2 0 8
+$EndMeshFormat
+$Nodes
+13
+50000 0 0 0
+40 1 0 0
+7 0.1 0.33333333333333331 -2.5e-07
+500 0 0 12345.678901234567
+9 1 1 1
+8 5 5 5
+1000 0.5 0 0
+1001 0.5 0.5 0
+1002 0 0.5 0
+1003 0 0 0.5
+1004 0.5 0 0.5
+1005 0 0.5 0.5
+3 7 7 7
+$EndNodes
+$Elements
+4
+1 4 2 0 1 50000 40 7 500
+2 4 2 0 1 40 7 500 9
+3 11 2 0 2 50000 40 7 9 1000 1001 1002 1003 1004 1005
+4 6 2 0 3 50000 40 7 500 9 8
+$EndElements
+$NodeData
+1
+"temperature"
+1
+0.0
+3
+0
+1
+3
+7 1
+9 2
+40 3
+$EndNodeData
+$NodeData
+1
+"disp"
+1
+0.0
+3
+0
+3
+6
+50000 1 2 3
+40 0.25 0 0
+7 0 -1.5 0
+500 0 0 1e-3
+9 4 5 6
+8 9 9 9
+$EndNodeData
+$NodeData
+1
+"velocity"
+1
+0.0
+3
+0
+3
+2
+9 -1 -2 -3
+1000 7 7 7
+$EndNodeData
+)";
+
+// The used nodes in tag order: 7, 9, 40, 500, 50000.
+const double kSparsePositions[5][3] = {{0.1, 0.33333333333333331, -2.5e-07},
+                                       {1, 1, 1},
+                                       {1, 0, 0},
+                                       {0, 0, 12345.678901234567},
+                                       {0, 0, 0}};
+const double kDispView[5][3] = {{0, -1.5, 0}, {4, 5, 6}, {0.25, 0, 0}, {0, 0, 1e-3}, {1, 2, 3}};
+const double kVelocityView[5][3] = {{0, 0, 0}, {-1, -2, -3}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}};
+
+struct DisplacementCase {
+    const char* name;
+    std::vector<std::string> options;
+    const double (*view)[3];
+    double scale;
+    const char* line;  // the report line
+};
+
+const DisplacementCase kDisplacementCases[] = {
+    {"FirstVectorView", {}, kDispView, 1.0, "Displacement: view 'disp' (tag 1), scale 1"},
+    {"Scaled", {"--scale", "3"}, kDispView, 3.0, "Displacement: view 'disp' (tag 1), scale 3"},
+    {"NamedAndScaled",
+     {"--displacement", "velocity", "--scale", "-0.5"},
+     kVelocityView,
+     -0.5,
+     "Displacement: view 'velocity' (tag 2), scale -0.5"},
+};
+
+void PrintTo(const DisplacementCase& row, std::ostream* os) { *os << row.name; }
+
+class ImportSparseMesh : public testing::TestWithParam<DisplacementCase> {};
+
+TEST_P(ImportSparseMesh, NodesRenumberedAndDisplaced)
+{
+    const DisplacementCase& row = GetParam();
+    const fs::path dir = TestDir();
+    WriteText(dir / "sparse.msh", kSparseMesh);
+    std::vector<std::string> args{(dir / "sparse.msh").string(), (dir / "sparse.model").string()};
+    args.insert(args.end(), row.options.begin(), row.options.end());
+    const RunResult run = RunImport(args);
+    ASSERT_EQ(0, run.status) << run.out;
+    ExpectOnlyOwnLines(run.out);
+    EXPECT_NE(std::string::npos, run.out.find(std::string(row.line) + "\n")) << run.out;
+    EXPECT_NE(std::string::npos,
+              run.out.find("Reduced to corner nodes: 1 'Tetrahedron 10' elements, kept as TET"))
+        << run.out;
+    EXPECT_NE(std::string::npos, run.out.find("Left out: 1 'Prism 6' elements")) << run.out;
+
+    const auto model = Load(dir / "sparse.model");
+    // the mid-side nodes and the prism's own node are gone
+    ASSERT_EQ(5, model->nodes.GetNodeNum());
+    for (std::uint32_t i = 0; i < 5; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ((std::array<double, 3>{kSparsePositions[i][0], kSparsePositions[i][1],
+                                         kSparsePositions[i][2]}),
+                  model->Pos(i));
+        EXPECT_EQ((std::array<double, 3>{row.view[i][0] * row.scale, row.view[i][1] * row.scale,
+                                         row.view[i][2] * row.scale}),
+                  model->Disp(i));
+    }
+    ASSERT_EQ(3u, model->Count(ElemType::TET));
+    EXPECT_EQ(ElemType::TET, model->shown->GetElemType());
+    std::vector<std::vector<std::uint32_t>> elems;
+    for (std::uint32_t e = 0; e < 3; ++e) {
+        std::uint32_t nodes[4];
+        std::uint32_t count = 0;
+        model->shown->GetElemNodes(e, count, nodes);
+        elems.emplace_back(nodes, nodes + 4);
+    }
+    std::sort(elems.begin(), elems.end());
+    const std::vector<std::vector<std::uint32_t>> expected{{2, 0, 3, 1}, {4, 2, 0, 1}, {4, 2, 0, 3}};
+    EXPECT_EQ(expected, elems);
+}
+
+INSTANTIATE_TEST_SUITE_P(Views, ImportSparseMesh, testing::ValuesIn(kDisplacementCases),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+// ---------------------------------------------------------------------------
+// The array shown.
+
+TEST(ImportShow, NamedTypeIsShown)
+{
+    const fs::path dir = TestDir();
+    WriteCube(dir / "cube.vtk", 2, false, 4.1);
+    const RunResult run =
+        RunImport({(dir / "cube.vtk").string(), (dir / "cube.model").string(), "--show", "TRI"});
+    ASSERT_EQ(0, run.status) << run.out;
+    EXPECT_NE(std::string::npos, run.out.find("TRI 48 (shown, array 3)")) << run.out;
+    const auto model = Load(dir / "cube.model");
+    EXPECT_EQ(ElemType::TRI, model->shown->GetElemType());
+    EXPECT_EQ(48u, model->shown->GetElemNum());
+}
+
+TEST(ImportShow, SurfaceMeshShowsItsTriangles)
+{
+    // Gmsh's STL reader merges the corners the facets share.
+    const fs::path dir = TestDir();
+    WriteCube(dir / "cube.stl", 2, false, 4.1);
+    const RunResult run = RunImport({(dir / "cube.stl").string(), (dir / "cube.model").string()});
+    ASSERT_EQ(0, run.status) << run.out;
+    const auto model = Load(dir / "cube.model");
+    EXPECT_EQ(ElemType::TRI, model->shown->GetElemType());
+    EXPECT_EQ(48u, model->shown->GetElemNum());
+    EXPECT_EQ(26, model->nodes.GetNodeNum());
+}
+
+// ---------------------------------------------------------------------------
+// Failures: one error line, the given status, and the output name keeps
+// whatever it held before; no temporary file stays behind.
+
+struct ErrorCase {
+    const char* name;
+    std::vector<std::string> args;  // "IN/" and "OUT" stand for the test folder and the output
+    int status;
+    const char* error;  // part of the error line
+};
+
+const ErrorCase kErrorCases[] = {
+    {"MissingInput", {"IN/none.msh", "OUT"}, 1, "Cannot open the input file"},
+    {"FolderAsInput", {"IN/", "OUT"}, 1, "Cannot read the input file"},
+    {"NotAMesh", {"IN/garbage.msh", "OUT"}, 1, "Gmsh cannot read"},
+    {"AbaqusIsNotRead", {"IN/cube.inp", "OUT"}, 1, "Gmsh cannot read"},
+    {"OnlyPrisms", {"IN/prism.msh", "OUT"}, 1, "holds no element the viewer can show"},
+    {"ShowAbsentType", {"IN/sparse.msh", "OUT", "--show", "HEX"}, 1, "--show HEX: the mesh has no HEX"},
+    {"NoSuchView", {"IN/sparse.msh", "OUT", "--displacement", "stress"}, 1,
+     "The input holds no view named 'stress'"},
+    {"ScalarView", {"IN/sparse.msh", "OUT", "--displacement", "temperature"}, 1,
+     "View 'temperature' holds no three-component node data"},
+    {"OutputFolderMissing", {"IN/sparse.msh", "IN/no/such/folder/x.model"}, 1,
+     "Cannot create a file next to"},
+    {"UnknownOption", {"IN/sparse.msh", "OUT", "--scal", "2"}, 2, "Unknown option '--scal'"},
+    {"MissingValue", {"IN/sparse.msh", "OUT", "--scale"}, 2, "Option --scale needs a value"},
+    {"ScaleNotANumber", {"IN/sparse.msh", "OUT", "--scale", "2x"}, 2, "Option --scale takes a finite"},
+    {"ScaleNotFinite", {"IN/sparse.msh", "OUT", "--scale", "inf"}, 2, "Option --scale takes a finite"},
+    {"ShowUnknownType", {"IN/sparse.msh", "OUT", "--show", "tet"}, 2, "Option --show takes"},
+    {"OptionTwice", {"IN/sparse.msh", "OUT", "--show", "TET", "--show", "TRI"}, 2,
+     "Option --show is given twice"},
+    {"OneFile", {"IN/sparse.msh"}, 2, "An input file and an output file are needed"},
+    {"ThreeFiles", {"IN/sparse.msh", "OUT", "OUT"}, 2, "Too many arguments"},
+};
+
+void PrintTo(const ErrorCase& row, std::ostream* os) { *os << row.name; }
+
+class ImportError : public testing::TestWithParam<ErrorCase> {};
+
+TEST_P(ImportError, ReportsAndLeavesOutputAlone)
+{
+    const ErrorCase& row = GetParam();
+    const fs::path dir = TestDir();
+    const fs::path output = dir / "out.model";
+    WriteText(dir / "garbage.msh", "this is not a mesh\n");
+    WriteText(dir / "sparse.msh", kSparseMesh);
+    WriteText(dir / "prism.msh",
+              "$MeshFormat\n2.2 0 8\n$EndMeshFormat\n$Nodes\n6\n1 0 0 0\n2 1 0 0\n3 0 1 0\n"
+              "4 0 0 1\n5 1 0 1\n6 0 1 1\n$EndNodes\n$Elements\n1\n1 6 2 0 1 1 2 3 4 5 6\n"
+              "$EndElements\n");
+    WriteText(dir / "cube.inp",
+              "*Heading\n*Node\n1, 0, 0, 0\n2, 1, 0, 0\n3, 0, 1, 0\n4, 0, 0, 1\n"
+              "*Element, type=C3D4\n1, 1, 2, 3, 4\n");
+    WriteText(output, "earlier content\n");
+    std::set<fs::path> filesBefore;
+    for (const auto& entry : fs::directory_iterator(dir)) filesBefore.insert(entry.path());
+
+    std::vector<std::string> args;
+    for (const std::string& arg : row.args) {
+        if (arg == "OUT") {
+            args.push_back(output.string());
+        } else if (arg.rfind("IN/", 0) == 0) {
+            args.push_back((dir / arg.substr(3)).string());
+        } else {
+            args.push_back(arg);
+        }
+    }
+    const RunResult run = RunImport(args);
+    EXPECT_EQ(row.status, run.status) << run.out;
+    std::vector<std::string> errors;
+    for (const std::string& line : Lines(run.out))
+        if (line.rfind("Error!-->", 0) == 0) errors.push_back(line);
+    ASSERT_EQ(1u, errors.size()) << run.out;
+    EXPECT_NE(std::string::npos, errors[0].find(row.error)) << errors[0];
+    EXPECT_EQ(row.status == 2 ? std::string(kImportUsage) + "\n" : std::string(), run.err);
+
+    EXPECT_EQ("earlier content\n", ReadText(output));
+    std::set<fs::path> filesAfter;
+    for (const auto& entry : fs::directory_iterator(dir)) filesAfter.insert(entry.path());
+    EXPECT_EQ(filesBefore, filesAfter);
+}
+
+INSTANTIATE_TEST_SUITE_P(Inputs, ImportError, testing::ValuesIn(kErrorCases),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+// ---------------------------------------------------------------------------
+// The programs themselves.
+
+int Shell(const std::string& command)
+{
+    const int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(ImportProgram, StatusAndStreams)
+{
+    const fs::path dir = TestDir();
+    const std::string importer = std::string(QUENMARK_BINARY_DIR) + "/app/import/quenmark-import";
+    WriteText(dir / "sparse.msh", kSparseMesh);
+    WriteText(dir / "out.model", "replaced\n");
+    const std::string in = (dir / "sparse.msh").string();
+    const std::string out = (dir / "out.model").string();
+    const std::string log = (dir / "stdout.txt").string();
+    const std::string err = (dir / "stderr.txt").string();
+
+    ASSERT_EQ(0, Shell("'" + importer + "' '" + in + "' '" + out + "' >'" + log + "' 2>'" + err + "'"));
+    EXPECT_EQ("", ReadText(err));
+    ExpectOnlyOwnLines(ReadText(log));
+    Load(out);
+
+    EXPECT_EQ(2, Shell("'" + importer + "' '" + in + "' >'" + log + "' 2>'" + err + "'"));
+    EXPECT_EQ(std::string(kImportUsage) + "\n", ReadText(err));
+    EXPECT_EQ("Error!-->An input file and an output file are needed\n", ReadText(log));
+}
+
+}  // namespace
