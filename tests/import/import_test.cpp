@@ -168,6 +168,23 @@ void WriteCube(const fs::path& path, int n, bool hex, double mshVersion)
     gmsh::finalize();
 }
 
+// The node sets of an array's elements, sorted: faces compared whatever
+// their orientation and order.
+std::vector<std::vector<std::uint32_t>> SortedRows(const field::CElemAry& ary)
+{
+    std::vector<std::vector<std::uint32_t>> rows;
+    std::uint32_t nodes[8];
+    std::uint32_t count = 0;
+    for (std::uint32_t e = 0; e < ary.GetElemNum(); ++e) {
+        ary.GetElemNodes(e, count, nodes);
+        std::vector<std::uint32_t> row(nodes, nodes + count);
+        std::sort(row.begin(), row.end());
+        rows.push_back(std::move(row));
+    }
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
 double TetVolume(const LoadedModel& model, const std::uint32_t* nodes)
 {
     const auto a = model.Pos(nodes[0]);
@@ -248,6 +265,21 @@ TEST_P(ImportFormat, CubeArrivesWhole)
     EXPECT_EQ(0u, model->Count(row.hex ? ElemType::TET : ElemType::HEX));
     ASSERT_NE(nullptr, model->shown);
     EXPECT_EQ(volume, model->shown->GetElemType());
+
+    // what the viewer derives: the outer surface is the one Gmsh meshed
+    // (the same faces, in the same node numbers), and the edges are those
+    // of the cells (3 n (n + 1)^2), or for the tetrahedra those Euler's
+    // formula V - E + F - T = 1 of a ball gives, with F = (4 T + B) / 2
+    const auto boundary = model->shown->MakeBoundary();
+    ASSERT_NE(nullptr, boundary);
+    EXPECT_EQ(model->Count(face), boundary->GetElemNum());
+    EXPECT_EQ(SortedRows(*model->Ary(face)), SortedRows(*boundary));
+    std::uint32_t edgeNum = 0;
+    std::vector<NodePair> edges;
+    ASSERT_TRUE(model->shown->MakeEdgeList(edgeNum, edges));
+    const std::uint32_t tets = 6 * cells;
+    const std::uint32_t tetFaces = (4 * tets + 12 * n * n) / 2;
+    EXPECT_EQ(row.hex ? 3u * n * (n + 1) * (n + 1) : nodeNum + tetFaces - tets - 1, edgeNum);
 
     // element nodes in the viewer's local order: hexahedron edges are cell
     // edges; the tetrahedra fill the cube
@@ -426,6 +458,14 @@ TEST_P(ImportSparseMesh, NodesRenumberedAndDisplaced)
     std::sort(elems.begin(), elems.end());
     const std::vector<std::vector<std::uint32_t>> expected{{2, 0, 3, 1}, {4, 2, 0, 1}, {4, 2, 0, 3}};
     EXPECT_EQ(expected, elems);
+
+    // each pair of the three tetrahedra shares a face; all ten node pairs
+    // are edges
+    EXPECT_EQ(6u, model->shown->MakeBoundary()->GetElemNum());
+    std::uint32_t edgeNum = 0;
+    std::vector<NodePair> edges;
+    ASSERT_TRUE(model->shown->MakeEdgeList(edgeNum, edges));
+    EXPECT_EQ(10u, edgeNum);
 }
 
 INSTANTIATE_TEST_SUITE_P(Views, ImportSparseMesh, testing::ValuesIn(kDisplacementCases),
@@ -458,6 +498,12 @@ TEST(ImportShow, SurfaceMeshShowsItsTriangles)
     EXPECT_EQ(ElemType::TRI, model->shown->GetElemType());
     EXPECT_EQ(48u, model->shown->GetElemNum());
     EXPECT_EQ(26, model->nodes.GetNodeNum());
+    // a closed surface: no outline, each side shared by two triangles
+    EXPECT_EQ(0u, model->shown->MakeBoundary()->GetElemNum());
+    std::uint32_t edgeNum = 0;
+    std::vector<NodePair> edges;
+    ASSERT_TRUE(model->shown->MakeEdgeList(edgeNum, edges));
+    EXPECT_EQ(48u * 3 / 2, edgeNum);
 }
 
 // ---------------------------------------------------------------------------
