@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 #include "model/messages.h"
 #include "model/text_scan.h"
@@ -91,6 +92,18 @@ bool CElemAry_UNS::SetElems(const std::string& typeName, std::uint32_t elemNumIn
     maxNodeLine = 0;
     if (!ElemTypeFromName(typeName, elemType)) UnknownElemType(typeName);
     return true;
+}
+
+void CElemAry_UNS::TakeElems(const std::string& typeName, std::uint32_t elemNumIn,
+                             std::uint32_t nodesPerElemIn, std::vector<std::uint32_t>&& nodes)
+{
+    assert(nodes.size() == std::size_t{elemNumIn} * nodesPerElemIn);
+    elemNum = elemNumIn;
+    nodesPerElem = nodesPerElemIn;
+    connectivity = std::move(nodes);
+    nodeNum = NodeNumOf(connectivity);
+    maxNodeLine = 0;
+    if (!ElemTypeFromName(typeName, elemType)) UnknownElemType(typeName);
 }
 
 std::int32_t CElemAry_UNS::ReadBlock(const std::string& fileName, FileOffset& offset)
@@ -186,19 +199,23 @@ std::int32_t CElemAry_UNS::ReadBlock(const std::string& fileName, FileOffset& of
             EndsInsideElemBlock(reader, "after " + std::to_string(e) + " of " +
                                             std::to_string(elemCount) + " element lines");
         }
-        CSpaceTokenizer fields(reader.Line());
-        std::string_view field;
-        bool haveNumber = fields.Next(field);  // the element number, not used
+        // fields at spaces, scanned in place: the element number (not
+        // used), then the node numbers
+        const char* p = SkipSpaces(reader.CStr());
+        const bool haveNumber = *p != '\0';
+        p = SkipSpaces(SkipToken(p));
         for (std::uint32_t k = 0; k < perElemU; ++k) {
-            if (!haveNumber || !fields.Next(field) || IsEmptyField(field)) {
+            if (!haveNumber || *p == '\0' || (IsCSpace(*p) && IsEmptyField(TokenAt(p)))) {
                 FatalInputError("Element line has " + std::to_string(haveNumber ? k : 0) + " of " +
                                     std::to_string(perElem) + " node numbers",
                                 reader.LineNo());
             }
+            const char* field = p;
             std::int64_t number = 0;
-            if (!ParseIntToken(field, number)) number = 0;
+            if (!ScanIntToken(p, number)) number = 0;
+            p = SkipSpaces(p);
             if (number < 1 || number > std::numeric_limits<std::int32_t>::max()) {
-                FatalInputError("Element line node number \"" + ShownField(field) +
+                FatalInputError("Element line node number \"" + ShownField(TokenAt(field)) +
                                     "\" is not a node number from 1 to 2147483647",
                                 reader.LineNo());
             }
@@ -213,7 +230,7 @@ std::int32_t CElemAry_UNS::ReadBlock(const std::string& fileName, FileOffset& of
     offset = reader.Tell();
     reader.Close();
 
-    SetElems(typeName, elemNumU, perElemU, table.data());
+    TakeElems(typeName, elemNumU, perElemU, std::move(table));
     maxNodeLine = largestLine;
     return 0;
 }

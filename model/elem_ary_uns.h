@@ -74,6 +74,11 @@ public:
     std::int64_t GetMaxNodeLine() const { return maxNodeLine; }
 
 private:
+    // SetElems for ReadBlock, which hands over the table it has read
+    // instead of having it copied.
+    void TakeElems(const std::string& typeName, std::uint32_t elemNum, std::uint32_t nodesPerElem,
+                   std::vector<std::uint32_t>&& nodes);
+
     ElemType elemType = ElemType::POINT;
     std::uint32_t elemNum = 0;
     std::uint32_t nodesPerElem = 0;

@@ -48,6 +48,8 @@ public:
 
     // The line buffer as a C string: up to its first NUL byte.
     const char* CStr() const { return line_; }
+    // The end of the line buffer: scanners may read any byte before it.
+    const char* BufferEnd() const { return line_ + kLineBufferSize; }
     std::string_view Line() const;
     // True once any line has been read since Open.
     bool HasLine() const { return haveLine_; }

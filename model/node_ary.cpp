@@ -4,6 +4,7 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <utility>
 
 #include "model/messages.h"
 #include "model/text_scan.h"
@@ -159,15 +160,18 @@ bool CNodeAry::ReadBlock(const std::string& path, FileOffset& offset)
             EndsInsideNodeBlock(reader, "after " + std::to_string(r) + " of " +
                                             std::to_string(count) + " node rows");
         }
-        CSpaceTokenizer tokens(reader.Line());
-        std::string_view token;
-        bool haveNumber = tokens.Next(token);  // the node number, not used
+        // tokens at spaces, scanned in place: the node number (not used),
+        // then the values
+        const char* p = SkipSpaces(reader.CStr());
+        const bool haveNumber = *p != '\0';
+        p = SkipSpaces(SkipToken(p));
         for (std::uint32_t j = 0; j < columns; ++j) {
-            if (!haveNumber || !tokens.Next(token) || !ParseReal(token, *out)) {
+            if (!haveNumber || *p == '\0' || !ScanRealToken(p, reader.BufferEnd(), *out)) {
                 FatalInputError("Node row holds " + std::to_string(haveNumber ? j : 0) + " of " +
                                     std::to_string(width) + " values",
                                 reader.LineNo());
             }
+            p = SkipSpaces(p);
             ++out;
         }
     }
@@ -181,7 +185,7 @@ bool CNodeAry::ReadBlock(const std::string& path, FileOffset& offset)
     nodeNum = static_cast<std::int32_t>(nodeCount);
     rowSize = 0;
 
-    std::vector<std::int32_t> ids = AddVars(records, block);
+    std::vector<std::int32_t> ids = AddVarsTaking(records, std::move(block));
     for (std::size_t k = 0; k < ids.size(); ++k) {
         if (static_cast<std::uint32_t>(ids[k]) != records[k].id) {
             WriteLine(std::to_string(ids[k]) + " " + std::to_string(records[k].id));
@@ -213,7 +217,24 @@ std::vector<std::int32_t> CNodeAry::AddVars(const std::vector<VarRecord>& record
     return ids;
 }
 
-std::vector<std::int32_t> CNodeAry::InsertVars(const std::vector<VarRecord>& records)
+std::vector<std::int32_t> CNodeAry::AddVarsTaking(const std::vector<VarRecord>& records,
+                                                  ls::CVector_Blk&& block)
+{
+    std::uint64_t sum = 0;
+    for (const VarRecord& record : records) sum += record.var.compNum;
+    if (rowSize != 0 || block.blkNum != static_cast<std::uint32_t>(nodeNum) || block.blkSize != sum) {
+        return AddVars(records, block);
+    }
+    // No columns yet: the block's rows are the new rows.
+    std::size_t newWidth = 0;
+    std::vector<std::int32_t> ids = EnterVars(records, newWidth);
+    rowSize = static_cast<std::int32_t>(newWidth);
+    values = std::move(block.values);
+    return ids;
+}
+
+std::vector<std::int32_t> CNodeAry::EnterVars(const std::vector<VarRecord>& records,
+                                              std::size_t& newWidth)
 {
     std::vector<std::int32_t> ids;
     ids.reserve(records.size());
@@ -224,8 +245,15 @@ std::vector<std::int32_t> CNodeAry::InsertVars(const std::vector<VarRecord>& rec
         ids.push_back(vars.Insert(static_cast<std::int32_t>(record.id), std::move(var)));
         nextColumn += record.var.compNum;
     }
+    newWidth = static_cast<std::size_t>(nextColumn);
+    return ids;
+}
+
+std::vector<std::int32_t> CNodeAry::InsertVars(const std::vector<VarRecord>& records)
+{
     const std::size_t oldWidth = static_cast<std::size_t>(rowSize);
-    const auto newWidth = static_cast<std::size_t>(nextColumn);
+    std::size_t newWidth = 0;
+    std::vector<std::int32_t> ids = EnterVars(records, newWidth);
     std::vector<double> widened(static_cast<std::size_t>(nodeNum) * newWidth);
     if (oldWidth > 0) {
         for (std::size_t i = 0; i < static_cast<std::size_t>(nodeNum); ++i) {

@@ -62,6 +62,15 @@ public:
     const std::vector<std::int32_t>& GetVarIds() const { return vars.Ids(); }
 
 private:
+    // AddVars for ReadBlock, which hands over its block: into an array
+    // without columns the block's values move instead of being copied.
+    std::vector<std::int32_t> AddVarsTaking(const std::vector<VarRecord>& records,
+                                            ls::CVector_Blk&& block);
+    // The table half of InsertVars: enters the variables from column
+    // rowSize on and gives their ids and the new row width.
+    std::vector<std::int32_t> EnterVars(const std::vector<VarRecord>& records,
+                                        std::size_t& newWidth);
+
     std::string name;
     std::int32_t nodeNum = 0;
     CIdTable<NodeVar> vars;

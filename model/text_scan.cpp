@@ -64,11 +64,7 @@ bool ScanInt32(const char*& p, std::int32_t& value)
 
 namespace {
 
-bool IsHexPrefix(std::string_view token)
-{
-    std::size_t i = token.size() > 0 && token[0] == '-' ? 1 : 0;
-    return token.size() > i + 1 && token[i] == '0' && (token[i + 1] == 'x' || token[i + 1] == 'X');
-}
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 bool ParseRealSlow(std::string_view token, double& value)
 {
@@ -84,25 +80,126 @@ bool ParseRealSlow(std::string_view token, double& value)
     return true;
 }
 
+// The powers of ten that a double holds exactly.
+constexpr double kExactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                        1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                        1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+constexpr int kMaxExactPower = 22;
+
+// The common short decimals, "[-]digits[.digits][e[+-]digits]" with at most
+// 19 significant digits, a mantissa below 2^53 and a decimal exponent of at
+// most 22 either way: then mantissa and power of ten are both exact doubles
+// and one multiplication or division rounds the exact quotient once, which
+// is the correctly rounded value that strtod gives. False (nothing stored)
+// for anything else. p starts with '-', a digit or a point.
+bool ParseShortDecimal(const char* p, const char* end, double& value)
+{
+    const char* s = p;
+    const bool negative = *s == '-';
+    if (negative) ++s;
+    std::uint64_t mantissa = 0;
+    int significant = 0;
+    int scale = 0;
+    bool anyDigit = false;
+    for (; s < end && IsDigit(*s); ++s) {
+        anyDigit = true;
+        if (mantissa == 0 && *s == '0') continue;
+        if (++significant > 19) return false;
+        mantissa = mantissa * 10 + static_cast<std::uint64_t>(*s - '0');
+    }
+    if (s < end && *s == '.') {
+        for (++s; s < end && IsDigit(*s); ++s) {
+            anyDigit = true;
+            --scale;
+            if (mantissa == 0 && *s == '0') continue;
+            if (++significant > 19) return false;
+            mantissa = mantissa * 10 + static_cast<std::uint64_t>(*s - '0');
+        }
+    }
+    if (!anyDigit) return false;
+    if (s < end && (*s == 'e' || *s == 'E')) {
+        // an exponent counts only with at least one digit
+        const char* e = s + 1;
+        bool exponentNegative = false;
+        if (e < end && (*e == '+' || *e == '-')) exponentNegative = *e++ == '-';
+        if (e < end && IsDigit(*e)) {
+            int exponent = 0;
+            for (; e < end && IsDigit(*e); ++e) {
+                if (exponent < 100000) exponent = exponent * 10 + (*e - '0');
+            }
+            scale += exponentNegative ? -exponent : exponent;
+        }
+    }
+    double result = 0.0;
+    if (mantissa != 0) {
+        if (mantissa > (std::uint64_t{1} << 53) || scale < -kMaxExactPower || scale > kMaxExactPower) {
+            return false;
+        }
+        const auto m = static_cast<double>(mantissa);
+        result = scale < 0 ? m / kExactPowersOfTen[-scale] : m * kExactPowersOfTen[scale];
+    }
+    value = negative ? -result : result;
+    return true;
+}
+
+// from_chars over [p, end) where that gives strtod's value: text that starts
+// with a decimal digit or a point, after at most a '-'. from_chars rounds
+// correctly, as strtod does, for any length of mantissa. Everything else
+// goes to strtod: a '+' or leading white space, which from_chars refuses;
+// hexadecimal, where from_chars would stop at the 'x'; inf and nan, whose
+// spellings and NaN payloads strtod decides; and values beyond the range,
+// where strtod gives infinities, zeros and denormals.
+bool ParseRealFast(const char* p, const char* end, double& value)
+{
+    const char* q = p;
+    if (q < end && *q == '-') ++q;
+    if (q >= end) return false;
+    if (*q == '0') {
+        if (q + 1 < end && (q[1] == 'x' || q[1] == 'X')) return false;
+    } else if (!IsDigit(*q) && *q != '.') {
+        return false;
+    }
+    if (ParseShortDecimal(p, end, value)) return true;
+    auto [ptr, ec] = std::from_chars(p, end, value, std::chars_format::general);
+    return ec == std::errc();
+}
+
 }  // namespace
 
 bool ParseReal(std::string_view token, double& value)
 {
     if (token.empty()) return false;
-    char c = token[0];
-    bool plain = (c >= '0' && c <= '9') || c == '-' || c == '.';
-    if (plain && !IsHexPrefix(token)) {
-        double result = 0.0;
-        auto [ptr, ec] = std::from_chars(token.data(), token.data() + token.size(), result,
-                                         std::chars_format::general);
-        if (ec == std::errc()) {
-            value = result;
+    if (ParseRealFast(token.data(), token.data() + token.size(), value)) return true;
+    return ParseRealSlow(token, value);
+}
+
+bool ScanRealToken(const char*& p, const char* bufferEnd, double& value)
+{
+    // A number never holds a space or a NUL, so converting up to the end of
+    // the buffer takes the same prefix as converting the token alone.
+    const char* begin = p;
+    bool ok = ParseRealFast(begin, bufferEnd, value) || ParseRealSlow(TokenAt(begin), value);
+    p = SkipToken(begin);
+    return ok;
+}
+
+bool ScanIntToken(const char*& p, std::int64_t& value)
+{
+    const char* s = p;
+    if (IsDigit(*s)) {
+        // up to 18 digits cannot overflow; longer ones take the general way
+        std::int64_t number = 0;
+        const char* limit = s + 18;
+        while (s < limit && IsDigit(*s)) number = number * 10 + (*s++ - '0');
+        if (!IsDigit(*s)) {
+            value = number;
+            p = SkipToken(s);
             return true;
         }
-        // No digits at all, or out of range: strtod decides (it gives
-        // infinities, zeros and denormals where from_chars refuses).
     }
-    return ParseRealSlow(token, value);
+    const std::string_view token = TokenAt(p);
+    p += token.size();
+    return ParseIntToken(token, value);
 }
 
 bool CSpaceTokenizer::Next(std::string_view& token)

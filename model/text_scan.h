@@ -34,6 +34,40 @@ bool ScanInt32(const char*& p, std::int32_t& value);
 // nothing.
 bool ParseReal(std::string_view token, double& value);
 
+// Scanning of node rows and element lines straight in a NUL-terminated
+// line (the line buffer), with the results of CSpaceTokenizer followed by
+// ParseReal or ParseIntToken, but without making tokens: a token runs from
+// a character other than ' ' up to the next ' ' or the end of the line.
+
+// Passes over spaces.
+inline const char* SkipSpaces(const char* p)
+{
+    while (*p == ' ') ++p;
+    return p;
+}
+
+// Passes over the rest of the token at p.
+inline const char* SkipToken(const char* p)
+{
+    while (*p != ' ' && *p != '\0') ++p;
+    return p;
+}
+
+// The token at p, for messages.
+inline std::string_view TokenAt(const char* p)
+{
+    return std::string_view(p, static_cast<std::size_t>(SkipToken(p) - p));
+}
+
+// ParseReal of the token at p (not a space, not the end), moving p behind
+// the token. bufferEnd bounds the line buffer: the conversion may look at
+// any byte before it, but stops at the line's end.
+bool ScanRealToken(const char*& p, const char* bufferEnd, double& value);
+
+// ParseIntToken of the token at p (not a space, not the end), moving p
+// behind the token.
+bool ScanIntToken(const char*& p, std::int64_t& value);
+
 // Splits text at spaces (' ' only; a run of spaces is one separator), the
 // way strtok(text, " ") does.
 class CSpaceTokenizer {
