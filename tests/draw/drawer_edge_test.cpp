@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <ostream>
@@ -81,6 +82,33 @@ TEST_P(EdgeDrawerLayout, TwoVerticesPerEdge)
 
 INSTANTIATE_TEST_SUITE_P(Cases, EdgeDrawerLayout, testing::ValuesIn(kEdgeCases),
                          [](const testing::TestParamInfo<EdgeCase>& row) { return row.param.name; });
+
+TEST(EdgeDrawer, ArraysGiveTheirOwnEdges)
+{
+    // a single TRI: edges (0, 1), (1, 2), (2, 0)
+    auto nodes = MakePosDisp(2, kTri, 2, kShiftX);
+    auto tri = testmodel::MakeElems("TRI", 3, {0, 1, 2});
+    CDrawerEdge rest(1, *nodes, *tri);
+    EXPECT_EQ(3u, rest.EdgeNum());
+    EXPECT_EQ((std::vector<double>{0, 0, 1, 0, 1, 0, 0, 1, 0, 1, 0, 0}), rest.Vertices().coords);
+
+    // a single HEX has twelve edges, 24 vertices of 3 coordinates
+    const std::vector<double> cube = {0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0,
+                                      0, 0, 1, 1, 0, 1, 1, 1, 1, 0, 1, 1};
+    auto cubeNodes = MakePosDisp(3, cube, 3, std::vector<double>(24, 0.0));
+    auto hex = testmodel::MakeElems("HEX", 8, {0, 1, 2, 3, 4, 5, 6, 7});
+    CDrawerEdge edges(1, 2, *cubeNodes, *hex);
+    EXPECT_EQ(12u, edges.EdgeNum());
+    EXPECT_EQ(24u, edges.Vertices().vertexCount);
+    EXPECT_EQ(3, edges.Vertices().dim);
+    // every edge joins two corners one unit apart
+    const std::vector<double>& v = edges.Vertices().coords;
+    for (std::size_t k = 0; k < 12; ++k) {
+        double length = 0;
+        for (std::size_t c = 0; c < 3; ++c) length += std::abs(v[6 * k + c] - v[6 * k + 3 + c]);
+        EXPECT_EQ(1.0, length) << "edge " << k;
+    }
+}
 
 TEST(EdgeDrawer, RestFormIgnoresTheDisplacementVariable)
 {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <ostream>
@@ -67,6 +68,12 @@ const FaceCase kFaceCases[] = {
      kTetFaces},
     {"HexThroughBoundary", [] { return FakeVolume(ElemType::HEX, "QUAD", 4, kHexFaces); }, 6, 4,
      kHexFaces},
+    // the same through the array's own boundary extraction
+    {"SingleTet", [] { return MakeElems("TET", 4, {0, 1, 2, 3}); }, 4, 3,
+     {1, 2, 3, 0, 3, 2, 0, 1, 3, 0, 2, 1}},
+    {"SingleHex", [] { return MakeElems("HEX", 8, {0, 1, 2, 3, 4, 5, 6, 7}); }, 6, 4,
+     {0, 3, 2, 1, 0, 1, 5, 4, 1, 2, 6, 5, 2, 3, 7, 6, 3, 0, 4, 7, 4, 5, 6, 7}},
+    {"EmptyHex", [] { return MakeElems("HEX", 8, {}); }, 0, 4, {}},
     {"HexWithEmptyBoundary", [] { return FakeVolume(ElemType::HEX, "QUAD", 4, {}); }, 0, 4, {}},
 };
 
@@ -90,6 +97,25 @@ TEST_P(FaceDrawerLayout, FacesAndOneVertexPerNode)
 
 INSTANTIATE_TEST_SUITE_P(Cases, FaceDrawerLayout, testing::ValuesIn(kFaceCases),
                          [](const testing::TestParamInfo<FaceCase>& row) { return row.param.name; });
+
+TEST(FaceDrawer, SharedFaceOfTwoTetsIsNotDrawn)
+{
+    // two tets on the triangle (1, 2, 3), apexes 0 and 4 on either side
+    auto nodes = MakePosDisp(3, {0, 0, -1, 1, 0, 0, 0, 1, 0, 0, 0, 0, 0.2, 0.2, 1}, 3,
+                             std::vector<double>(15, 0.0));
+    auto tets = MakeElems("TET", 4, {0, 1, 2, 3, 4, 1, 3, 2});
+    CDrawerFace drawer(1, 2, *nodes, *tets);
+    ASSERT_EQ(6u, drawer.FaceNum());
+    ASSERT_EQ(3u, drawer.NodesPerFace());
+    std::vector<std::vector<std::uint32_t>> faces;
+    for (std::uint32_t f = 0; f < 6; ++f) {
+        std::vector<std::uint32_t> face(drawer.Indices().begin() + 3 * f,
+                                        drawer.Indices().begin() + 3 * f + 3);
+        std::sort(face.begin(), face.end());
+        faces.push_back(face);
+    }
+    EXPECT_EQ(faces.end(), std::find(faces.begin(), faces.end(), std::vector<std::uint32_t>{1, 2, 3}));
+}
 
 TEST(FaceDrawer, VolumeAsksForItsBoundaryOnce)
 {
