@@ -1,0 +1,144 @@
+// quenmark-import on Gmsh meshes of a cube cut into about 10^4, 10^5 and
+// 10^6 tetrahedra (six per cell of an n x n x n grid, written by Gmsh as
+// .msh 4.1): the reading through Gmsh, the writing of the model file, the
+// whole program, and the viewer's loading of its output.
+#include <benchmark/benchmark.h>
+#include <gmsh.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+
+#include "app/import/gmsh_import.h"
+#include "app/import/import_cli.h"
+#include "app/import/model_writer.h"
+#include "app/model_file.h"
+#include "bench/bench_support.h"
+
+namespace {
+
+struct CubeSize {
+    const char* label;  // "1e4", "1e5", "1e6"
+    int n;
+    std::uint64_t Tets() const { return 6ull * n * n * n; }
+};
+
+constexpr CubeSize kSizes[] = {{"1e4", 12}, {"1e5", 26}, {"1e6", 55}};
+
+// The Gmsh mesh of the cube in the cache, meshed and written on first use.
+std::string CachedCube(const CubeSize& size)
+{
+    const std::string path = bench::CacheDir() + "/gmsh_cube_tet_" + std::to_string(size.n) + ".msh";
+    if (std::filesystem::exists(path)) return path;
+    // Gmsh chooses the format by the extension, so the temporary keeps it.
+    const std::string temporary =
+        bench::CacheDir() + "/gmsh_cube_tet_" + std::to_string(size.n) + ".tmp" +
+        std::to_string(::getpid()) + ".msh";
+    gmsh::initialize(0, nullptr, false);
+    gmsh::option::setNumber("General.Terminal", 0);
+    gmsh::model::add("cube");
+    const int point = gmsh::model::geo::addPoint(0, 0, 0);
+    gmsh::vectorpair out;
+    gmsh::model::geo::extrude({{0, point}}, 1, 0, 0, out, {size.n});
+    gmsh::model::geo::extrude({{1, out[1].second}}, 0, 1, 0, out, {size.n});
+    gmsh::model::geo::extrude({{2, out[1].second}}, 0, 0, 1, out, {size.n});
+    gmsh::model::geo::synchronize();
+    gmsh::model::mesh::generate(3);
+    gmsh::option::setNumber("Mesh.SaveAll", 1);
+    gmsh::option::setNumber("Mesh.MshFileVersion", 4.1);
+    gmsh::write(temporary);
+    gmsh::finalize();
+    std::filesystem::rename(temporary, path);
+    return path;
+}
+
+std::string OutputPath(const CubeSize& size)
+{
+    return bench::CacheDir() + "/imported_cube_tet_" + std::to_string(size.n) + "_" +
+           std::to_string(::getpid()) + ".model";
+}
+
+void Counters(benchmark::State& state, const CubeSize& size, const std::string& file)
+{
+    state.counters["per_tet"] = benchmark::Counter(
+        static_cast<double>(size.Tets()),
+        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["tets"] = static_cast<double>(size.Tets());
+    state.counters["file_MB"] = static_cast<double>(bench::FileBytes(file)) / 1e6;
+    state.counters["peak_RSS_MB"] = static_cast<double>(bench::PeakRssBytes()) / 1e6;
+}
+
+void GmshRead(benchmark::State& state, const CubeSize& size)
+{
+    const std::string input = CachedCube(size);
+    bench::CQuietStdout quiet;
+    for (auto _ : state) {
+        ImportedMesh mesh;
+        if (!ReadGmshMesh(input, MeshReadOptions{}, mesh)) throw std::runtime_error("cannot read " + input);
+        benchmark::DoNotOptimize(mesh.positions.data());
+    }
+    Counters(state, size, input);
+}
+
+void WriteModel(benchmark::State& state, const CubeSize& size)
+{
+    const std::string input = CachedCube(size);
+    const std::string output = OutputPath(size);
+    bench::CQuietStdout quiet;
+    ImportedMesh mesh;
+    if (!ReadGmshMesh(input, MeshReadOptions{}, mesh)) throw std::runtime_error("cannot read " + input);
+    for (auto _ : state) {
+        if (WriteImportedModel(output, mesh, ElemType::TET, "benchmark") == 0)
+            throw std::runtime_error("cannot write " + output);
+    }
+    Counters(state, size, output);
+    std::filesystem::remove(output);
+}
+
+void ImportProgram(benchmark::State& state, const CubeSize& size)
+{
+    const std::string input = CachedCube(size);
+    const std::string output = OutputPath(size);
+    const char* argv[] = {"quenmark-import", input.c_str(), output.c_str()};
+    bench::CQuietStdout quiet;
+    for (auto _ : state) {
+        if (ImportMain(3, argv) != 0) throw std::runtime_error("cannot import " + input);
+    }
+    Counters(state, size, output);
+    std::filesystem::remove(output);
+}
+
+void LoadImported(benchmark::State& state, const CubeSize& size)
+{
+    const std::string input = CachedCube(size);
+    const std::string output = OutputPath(size);
+    const char* argv[] = {"quenmark-import", input.c_str(), output.c_str()};
+    bench::CQuietStdout quiet;
+    if (ImportMain(3, argv) != 0) throw std::runtime_error("cannot import " + input);
+    for (auto _ : state) {
+        field::CNodeAry nodes;
+        field::CElemAryRegistry registry;
+        ViewSettings view;
+        ReadModelFile(output, nodes, registry, view);
+        benchmark::DoNotOptimize(nodes.GetValues().data());
+    }
+    Counters(state, size, output);
+    std::filesystem::remove(output);
+}
+
+const int kRegistered = [] {
+    for (const CubeSize& size : kSizes) {
+        const std::string suffix = std::string("/TET/") + size.label;
+        for (auto [name, fn] : {std::pair{"GmshRead", &GmshRead}, std::pair{"WriteModel", &WriteModel},
+                                std::pair{"ImportProgram", &ImportProgram},
+                                std::pair{"LoadImported", &LoadImported}}) {
+            benchmark::RegisterBenchmark((name + suffix).c_str(), fn, size)
+                ->Unit(benchmark::kMillisecond)
+                ->UseRealTime();
+        }
+    }
+    return 0;
+}();
+
+}  // namespace
