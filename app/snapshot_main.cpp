@@ -20,9 +20,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double Seconds(Clock::time_point from, Clock::time_point to)
+double Milliseconds(Clock::time_point from, Clock::time_point to)
 {
-    return std::chrono::duration<double>(to - from).count();
+    return std::chrono::duration<double, std::milli>(to - from).count();
 }
 
 }  // namespace
@@ -82,10 +82,10 @@ int main(int argc, char** argv)
     }
     if (options.timings) {
         std::fprintf(stderr,
-                     "timings: load %.3f s, scene %.3f s, context %.3f s, render %.3f s, write %.3f s, "
-                     "total %.3f s\n",
-                     Seconds(start, loaded), Seconds(loaded, assembled), Seconds(assembled, contextMade),
-                     Seconds(contextMade, rendered), Seconds(rendered, written), Seconds(start, written));
+                     "timings: load %.1f ms, scene %.1f ms, context %.1f ms, render %.1f ms, write %.1f ms, "
+                     "total %.1f ms\n",
+                     Milliseconds(start, loaded), Milliseconds(loaded, assembled), Milliseconds(assembled, contextMade),
+                     Milliseconds(contextMade, rendered), Milliseconds(rendered, written), Milliseconds(start, written));
     }
 
     // teardown as the viewer's: the view record, the registry, the nodes

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <filesystem>
 #include <string>
@@ -250,6 +251,19 @@ TEST_F(SnapshotProgram, HelpGoesToStandardOutput)
     EXPECT_EQ(0u, run.out.find("usage: quenmark-snapshot MODEL OUT.png [--size WIDTHxHEIGHT]\n"));
     EXPECT_NE(std::string::npos, run.out.find("--size WIDTHxHEIGHT"));
     EXPECT_EQ("", run.err);
+}
+
+// --timings adds one line on standard error and changes nothing else.
+TEST_F(SnapshotProgram, TimingsGoToStandardError)
+{
+    const std::string model = ModelFile(UnitQuad());
+    const RunResult plain = Snapshot(Quoted(model) + " " + Quoted(folder.Path("a.png")));
+    const RunResult timed = Snapshot(Quoted(model) + " " + Quoted(folder.Path("b.png")) + " --timings");
+    ASSERT_EQ(0, timed.status);
+    EXPECT_EQ(plain.out, timed.out);
+    EXPECT_EQ(0u, timed.err.find("timings: load ")) << timed.err;
+    EXPECT_EQ(1, std::count(timed.err.begin(), timed.err.end(), '\n'));
+    EXPECT_EQ(ReadText(folder.Path("a.png")), ReadText(folder.Path("b.png")));
 }
 
 // A picture that cannot be written: one "Error!-->" line naming the file,
