@@ -166,49 +166,59 @@ struct TypeReport {
 };
 
 // Finds the displacement view: the one named, or else the first holding
-// three-component node data. Leaves tag -1 when there is none.
-bool FindDisplacementView(const MeshReadOptions& options, int& viewTag, std::string& viewName,
-                          std::vector<std::size_t>& tags, std::vector<double>& data)
+// three-component node data; of its time steps the first that holds values.
+// Leaves viewTag -1 when there is none.
+bool FindDisplacementView(const MeshReadOptions& options, int& viewTag, int& viewStep,
+                          std::string& viewName, std::vector<std::size_t>& tags,
+                          std::vector<double>& data)
 {
     viewTag = -1;
     std::vector<int> viewTags;
     gmsh::view::getTags(viewTags);
+    const bool named = !options.displacementName.empty();
     for (int tag : viewTags) {
+        const std::string prefix = "View[" + std::to_string(gmsh::view::getIndex(tag)) + "].";
         std::string name;
-        gmsh::option::getString("View[" + std::to_string(gmsh::view::getIndex(tag)) + "].Name",
-                                name);
-        const bool named = !options.displacementName.empty();
+        gmsh::option::getString(prefix + "Name", name);
         if (named && name != options.displacementName) continue;
+        double stepNum = 0.0;
+        gmsh::option::getNumber(prefix + "NbTimeStep", stepNum);
 
         std::string dataType;
-        double time = 0.0;
         int numComponents = 0;
-        std::vector<std::size_t> viewTagsOfData;
-        std::vector<double> values;
-        bool modelData = true;
-        try {
-            gmsh::view::getHomogeneousModelData(tag, 0, dataType, viewTagsOfData, values, time,
-                                                numComponents);
-        } catch (...) {
-            modelData = false;  // list-based data, not attached to the mesh
+        bool modelData = false;
+        for (int step = 0; step < stepNum; ++step) {
+            double time = 0.0;
+            std::vector<std::size_t> stepTags;
+            std::vector<double> values;
+            try {
+                gmsh::view::getHomogeneousModelData(tag, step, dataType, stepTags, values, time,
+                                                    numComponents);
+            } catch (...) {
+                break;  // list-based data, not attached to the mesh
+            }
+            modelData = true;
+            if (dataType != "NodeData" || numComponents != 3) break;
+            if (stepTags.empty() || values.size() < 3 * stepTags.size()) continue;
+            viewTag = tag;
+            viewStep = step;
+            viewName = name;
+            tags = std::move(stepTags);
+            data = std::move(values);
+            return true;
         }
-        const bool fits = modelData && dataType == "NodeData" && numComponents == 3 &&
-                          values.size() >= 3 * viewTagsOfData.size();
-        if (!fits) {
-            if (!named) continue;
-            return Fail("View '" + name + "' holds no three-component node data" +
-                        (modelData ? " (" + dataType + ", " + std::to_string(numComponents) +
-                                         " components)"
-                                   : std::string(" (it is not attached to the mesh)")));
+        if (!named) continue;
+        std::string what = "View '" + name + "' holds no three-component node data";
+        if (!modelData) {
+            what += " (it is not attached to the mesh)";
+        } else if (dataType != "NodeData" || numComponents != 3) {
+            what += " (" + dataType + ", " + std::to_string(numComponents) + " components)";
+        } else {
+            what += " (no step holds values)";
         }
-        viewTag = tag;
-        viewName = name;
-        tags = std::move(viewTagsOfData);
-        data = std::move(values);
-        return true;
+        return Fail(what);
     }
-    if (!options.displacementName.empty())
-        return Fail("The input holds no view named '" + options.displacementName + "'");
+    if (named) return Fail("The input holds no view named '" + options.displacementName + "'");
     return true;
 }
 
@@ -328,10 +338,11 @@ bool ReadInSession(const std::string& path, const MeshReadOptions& options, Impo
 
     // displacement
     int viewTag = -1;
+    int viewStep = 0;
     std::string viewName;
     std::vector<std::size_t> dataTags;
     std::vector<double> data;
-    if (!FindDisplacementView(options, viewTag, viewName, dataTags, data)) return false;
+    if (!FindDisplacementView(options, viewTag, viewStep, viewName, dataTags, data)) return false;
     if (viewTag < 0) {
         field::WriteLine("Displacement: none (the input has no three-component node data view), zero");
         return true;
@@ -348,7 +359,7 @@ bool ReadInSession(const std::string& path, const MeshReadOptions& options, Impo
         }
     }
     field::WriteLine("Displacement: view '" + viewName + "' (tag " + std::to_string(viewTag) +
-                     "), scale " + ShortestText(options.scale));
+                     ", step " + std::to_string(viewStep) + "), scale " + ShortestText(options.scale));
     return true;
 }
 

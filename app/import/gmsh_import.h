@@ -32,7 +32,8 @@ struct ImportedMesh {
 // reduced or left out, the displacement used) to standard output. Nodes that
 // no kept element uses are dropped; the others keep the order of their tags.
 // Second-order elements are reduced to their corner nodes; types the viewer
-// does not know are counted and left out. False, after an "Error!-->" line,
+// does not know are counted and left out. The displacement comes from the
+// first time step of the view that holds values. False, after an "Error!-->" line,
 // when the file cannot be read, holds no element the viewer can show, or the
 // displacement asked for is not there.
 bool ReadGmshMesh(const std::string& path, const MeshReadOptions& options, ImportedMesh& mesh);

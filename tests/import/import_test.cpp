@@ -317,7 +317,8 @@ INSTANTIATE_TEST_SUITE_P(Formats, ImportFormat, testing::ValuesIn(kFormatCases),
 // and node data views.
 
 // Nodes by tag; 1000 to 1005 are the mid-side nodes of a second-order
-// tetrahedron, 8 belongs to a prism only.
+// tetrahedron, 8 belongs to a prism only. Views: a scalar one, two vector
+// ones, and one whose values start at time step 2.
 const char* const kSparseMesh = R"($MeshFormat
 2.2 0 8
 $EndMeshFormat
@@ -385,6 +386,28 @@ $NodeData
 9 -1 -2 -3
 1000 7 7 7
 $EndNodeData
+$NodeData
+1
+"late"
+1
+0.5
+3
+2
+3
+1
+500 0.125 0.25 0.5
+$EndNodeData
+$NodeData
+1
+"late"
+1
+0.75
+3
+3
+3
+1
+500 8 8 8
+$EndNodeData
 )";
 
 // The used nodes in tag order: 7, 9, 40, 500, 50000.
@@ -395,6 +418,8 @@ const double kSparsePositions[5][3] = {{0.1, 0.33333333333333331, -2.5e-07},
                                        {0, 0, 0}};
 const double kDispView[5][3] = {{0, -1.5, 0}, {4, 5, 6}, {0.25, 0, 0}, {0, 0, 1e-3}, {1, 2, 3}};
 const double kVelocityView[5][3] = {{0, 0, 0}, {-1, -2, -3}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}};
+// its first step holding values is step 2
+const double kLateView[5][3] = {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0.125, 0.25, 0.5}, {0, 0, 0}};
 
 struct DisplacementCase {
     const char* name;
@@ -405,13 +430,15 @@ struct DisplacementCase {
 };
 
 const DisplacementCase kDisplacementCases[] = {
-    {"FirstVectorView", {}, kDispView, 1.0, "Displacement: view 'disp' (tag 1), scale 1"},
-    {"Scaled", {"--scale", "3"}, kDispView, 3.0, "Displacement: view 'disp' (tag 1), scale 3"},
+    {"FirstVectorView", {}, kDispView, 1.0, "Displacement: view 'disp' (tag 1, step 0), scale 1"},
+    {"Scaled", {"--scale", "3"}, kDispView, 3.0, "Displacement: view 'disp' (tag 1, step 0), scale 3"},
     {"NamedAndScaled",
      {"--displacement", "velocity", "--scale", "-0.5"},
      kVelocityView,
      -0.5,
-     "Displacement: view 'velocity' (tag 2), scale -0.5"},
+     "Displacement: view 'velocity' (tag 2, step 0), scale -0.5"},
+    {"FirstStepWithValues", {"--displacement", "late"}, kLateView, 1.0,
+     "Displacement: view 'late' (tag 3, step 2), scale 1"},
 };
 
 void PrintTo(const DisplacementCase& row, std::ostream* os) { *os << row.name; }
