@@ -217,6 +217,26 @@ TEST_F(SnapshotProgram, LoadsAsTheViewerDoes)
     }
 }
 
+// The picture in the README is what the program makes of the bundled
+// example now (remake it with the command shown there when this fails).
+TEST_F(SnapshotProgram, ReadmePictureIsCurrent)
+{
+    const std::string source = QUENMARK_SOURCE_DIR;
+    const RunResult run = Snapshot(Quoted(source + "/examples/cantilever.model") + " " + Quoted(folder.Path("c.png")));
+    ASSERT_EQ(0, run.status) << run.out << run.err;
+    const PngPicture fresh = Picture(folder.Path("c.png"));
+    const PngPicture committed = Picture(source + "/docs/cantilever.png");
+    ASSERT_EQ(fresh.width, committed.width);
+    ASSERT_EQ(fresh.height, committed.height);
+    int differing = 0;
+    for (int y = 0; y < fresh.height; ++y) {
+        for (int x = 0; x < fresh.width; ++x) {
+            if (fresh.At(x, y) != committed.At(x, y)) ++differing;
+        }
+    }
+    EXPECT_EQ(0, differing);
+}
+
 // A wrong command line: a usage line on standard error, status 2, nothing
 // on standard output, no file.
 TEST_F(SnapshotProgram, WrongCommandLineGivesUsage)
