@@ -1,0 +1,358 @@
+// The real quenmark program on a virtual X server: its window, its picture,
+// resizing, closing, and the models it refuses before opening a window.
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "picture.h"
+#include "x_session.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using picture::kBackground;
+using picture::kEdge;
+using picture::kFace;
+using picture::Picture;
+using xsession::CChildProcess;
+using xsession::CVirtualDisplay;
+using xsession::CXClient;
+
+// A model with position (id 1) and displacement (id 2) of comps components
+// and one element block; posVarLine is where the view block names the
+// position.
+struct Model {
+    std::uint32_t comps = 2;
+    std::vector<double> pos;
+    std::vector<double> disp;
+    std::string type = "QUAD";
+    std::uint32_t nodesPerElem = 4;
+    std::vector<std::uint32_t> elems;  // 1-based, as in the file
+    int posVarId = 1;
+    int dispVarId = 2;
+};
+
+std::string ModelText(const Model& m)
+{
+    std::ostringstream out;
+    const std::size_t nodeNum = m.pos.size() / m.comps;
+    out << "$$$$$$\nNODE\n1\n" << nodeNum << " " << 2 * m.comps << "\n2\n";
+    out << "1 1 " << m.comps << " pos\n1 2 " << m.comps << " disp\n";
+    for (std::size_t i = 0; i < nodeNum; ++i) {
+        out << i + 1;
+        for (std::uint32_t c = 0; c < m.comps; ++c) out << " " << m.pos[i * m.comps + c];
+        for (std::uint32_t c = 0; c < m.comps; ++c) out << " " << m.disp[i * m.comps + c];
+        out << "\n";
+    }
+    const std::size_t elemNum = m.elems.size() / m.nodesPerElem;
+    out << "$$$$$$\nELEM_ARY_UNS\n1\n" << m.type << "\n1\n1 1 " << m.nodesPerElem << " CORNER\n"
+        << elemNum << " " << m.nodesPerElem << "\n";
+    for (std::size_t e = 0; e < elemNum; ++e) {
+        out << e + 1;
+        for (std::uint32_t k = 0; k < m.nodesPerElem; ++k) out << " " << m.elems[e * m.nodesPerElem + k];
+        out << "\n";
+    }
+    out << "$$$$$$\nVIEW\n1\nlabel\nVECTOR\n1\n" << m.posVarId << "\n" << m.dispVarId << "\n";
+    return out.str();
+}
+
+Model UnitQuad() { return {2, {0, 0, 1, 0, 1, 1, 0, 1}, std::vector<double>(8, 0.0), "QUAD", 4, {1, 2, 3, 4}}; }
+
+// A 2 x 2 QUAD patch in the plane z = 0.
+Model FlatPatch()
+{
+    Model m;
+    m.comps = 3;
+    for (int j = 0; j <= 2; ++j) {
+        for (int i = 0; i <= 2; ++i) m.pos.insert(m.pos.end(), {double(i), double(j), 0.0});
+    }
+    m.disp.assign(27, 0.0);
+    m.elems = {1, 2, 5, 4, 2, 3, 6, 5, 4, 5, 8, 7, 5, 6, 9, 8};
+    return m;
+}
+
+class ViewerWindow : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/quenmark-window-XXXXXX";
+        ASSERT_NE(nullptr, mkdtemp(pattern));
+        folder = pattern;
+        server = std::make_unique<CVirtualDisplay>();
+        ASSERT_FALSE(server->Name().empty()) << "Xvfb did not start";
+        client = std::make_unique<CXClient>(server->Name());
+        ASSERT_TRUE(client->Connected());
+    }
+
+    void TearDown() override
+    {
+        // the viewer first, then the client and the server; nothing stays
+        const pid_t viewerPid = viewer ? viewer->Pid() : -1;
+        const pid_t serverPid = server ? server->ServerPid() : -1;
+        viewer.reset();
+        client.reset();
+        server.reset();
+        for (pid_t pid : {viewerPid, serverPid}) {
+            if (pid > 0) {
+                EXPECT_NE(0, kill(pid, 0)) << "process " << pid << " still there";
+            }
+        }
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+    }
+
+    std::string Write(const Model& model)
+    {
+        const std::string path = folder + "/model.model";
+        std::ofstream(path) << ModelText(model);
+        return path;
+    }
+
+    void Start(const std::string& modelPath)
+    {
+        viewer = std::make_unique<CChildProcess>(
+            std::vector<std::string>{QUENMARK_BINARY_DIR "/app/quenmark", modelPath},
+            std::vector<std::string>{"DISPLAY=" + server->Name(), "LIBGL_ALWAYS_SOFTWARE=1"},
+            folder + "/stdout.txt");
+    }
+
+    std::string Output() const
+    {
+        std::ifstream in(folder + "/stdout.txt", std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+
+    // The viewer's window once it is mapped, or 0.
+    unsigned long AwaitWindow()
+    {
+        unsigned long window = 0;
+        xsession::WaitFor(20s, [&] {
+            window = client->FindWindow("Quenmark");
+            int x, y, w, h;
+            return window != 0 && client->Geometry(window, x, y, w, h);
+        });
+        return window;
+    }
+
+    // The window's picture once the pixel at (x, y) shows colour.
+    std::optional<Picture> AwaitPicture(unsigned long window, int x, int y, const picture::Rgb& colour)
+    {
+        std::optional<Picture> shot;
+        xsession::WaitFor(20s, [&] {
+            shot = client->Capture(window);
+            return shot && shot->Is(x, y, colour);
+        });
+        if (shot) shot->Save(testing::UnitTest::GetInstance()->current_test_info()->name());
+        return shot;
+    }
+
+    std::string folder;
+    std::unique_ptr<CVirtualDisplay> server;
+    std::unique_ptr<CXClient> client;
+    std::unique_ptr<CChildProcess> viewer;
+};
+
+TEST_F(ViewerWindow, TitledWindowOfFourHundredShowsTheQuad)
+{
+    Start(Write(UnitQuad()));
+    const unsigned long window = AwaitWindow();
+    ASSERT_NE(0u, window) << Output();
+    int x = 0, y = 0, width = 0, height = 0;
+    ASSERT_TRUE(client->Geometry(window, x, y, width, height));
+    EXPECT_EQ(400, width);
+    EXPECT_EQ(400, height);
+    EXPECT_EQ(200, x);
+    EXPECT_EQ(200, y);
+
+    const std::optional<Picture> shot = AwaitPicture(window, 200, 200, kFace);
+    ASSERT_TRUE(shot);
+    for (int p : {72, 200, 328}) {
+        SCOPED_TRACE(p);
+        EXPECT_TRUE(shot->Is(p, 200, kFace));
+        EXPECT_TRUE(shot->NearBy(67, p, 1, kEdge));
+        EXPECT_TRUE(shot->NearBy(333, p, 1, kEdge));
+        EXPECT_TRUE(shot->NearBy(p, 67, 1, kEdge));
+        EXPECT_TRUE(shot->NearBy(p, 333, 1, kEdge));
+        EXPECT_TRUE(shot->Is(20, p, kBackground));
+        EXPECT_TRUE(shot->Is(p, 380, kBackground));
+    }
+}
+
+// The edges along a flat mesh seen face on must not sink into its faces,
+// whatever depth buffer the server's visual has.
+TEST_F(ViewerWindow, FlatPatchShowsItsInnerEdgesInBlack)
+{
+    Start(Write(FlatPatch()));
+    const unsigned long window = AwaitWindow();
+    ASSERT_NE(0u, window) << Output();
+    const std::optional<Picture> shot = AwaitPicture(window, 133, 133, kFace);
+    ASSERT_TRUE(shot);
+    int blackAcross = 0;
+    int blackDown = 0;
+    for (int p = 75; p <= 325; ++p) {
+        if (p > 190 && p < 210) continue;  // where the two lines cross
+        blackAcross += shot->NearBy(200, p, 1, kEdge) ? 1 : 0;
+        blackDown += shot->NearBy(p, 200, 1, kEdge) ? 1 : 0;
+    }
+    EXPECT_EQ(232, blackAcross);
+    EXPECT_EQ(232, blackDown);
+}
+
+// Twice as wide: the quad keeps its height and stays square.
+TEST_F(ViewerWindow, ResizingKeepsTheProportions)
+{
+    Start(Write(UnitQuad()));
+    const unsigned long window = AwaitWindow();
+    ASSERT_NE(0u, window) << Output();
+    ASSERT_TRUE(AwaitPicture(window, 200, 200, kFace));
+    client->Resize(window, 800, 400);
+    std::optional<Picture> shot;
+    xsession::WaitFor(20s, [&] {
+        shot = client->Capture(window);
+        // the new middle is grey and the old one, now left of the quad, blue
+        return shot && shot->width == 800 && shot->Is(400, 200, kFace) && shot->Is(250, 200, kBackground);
+    });
+    ASSERT_TRUE(shot);
+    ASSERT_EQ(800, shot->width);
+    shot->Save("ResizingKeepsTheProportions");
+    auto run = [&](int x0, int y0, int dx, int dy) {
+        int length = 0;
+        for (int x = x0, y = y0; shot->Is(x, y, kFace) || shot->Is(x, y, kEdge); x += dx, y += dy) ++length;
+        return length;
+    };
+    const int wide = run(400, 200, 1, 0) + run(399, 200, -1, 0);
+    const int tall = run(400, 200, 0, 1) + run(400, 199, 0, -1);
+    EXPECT_NEAR(267, tall, 3);
+    EXPECT_NEAR(tall, wide, 2);
+    EXPECT_TRUE(shot->NearBy(267, 200, 1, kEdge));
+    EXPECT_TRUE(shot->NearBy(533, 200, 1, kEdge));
+}
+
+// What run-example.sh opens: the bent beam in grey, the straight one at rest
+// as a black wire frame over it.
+TEST_F(ViewerWindow, BundledExampleShowsBothShapes)
+{
+    Start(QUENMARK_SOURCE_DIR "/examples/cantilever.model");
+    const unsigned long window = AwaitWindow();
+    ASSERT_NE(0u, window) << Output();
+    // the scene box: x 0 to 10.375, y -2.5 to 2
+    const auto at = [](double x, double y) {
+        return picture::ToPixel(x, y, 5.1875, -0.25, 0.75 * 10.375, 400, 400);
+    };
+    const auto clamp = at(0.5, 0.5);
+    const std::optional<Picture> shot = AwaitPicture(window, clamp[0], clamp[1], kFace);
+    ASSERT_TRUE(shot);
+    const auto restTop = at(9.0, 2.0);
+    EXPECT_TRUE(shot->NearBy(restTop[0], restTop[1], 1, kEdge));
+    const auto restCell = at(9.5, 1.5);
+    EXPECT_TRUE(shot->Is(restCell[0], restCell[1], kBackground));
+    const auto bentCell = at(9.5, -0.8);
+    EXPECT_TRUE(shot->Is(bentCell[0], bentCell[1], kFace));
+}
+
+TEST_F(ViewerWindow, ClosingTheWindowEndsWithStatusZero)
+{
+    Start(Write(UnitQuad()));
+    const unsigned long window = AwaitWindow();
+    ASSERT_NE(0u, window) << Output();
+    ASSERT_TRUE(AwaitPicture(window, 200, 200, kFace));
+    client->Close(window);
+    const std::optional<int> status = viewer->WaitExit(20s);
+    ASSERT_TRUE(status) << "the viewer did not end";
+    ASSERT_TRUE(WIFEXITED(*status));
+    EXPECT_EQ(0, WEXITSTATUS(*status));
+    // the teardown ran: the node array's destruction line follows the echo
+    const std::string output = Output();
+    const std::size_t echo = output.find("VECTOR\n\n");
+    ASSERT_NE(std::string::npos, echo) << output;
+    EXPECT_LT(echo + 8, output.size());
+    EXPECT_EQ('\n', output.back());
+    EXPECT_EQ(0u, client->FindWindow("Quenmark"));
+}
+
+TEST_F(ViewerWindow, KillingTheViewerLeavesNothingRunning)
+{
+    Start(Write(UnitQuad()));
+    ASSERT_NE(0u, AwaitWindow()) << Output();
+    const pid_t pid = viewer->Pid();
+    viewer->Stop(SIGTERM);
+    EXPECT_FALSE(viewer->Running());
+    EXPECT_NE(0, kill(pid, 0));
+    EXPECT_TRUE(xsession::WaitFor(5s, [&] { return client->FindWindow("Quenmark") == 0; }));
+}
+
+// Models the viewer refuses: it ends with a failure status and its line,
+// and no window ever appears.
+struct RefusedCase {
+    std::string name;
+    Model model;
+    std::string output;  // what follows the echo of the kind line
+};
+
+void PrintTo(const RefusedCase& row, std::ostream* os) { *os << row.name; }
+
+Model With(Model m, const std::function<void(Model&)>& change)
+{
+    change(m);
+    return m;
+}
+
+const RefusedCase kRefusedCases[] = {
+    {"MissingPosition", With(UnitQuad(), [](Model& m) { m.posVarId = 5; }), ""},
+    {"MissingDisplacement", With(UnitQuad(), [](Model& m) { m.dispVarId = 5; }), ""},
+    {"PositionOfFourComponents",
+     With(UnitQuad(),
+          [](Model& m) {
+              m.comps = 4;
+              m.pos = {0, 0, 0, 0, 1, 0, 0, 0, 1, 1, 0, 0, 0, 1, 0, 0};
+              m.disp.assign(16, 0.0);
+          }),
+     "Error!-->The position variable 1 (pos) has 4 components; a position needs 2 or 3 (line 26)\n"},
+    {"LinesHaveNoEdgeList",
+     With(UnitQuad(),
+          [](Model& m) {
+              m.type = "LINE";
+              m.nodesPerElem = 2;
+              m.elems = {1, 2, 3, 4};
+          }),
+     "\x01"},  // the edge extraction's own lines
+};
+
+class ViewerRefusal : public ViewerWindow, public testing::WithParamInterface<RefusedCase> {};
+
+TEST_P(ViewerRefusal, FailsBeforeAnyWindow)
+{
+    const RefusedCase& row = GetParam();
+    Start(Write(row.model));
+    const std::optional<int> status = viewer->WaitExit(20s);
+    ASSERT_TRUE(status) << "the viewer did not end";
+    ASSERT_TRUE(WIFEXITED(*status));
+    EXPECT_EQ(EXIT_FAILURE, WEXITSTATUS(*status));
+    const std::string output = Output();
+    const std::size_t echo = output.find("VECTOR\n\n");
+    ASSERT_NE(std::string::npos, echo) << output;
+    const std::string after = output.substr(echo + 8);
+    if (row.output == "\x01") {
+        EXPECT_EQ(0u, after.find("Error!-->")) << after;
+    } else {
+        EXPECT_EQ(row.output, after);
+    }
+    EXPECT_EQ(0u, client->FindWindow("Quenmark"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ViewerRefusal, testing::ValuesIn(kRefusedCases),
+                         [](const testing::TestParamInfo<RefusedCase>& row) { return row.param.name; });
+
+}  // namespace
