@@ -212,7 +212,7 @@ std::int32_t CElemAry_UNS::ReadBlock(const std::string& fileName, FileOffset& of
             }
             const char* field = p;
             std::int64_t number = 0;
-            if (!ScanIntToken(p, number)) number = 0;
+            if (!ScanIntToken(p, reader.BufferEnd(), number)) number = 0;
             p = SkipSpaces(p);
             if (number < 1 || number > std::numeric_limits<std::int32_t>::max()) {
                 FatalInputError("Element line node number \"" + ShownField(TokenAt(field)) +

@@ -1,5 +1,6 @@
 #include "model/text_scan.h"
 
+#include <bit>
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
@@ -164,6 +165,103 @@ bool ParseRealFast(const char* p, const char* end, double& value)
     return ec == std::errc();
 }
 
+// The value of eight decimal digits, given as their values 0 to 9 in the
+// bytes of x, the first digit in the lowest byte.
+std::uint64_t EightDigits(std::uint64_t x)
+{
+    constexpr std::uint64_t kMask = 0x000000FF000000FF;
+    constexpr std::uint64_t kMul1 = 100 + (std::uint64_t{1000000} << 32);
+    constexpr std::uint64_t kMul2 = 1 + (std::uint64_t{10000} << 32);
+    x = x * 10 + (x >> 8);
+    return (((x & kMask) * kMul1) + (((x >> 16) & kMask) * kMul2)) >> 32;
+}
+
+constexpr std::uint64_t kPowersOfTen[9] = {1,      10,      100,      1000,     10000,
+                                           100000, 1000000, 10000000, 100000000};
+
+// Takes the run of decimal digits at s in a NUL-terminated line buffer that
+// ends at bufferEnd, eight at a time: mantissa becomes mantissa * 10^n plus
+// the run's value (n its length), modulo 2^64 for long runs, which the caller
+// tells by the run's length. Gives the position behind the run.
+const char* TakeDigits(const char* s, const char* bufferEnd, std::uint64_t& mantissa)
+{
+    constexpr std::uint64_t kZeros = 0x3030303030303030;
+    constexpr std::uint64_t kHigh = 0x8080808080808080;
+    while (bufferEnd - s >= 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, s, sizeof(word));
+        // A byte is a digit when its value less '0' is below 10. The borrows
+        // and carries of these whole-word sums only reach bytes above a
+        // byte that is no digit, so the lowest marked byte is exact.
+        const std::uint64_t x = word - kZeros;
+        const std::uint64_t marks = ((x + 0x7676767676767676) | x) & kHigh;
+        if (marks == 0) {
+            mantissa = mantissa * kPowersOfTen[8] + EightDigits(x);
+            s += 8;
+            continue;
+        }
+        const int length = std::countr_zero(marks) >> 3;
+        if (length > 0) {
+            // the digits to the top bytes, zeros (leading zeros) below them
+            mantissa = mantissa * kPowersOfTen[length] + EightDigits(x << (64 - 8 * length));
+        }
+        return s + length;
+    }
+    for (; IsDigit(*s); ++s) mantissa = mantissa * 10 + static_cast<std::uint64_t>(*s - '0');
+    return s;
+}
+
+// ParseShortDecimal for text in a NUL-terminated line buffer: the same
+// numbers, the same results, but the digits taken eight at a time.
+bool ScanShortDecimal(const char* s, const char* bufferEnd, double& value)
+{
+    const bool negative = *s == '-';
+    if (negative) ++s;
+    const char* const begin = s;
+    while (*s == '0') ++s;
+    const char* significantBegin = s;
+    std::uint64_t mantissa = 0;
+    s = TakeDigits(s, bufferEnd, mantissa);
+    std::ptrdiff_t significant = s - significantBegin;
+    bool anyDigit = s != begin;
+    std::ptrdiff_t scale = 0;
+    if (*s == '.') {
+        const char* const fraction = ++s;
+        if (significant == 0) {
+            while (*s == '0') ++s;
+        }
+        significantBegin = s;
+        s = TakeDigits(s, bufferEnd, mantissa);
+        significant += s - significantBegin;
+        scale = fraction - s;
+        anyDigit = anyDigit || s != fraction;
+    }
+    if (!anyDigit || significant > 19) return false;
+    if (*s == 'e' || *s == 'E') {
+        // an exponent counts only with at least one digit
+        const char* e = s + 1;
+        bool exponentNegative = false;
+        if (*e == '+' || *e == '-') exponentNegative = *e++ == '-';
+        if (IsDigit(*e)) {
+            std::ptrdiff_t exponent = 0;
+            for (; IsDigit(*e); ++e) {
+                if (exponent < 100000) exponent = exponent * 10 + (*e - '0');
+            }
+            scale += exponentNegative ? -exponent : exponent;
+        }
+    }
+    double result = 0.0;
+    if (mantissa != 0) {
+        if (mantissa > (std::uint64_t{1} << 53) || scale < -kMaxExactPower || scale > kMaxExactPower) {
+            return false;
+        }
+        const auto m = static_cast<double>(mantissa);
+        result = scale < 0 ? m / kExactPowersOfTen[-scale] : m * kExactPowersOfTen[scale];
+    }
+    value = negative ? -result : result;
+    return true;
+}
+
 }  // namespace
 
 bool ParseReal(std::string_view token, double& value)
@@ -178,22 +276,24 @@ bool ScanRealToken(const char*& p, const char* bufferEnd, double& value)
     // A number never holds a space or a NUL, so converting up to the end of
     // the buffer takes the same prefix as converting the token alone.
     const char* begin = p;
-    bool ok = ParseRealFast(begin, bufferEnd, value) || ParseRealSlow(TokenAt(begin), value);
+    const char* q = begin + (*begin == '-');
+    const bool decimal = (IsDigit(*q) && !(q[0] == '0' && (q[1] == 'x' || q[1] == 'X'))) || *q == '.';
+    bool ok = (decimal && ScanShortDecimal(begin, bufferEnd, value)) ||
+              ParseRealFast(begin, bufferEnd, value) || ParseRealSlow(TokenAt(begin), value);
     p = SkipToken(begin);
     return ok;
 }
 
-bool ScanIntToken(const char*& p, std::int64_t& value)
+bool ScanIntToken(const char*& p, const char* bufferEnd, std::int64_t& value)
 {
     const char* s = p;
     if (IsDigit(*s)) {
         // up to 18 digits cannot overflow; longer ones take the general way
-        std::int64_t number = 0;
-        const char* limit = s + 18;
-        while (s < limit && IsDigit(*s)) number = number * 10 + (*s++ - '0');
-        if (!IsDigit(*s)) {
-            value = number;
-            p = SkipToken(s);
+        std::uint64_t number = 0;
+        const char* end = TakeDigits(s, bufferEnd, number);
+        if (end - s <= 18) {
+            value = static_cast<std::int64_t>(number);
+            p = SkipToken(end);
             return true;
         }
     }

@@ -65,8 +65,8 @@ inline std::string_view TokenAt(const char* p)
 bool ScanRealToken(const char*& p, const char* bufferEnd, double& value);
 
 // ParseIntToken of the token at p (not a space, not the end), moving p
-// behind the token.
-bool ScanIntToken(const char*& p, std::int64_t& value);
+// behind the token; bufferEnd as for ScanRealToken.
+bool ScanIntToken(const char*& p, const char* bufferEnd, std::int64_t& value);
 
 // Splits text at spaces (' ' only; a run of spaces is one separator), the
 // way strtok(text, " ") does.

@@ -163,10 +163,11 @@ TEST(IntParse, TokensLikeAtoi)
         std::int64_t expected = -77;
         const bool expectedOk = field::ParseIntToken(token, expected);
         char buffer[64];
+        std::memset(buffer, '9', sizeof(buffer));
         std::snprintf(buffer, sizeof(buffer), "%s 5", token);
         const char* p = buffer;
         std::int64_t scanned = -77;
-        EXPECT_EQ(expectedOk, field::ScanIntToken(p, scanned));
+        EXPECT_EQ(expectedOk, field::ScanIntToken(p, buffer + sizeof(buffer), scanned));
         EXPECT_EQ(expected, scanned);
         EXPECT_EQ(buffer + std::strlen(token), p);
     }
