@@ -183,7 +183,8 @@ constexpr std::uint64_t kPowersOfTen[9] = {1,      10,      100,      1000,     
 // ends at bufferEnd, eight at a time: mantissa becomes mantissa * 10^n plus
 // the run's value (n its length), modulo 2^64 for long runs, which the caller
 // tells by the run's length. Gives the position behind the run.
-const char* TakeDigits(const char* s, const char* bufferEnd, std::uint64_t& mantissa)
+[[gnu::always_inline]] inline const char* TakeDigits(const char* s, const char* bufferEnd,
+                                                   std::uint64_t& mantissa)
 {
     constexpr std::uint64_t kZeros = 0x3030303030303030;
     constexpr std::uint64_t kHigh = 0x8080808080808080;
