@@ -98,6 +98,7 @@ bool CNodeAry::ReadBlock(const std::string& path, FileOffset& offset)
     NextNodeBlockLine(reader, "before its size line");
     std::int64_t count = 0;
     std::int64_t width = 0;
+    const std::int64_t sizeLine = reader.LineNo();
     {
         const char* p = reader.CStr();
         if (!ScanInt(p, count) || !ScanInt(p, width)) {
@@ -146,7 +147,7 @@ bool CNodeAry::ReadBlock(const std::string& path, FileOffset& offset)
     if (count > (reader.Remaining() + 1) / minRowBytes) {
         FatalInputError("Node block of " + std::to_string(count) +
                             " nodes cannot fit in the rest of the file",
-                        reader.LineNo());
+                        sizeLine);
     }
     const auto nodeCount = static_cast<std::uint32_t>(count);
     const auto columns = static_cast<std::uint32_t>(width);
