@@ -11,6 +11,8 @@
 #include "app/render.h"
 #include "app/scene.h"
 #include "app/view_state.h"
+#include "draw/drawer_edge.h"
+#include "draw/drawer_face.h"
 #include "picture.h"
 #include "test_model.h"
 
@@ -209,6 +211,116 @@ TEST_F(SceneRendering, CantileverShowsBothShapes)
     const auto bentCell = At(9.5, -0.8);
     EXPECT_TRUE(shot.Is(bentCell[0], bentCell[1], kFace))
         << picture::Describe(shot.At(bentCell[0], bentCell[1]));
+}
+
+// Reshape's projection: the window's aspect, the fitted half-height, and
+// near and far planes at least 10 and at least the scene's depth away.
+struct ReshapeCase {
+    std::string name;
+    int width;
+    int height;
+    double halfHeight;
+    double sizeZ;
+    double aspect;  // expected
+    double depth;   // expected distance of near and far planes
+};
+
+void PrintTo(const ReshapeCase& row, std::ostream* os) { *os << row.name; }
+
+const ReshapeCase kReshapeCases[] = {
+    {"Square", 400, 400, 0.75, 0, 1.0, 10},
+    {"TwiceAsWide", 800, 400, 0.75, 0, 2.0, 10},
+    {"Narrow", 200, 400, 3.0, 20, 0.5, 20},
+    {"ThirtyDeep", 400, 400, 0.75, 30, 1.0, 30},
+    {"MillimetreModel", 640, 480, 600, 1500, 640.0 / 480.0, 1500},
+};
+
+class ReshapeProjection : public SceneRendering, public testing::WithParamInterface<ReshapeCase> {};
+
+TEST_P(ReshapeProjection, OrthographicFromViewState)
+{
+    const ReshapeCase& row = GetParam();
+    viewState.halfHeight = row.halfHeight;
+    viewState.sizeZ = row.sizeZ;
+    glMatrixMode(GL_MODELVIEW);
+    Reshape(row.width, row.height);
+    EXPECT_DOUBLE_EQ(row.aspect, viewState.aspect);
+    GLint mode = 0;
+    glGetIntegerv(GL_MATRIX_MODE, &mode);
+    EXPECT_EQ(GL_PROJECTION, mode);
+    GLint viewport[4] = {};
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    EXPECT_EQ(row.width, viewport[2]);
+    EXPECT_EQ(row.height, viewport[3]);
+    double m[16] = {};
+    glGetDoublev(GL_PROJECTION_MATRIX, m);
+    EXPECT_NEAR(1.0 / (row.aspect * row.halfHeight), m[0], 1e-6 * m[0]);
+    EXPECT_NEAR(1.0 / row.halfHeight, m[5], 1e-6 * m[5]);
+    EXPECT_NEAR(-1.0 / row.depth, m[10], 1e-6 / row.depth);
+    // centred: no translation in x, y or z
+    EXPECT_EQ(0.0, m[12]);
+    EXPECT_EQ(0.0, m[13]);
+    EXPECT_EQ(0.0, m[14]);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ReshapeProjection, testing::ValuesIn(kReshapeCases),
+                         [](const testing::TestParamInfo<ReshapeCase>& row) { return row.param.name; });
+
+// A minimised window reports a height of 0: nothing changes.
+TEST_F(SceneRendering, ZeroHeightLeavesViewAndProjection)
+{
+    Reshape(400, 400);
+    double before[16] = {};
+    glGetDoublev(GL_PROJECTION_MATRIX, before);
+    Reshape(400, 0);
+    EXPECT_EQ(1.0, viewState.aspect);
+    double after[16] = {};
+    glGetDoublev(GL_PROJECTION_MATRIX, after);
+    for (int i = 0; i < 16; ++i) EXPECT_EQ(before[i], after[i]) << i;
+    EXPECT_EQ(static_cast<GLenum>(GL_NO_ERROR), glGetError());
+}
+
+// What the drawers leave behind: their colour, and no client array on.
+TEST_F(SceneRendering, DrawersSetColourAndLeaveClientArraysOff)
+{
+    auto nodes = testmodel::MakePosDisp(2, {0, 0, 1, 0, 0, 1}, 2, std::vector<double>(6, 0.0));
+    auto tri = testmodel::MakeElems("TRI", 3, {0, 1, 2});
+    auto none = testmodel::MakeElems("TRI", 3, {});
+    const auto colour = [] {
+        std::array<double, 4> c{};
+        glGetDoublev(GL_CURRENT_COLOR, c.data());
+        return std::array<double, 3>{c[0], c[1], c[2]};
+    };
+    const auto arraysOn = [] {
+        return std::pair{glIsEnabled(GL_VERTEX_ARRAY) == GL_TRUE, glIsEnabled(GL_COLOR_ARRAY) == GL_TRUE};
+    };
+
+    for (const field::CElemAry* elems : {static_cast<const field::CElemAry*>(tri.get()),
+                                         static_cast<const field::CElemAry*>(none.get())}) {
+        CDrawerFace faces(1, 2, *nodes, *elems);
+        glColor3d(1, 0, 0);
+        glEnableClientState(GL_COLOR_ARRAY);
+        EXPECT_TRUE(faces.Draw());
+        EXPECT_NEAR(0.8, colour()[0], 1e-6);
+        EXPECT_NEAR(0.8, colour()[2], 1e-6);
+        EXPECT_EQ((std::pair{false, false}), arraysOn());
+    }
+
+    CDrawerEdge edges(1, *nodes, *tri);
+    glColor3d(1, 0, 0);
+    EXPECT_TRUE(edges.Draw());
+    EXPECT_EQ((std::array<double, 3>{0, 0, 0}), colour());
+    EXPECT_EQ((std::pair{false, false}), arraysOn());
+
+    // without edges not a single call: colour and client state stay
+    CDrawerEdge noEdges(1, *nodes, *none);
+    glColor3d(1, 0, 0);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    EXPECT_TRUE(noEdges.Draw());
+    EXPECT_EQ((std::array<double, 3>{1, 0, 0}), colour());
+    EXPECT_EQ((std::pair{true, false}), arraysOn());
+    glDisableClientState(GL_VERTEX_ARRAY);
+    EXPECT_EQ(static_cast<GLenum>(GL_NO_ERROR), glGetError());
 }
 
 }  // namespace
