@@ -1,0 +1,143 @@
+// quenmark-first-frame [--runs N] VIEWER MODEL: the time from starting the
+// viewer process to the first frame in its window, on the X display of
+// $DISPLAY. A frame counts as shown once the window named "Quenmark" holds
+// a pixel of the picture's light blue background, which only a drawn and
+// swapped frame puts there. The viewer is ended after each run.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The background as a 24-bit TrueColor pixel: (0.2, 0.7, 1.0).
+constexpr unsigned long kBackground = (51ul << 16) | (178ul << 8) | 255ul;
+
+int IgnoreErrors(Display*, XErrorEvent*) { return 0; }
+
+Window FindWindow(Display* display, const char* title)
+{
+    Window root = DefaultRootWindow(display);
+    Window parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    Window found = 0;
+    if (XQueryTree(display, root, &root, &parent, &children, &count) == 0) return 0;
+    for (unsigned int i = 0; i < count && found == 0; ++i) {
+        char* name = nullptr;
+        if (XFetchName(display, children[i], &name) != 0 && name != nullptr) {
+            if (std::strcmp(name, title) == 0) found = children[i];
+            XFree(name);
+        }
+    }
+    if (children != nullptr) XFree(children);
+    return found;
+}
+
+bool ShowsBackground(Display* display, Window window)
+{
+    XWindowAttributes attributes{};
+    if (XGetWindowAttributes(display, window, &attributes) == 0) return false;
+    if (attributes.map_state != IsViewable) return false;
+    XImage* image = XGetImage(display, window, 0, 0, static_cast<unsigned>(attributes.width),
+                              static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
+    if (image == nullptr) return false;
+    bool found = false;
+    for (int y = 0; y < attributes.height && !found; y += 4) {
+        for (int x = 0; x < attributes.width && !found; x += 4) {
+            found = (XGetPixel(image, x, y) & 0xffffff) == kBackground;
+        }
+    }
+    XDestroyImage(image);
+    return found;
+}
+
+void Stop(pid_t pid)
+{
+    kill(pid, SIGTERM);
+    for (int i = 0; i < 200; ++i) {
+        if (waitpid(pid, nullptr, WNOHANG) == pid) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+}
+
+// Milliseconds to the first frame, or a negative value when none came.
+double OneRun(Display* display, const char* viewer, const char* model)
+{
+    const Clock::time_point start = Clock::now();
+    const pid_t pid = fork();
+    if (pid < 0) return -1.0;
+    if (pid == 0) {
+        const int null = open("/dev/null", O_WRONLY);
+        if (null >= 0) dup2(null, STDOUT_FILENO);
+        execl(viewer, viewer, model, static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    double elapsed = -1.0;
+    Window window = 0;
+    while (Clock::now() - start < std::chrono::seconds(60)) {
+        if (waitpid(pid, nullptr, WNOHANG) == pid) return -2.0;  // ended without a frame
+        if (window == 0) window = FindWindow(display, "Quenmark");
+        if (window != 0 && ShowsBackground(display, window)) {
+            elapsed = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    Stop(pid);
+    return elapsed;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    int runs = 1;
+    int arg = 1;
+    if (argc > 2 && std::strcmp(argv[1], "--runs") == 0) {
+        runs = std::max(1, std::atoi(argv[2]));
+        arg = 3;
+    }
+    if (argc - arg != 2) {
+        std::fputs("usage: quenmark-first-frame [--runs N] VIEWER MODEL\n", stderr);
+        return 1;
+    }
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr) {
+        std::fputs("quenmark-first-frame: cannot open the display\n", stderr);
+        return 1;
+    }
+    XSetErrorHandler(IgnoreErrors);
+    std::vector<double> times;
+    for (int r = 0; r < runs; ++r) {
+        const double ms = OneRun(display, argv[arg], argv[arg + 1]);
+        if (ms < 0) {
+            std::fprintf(stderr, "quenmark-first-frame: no frame (%s)\n",
+                         ms < -1.5 ? "the viewer ended" : "timed out");
+            XCloseDisplay(display);
+            return 1;
+        }
+        std::printf("run %d: first frame after %.0f ms\n", r + 1, ms);
+        times.push_back(ms);
+    }
+    std::sort(times.begin(), times.end());
+    std::printf("first frame: min %.0f ms, median %.0f ms over %d runs\n", times.front(),
+                times[times.size() / 2], runs);
+    XCloseDisplay(display);
+    return 0;
+}
