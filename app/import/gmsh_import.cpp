@@ -53,6 +53,41 @@ bool Fail(const std::string& what)
     return false;
 }
 
+// Gmsh hands every file that none of its mesh readers claims to its script
+// interpreter, and a script can run shell commands. So an input is taken
+// only in a format whose reader Gmsh picks by the file's extension, and a
+// .msh file only when it begins like one (Gmsh reads the header of a .msh
+// file first and falls back to the interpreter when it does not know it).
+bool CheckMeshFormat(const std::string& path)
+{
+    static constexpr std::string_view kByExtension[] = {
+        "vtk", "unv", "bdf", "nas", "mesh", "stl", "med", "p3d", "ply", "ply2", "wrl", "vrml", "diff",
+    };
+    const std::size_t slash = path.find_last_of('/');
+    const std::size_t dot = path.find_last_of('.');
+    std::string extension;
+    if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) {
+        for (char c : std::string_view(path).substr(dot + 1)) {
+            extension += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+        }
+    }
+    if (extension == "msh") {
+        char head[16] = {};
+        std::FILE* file = std::fopen(path.c_str(), "rb");
+        const std::size_t got = file != nullptr ? std::fread(head, 1, sizeof head - 1, file) : 0;
+        if (file != nullptr) std::fclose(file);
+        const std::string_view start(head, got);
+        if (start.rfind("$MeshFormat", 0) == 0 || start.rfind("$NOD", 0) == 0) return true;
+        return Fail("'" + path + "' does not begin with a $MeshFormat section");
+    }
+    for (std::string_view known : kByExtension) {
+        if (extension == known) return true;
+    }
+    return Fail("'" + path +
+                "' is not in a mesh format the importer reads (.msh, .vtk, .unv, .bdf, .nas, .mesh, "
+                ".stl, .med, .p3d, .ply, .ply2, .wrl, .vrml, .diff); Gmsh scripts are never run");
+}
+
 // The text of whatever Gmsh threw: it throws std::string messages, and the
 // standard library may throw its own exceptions from inside it.
 std::string CaughtMessage(std::exception_ptr caught)
@@ -374,6 +409,7 @@ bool ReadGmshMesh(const std::string& path, const MeshReadOptions& options, Impor
     const bool readable = std::fgetc(probe) != EOF || std::feof(probe);
     std::fclose(probe);
     if (!readable) return Fail("Cannot read the input file '" + path + "'");
+    if (!CheckMeshFormat(path)) return false;
 
     try {
         GmshSession session;

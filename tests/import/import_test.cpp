@@ -547,8 +547,14 @@ struct ErrorCase {
 const ErrorCase kErrorCases[] = {
     {"MissingInput", {"IN/none.msh", "OUT"}, 1, "Cannot open the input file"},
     {"FolderAsInput", {"IN/", "OUT"}, 1, "Cannot read the input file"},
-    {"NotAMesh", {"IN/garbage.msh", "OUT"}, 1, "Gmsh cannot read"},
-    {"AbaqusIsNotRead", {"IN/cube.inp", "OUT"}, 1, "Gmsh cannot read"},
+    {"NotAMesh", {"IN/garbage.msh", "OUT"}, 1, "does not begin with a $MeshFormat section"},
+    {"BrokenMesh", {"IN/broken.msh", "OUT"}, 1, "Gmsh cannot read"},
+    {"AbaqusIsNotRead", {"IN/cube.inp", "OUT"}, 1, "is not in a mesh format the importer reads"},
+    // Gmsh would run these as scripts, shell commands included.
+    {"ScriptAsMesh", {"IN/script.msh", "OUT"}, 1, "does not begin with a $MeshFormat section"},
+    {"GeoScript", {"IN/script.geo", "OUT"}, 1, "Gmsh scripts are never run"},
+    {"PosScript", {"IN/script.pos", "OUT"}, 1, "Gmsh scripts are never run"},
+    {"NoExtension", {"IN/script", "OUT"}, 1, "Gmsh scripts are never run"},
     {"OnlyPrisms", {"IN/prism.msh", "OUT"}, 1, "holds no element the viewer can show"},
     {"ShowAbsentType", {"IN/sparse.msh", "OUT", "--show", "HEX"}, 1, "--show HEX: the mesh has no HEX"},
     {"NoSuchView", {"IN/sparse.msh", "OUT", "--displacement", "stress"}, 1,
@@ -578,6 +584,11 @@ TEST_P(ImportError, ReportsAndLeavesOutputAlone)
     const fs::path dir = TestDir();
     const fs::path output = dir / "out.model";
     WriteText(dir / "garbage.msh", "this is not a mesh\n");
+    WriteText(dir / "broken.msh", "$MeshFormat\n2.2 0 8\n$EndMeshFormat\n$Nodes\n3\n1 0 0\n");
+    const fs::path marker = dir / "script-ran";
+    const std::string script = "SystemCall \"touch '" + marker.string() + "'\";\n";
+    for (const char* name : {"script.msh", "script.geo", "script.pos", "script"})
+        WriteText(dir / name, script);
     WriteText(dir / "sparse.msh", kSparseMesh);
     WriteText(dir / "prism.msh",
               "$MeshFormat\n2.2 0 8\n$EndMeshFormat\n$Nodes\n6\n1 0 0 0\n2 1 0 0\n3 0 1 0\n"
@@ -613,6 +624,7 @@ TEST_P(ImportError, ReportsAndLeavesOutputAlone)
     std::set<fs::path> filesAfter;
     for (const auto& entry : fs::directory_iterator(dir)) filesAfter.insert(entry.path());
     EXPECT_EQ(filesBefore, filesAfter);
+    EXPECT_FALSE(fs::exists(marker)) << "the input ran as a Gmsh script";
 }
 
 INSTANTIATE_TEST_SUITE_P(Inputs, ImportError, testing::ValuesIn(kErrorCases),
