@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -88,6 +89,8 @@ struct RoundTripCase {
     std::uint32_t elemNum;
     std::vector<std::uint32_t> nodes;
 };
+
+void PrintTo(const RoundTripCase& row, std::ostream* os) { *os << row.name; }
 
 const RoundTripCase kRoundTrips[] = {
     {"Point", ElemType::POINT, 3, {4, 0, 9}},

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,8 @@ struct InsertCase {
     std::vector<std::int32_t> given;
     std::int32_t freeAfter;
 };
+
+void PrintTo(const InsertCase& row, std::ostream* os) { *os << row.name; }
 
 std::vector<std::int32_t> Range(std::int32_t first, std::int32_t last)
 {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,8 @@ struct LineKindCase {
     bool comment;
     bool blank;
 };
+
+void PrintTo(const LineKindCase& row, std::ostream* os) { *os << row.name; }
 
 const LineKindCase kLineKinds[] = {
     {"Hash", "# note\n", true, false},

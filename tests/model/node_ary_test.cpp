@@ -190,6 +190,30 @@ TEST(NodeAry, SecondReadBlockReplacesEverything)
     EXPECT_EQ((std::vector<double>{42}), nodes->GetValues());
 }
 
+TEST(NodeAry, ReadBlockWithColumnsNotMattchingKeepsNoVariable)
+{
+    // X = 2, but the variables take 3 columns.
+    const std::string block = "$$$$$$\nNODE\n1\n2 2\n2\n1 1 2 pos\n2 2 1 t\n1 0 0\n2 1 0\n";
+    TempModelFile file(block + "NEXT\n");
+    auto nodes = ReadNodes(file);
+    FileOffset offset = 0;
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(nodes->ReadBlock(file.path, offset));
+    EXPECT_EQ("2 2\nError!-->Not Mattching\n", testing::internal::GetCapturedStdout());
+    EXPECT_EQ(static_cast<FileOffset>(block.size()), offset);
+    EXPECT_EQ(2, nodes->GetNodeNum());
+    EXPECT_EQ(0, nodes->GetRowSize());
+    EXPECT_TRUE(nodes->GetValues().empty());
+    EXPECT_TRUE(nodes->GetVarIds().empty());
+    double value = 3.5;
+    for (std::uint32_t id : {1u, 2u, 4u}) {
+        SCOPED_TRACE(id);
+        EXPECT_EQ(nullptr, nodes->FindVar(id));
+        EXPECT_FALSE(nodes->GetValue(0, id, 0, value));
+    }
+    EXPECT_EQ(3.5, value);
+}
+
 TEST(NodeAry, ReadBlockOfAMissingFileChangesNothing)
 {
     TempModelFile file(kNodeBlock);
