@@ -2,6 +2,9 @@
 // cells of each type: bytes per second and time per cell.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "app/model_file.h"
 #include "bench/bench_support.h"
 
@@ -34,7 +37,12 @@ const int kRegistered = [] {
     for (const bench::GridSize& size : bench::BenchGrids()) {
         benchmark::RegisterBenchmark(("ReadModelFile/" + size.Name()).c_str(), ReadModel, size)
             ->Unit(benchmark::kMillisecond)
-            ->UseRealTime();
+            ->UseRealTime()
+            // with --benchmark_repetitions: the fastest run, the one least
+            // disturbed by other work on the machine
+            ->ComputeStatistics("min", [](const std::vector<double>& v) {
+                return *std::min_element(v.begin(), v.end());
+            });
     }
     return 0;
 }();

@@ -1,0 +1,110 @@
+// The three drawers' construction and AssembleScene on the benchmark grids
+// (about 10^4, 10^5 and 10^6 cells of each type), loaded once from their
+// model files: time per call and per cell.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/model_file.h"
+#include "app/scene.h"
+#include "app/view_state.h"
+#include "bench/bench_support.h"
+#include "draw/drawer_edge.h"
+#include "draw/drawer_face.h"
+
+namespace {
+
+// One loaded model; the benchmarks of a grid follow one another, so only
+// the last grid's model is kept.
+struct LoadedModel {
+    std::string name;
+    std::unique_ptr<field::CNodeAry> nodes;
+    std::unique_ptr<field::CElemAryRegistry> registry;
+    ViewSettings view;
+    const field::CElemAry* elemAry = nullptr;
+};
+
+LoadedModel& Load(const bench::GridSize& size)
+{
+    static LoadedModel model;
+    if (model.name == size.Name() && model.elemAry != nullptr) return model;
+    bench::CQuietStdout quiet;
+    model = LoadedModel{};
+    model.name = size.Name();
+    model.nodes = std::make_unique<field::CNodeAry>();
+    model.registry = std::make_unique<field::CElemAryRegistry>();
+    ReadModelFile(bench::CachedModelFile(size), *model.nodes, *model.registry, model.view);
+    model.elemAry = PickElemAry(*model.registry, model.view);
+    return model;
+}
+
+void ReportPerCell(benchmark::State& state, const bench::GridSize& size)
+{
+    state.counters["per_cell"] = benchmark::Counter(
+        static_cast<double>(size.Cells()),
+        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+enum class Work { kFace, kEdgeDisplaced, kEdgeRest, kScene };
+
+void Run(benchmark::State& state, const bench::GridSize& size, Work work)
+{
+    LoadedModel& model = Load(size);
+    if (model.elemAry == nullptr) {
+        state.SkipWithError("no element array");
+        return;
+    }
+    const auto pos = static_cast<std::uint32_t>(model.view.posVarId);
+    const auto disp = static_cast<std::uint32_t>(model.view.dispVarId);
+    for (auto _ : state) {
+        switch (work) {
+        case Work::kFace: {
+            CDrawerFace drawer(pos, disp, *model.nodes, *model.elemAry);
+            benchmark::DoNotOptimize(drawer.Vertices().coords.data());
+            break;
+        }
+        case Work::kEdgeDisplaced: {
+            CDrawerEdge drawer(pos, disp, *model.nodes, *model.elemAry);
+            benchmark::DoNotOptimize(drawer.Vertices().coords.data());
+            break;
+        }
+        case Work::kEdgeRest: {
+            CDrawerEdge drawer(pos, *model.nodes, *model.elemAry);
+            benchmark::DoNotOptimize(drawer.Vertices().coords.data());
+            break;
+        }
+        case Work::kScene:
+            AssembleScene(model.view.posVarId, model.view.dispVarId, *model.nodes, *model.elemAry);
+            state.PauseTiming();
+            drawerList.clear();
+            state.ResumeTiming();
+            break;
+        }
+        benchmark::ClobberMemory();
+    }
+    ReportPerCell(state, size);
+}
+
+const int kRegistered = [] {
+    const std::pair<const char*, Work> works[] = {{"DrawerFace", Work::kFace},
+                                                  {"DrawerEdgeDisplaced", Work::kEdgeDisplaced},
+                                                  {"DrawerEdgeRest", Work::kEdgeRest},
+                                                  {"AssembleScene", Work::kScene}};
+    for (const bench::GridSize& size : bench::BenchGrids()) {
+        for (const auto& [name, work] : works) {
+            benchmark::RegisterBenchmark((std::string(name) + "/" + size.Name()).c_str(), Run, size,
+                                         work)
+                ->Unit(benchmark::kMillisecond)
+                ->UseRealTime()
+                ->ComputeStatistics("min", [](const std::vector<double>& v) {
+                    return *std::min_element(v.begin(), v.end());
+                });
+        }
+    }
+    return 0;
+}();
+
+}  // namespace
