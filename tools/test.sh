@@ -1,7 +1,24 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test.
+# Installs what is missing, builds, and runs every test: the release suite,
+# the whole suite again under AddressSanitizer and UndefinedBehaviorSanitizer,
+# and a bounded fuzz run of the model reader. Any failure or finding fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/install-deps.sh
 bash tools/build.sh
 ctest --test-dir build/release --output-on-failure -j "$(nproc)"
+
+# The sanitizer tree: Debug, so that asserts hold as well. Tests labelled
+# no_sanitize cannot run under the sanitizers and are left out here only.
+cmake -S . -B build/sanitize -DCMAKE_BUILD_TYPE=Debug -DQUENMARK_SANITIZE=ON \
+  -DQUENMARK_WERROR=ON -DQUENMARK_BUILD_TESTS=ON -DQUENMARK_BUILD_BENCHMARKS=OFF >/dev/null
+cmake --build build/sanitize -j "$(nproc)"
+ASAN_OPTIONS=detect_leaks=1:detect_stack_use_after_return=1:strict_string_checks=1 \
+  LSAN_OPTIONS="suppressions=$PWD/tools/lsan.supp:print_suppressions=0" \
+  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  ctest --test-dir build/sanitize --output-on-failure -j "$(nproc)" -LE no_sanitize
+
+# One minute of fuzzing from the seeds, with a fixed seed and a fresh work
+# folder so that every run starts alike.
+rm -rf build/fuzz/ci-work
+QUENMARK_FUZZ_WORK=build/fuzz/ci-work bash tools/fuzz.sh 60

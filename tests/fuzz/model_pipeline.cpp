@@ -1,0 +1,51 @@
+#include "tests/fuzz/model_pipeline.h"
+
+#include <memory>
+
+#include "app/model_file.h"
+#include "model/messages.h"
+
+namespace quenmark_fuzz {
+
+void ThrowFatalModelExit() { throw field::FatalModelExit{}; }
+
+PipelineResult RunModelPipeline(const std::string& path)
+{
+    try {
+        // The same objects as the entry point, owned the same way.
+        auto nodes = std::make_unique<field::CNodeAry>();
+        auto registry = std::make_unique<field::CElemAryRegistry>();
+        auto view = std::make_unique<ViewSettings>();
+
+        ReadModelFile(path, *nodes, *registry, *view);
+        const field::CElemAry* elemAry = PickElemAry(*registry, *view);
+        if (elemAry == nullptr) field::FatalModelError("");
+        CheckElemAryNodes(*nodes, *elemAry);
+        return PipelineResult::kLoaded;
+    } catch (const field::FatalModelExit&) {
+        return PipelineResult::kFatal;
+    }
+}
+
+bool FatalOutputNamesLine(std::string_view output, std::string& why)
+{
+    constexpr std::string_view kError = "Error!-->";
+    std::string_view last;
+    for (std::size_t begin = 0; begin < output.size();) {
+        std::size_t end = output.find('\n', begin);
+        if (end == std::string_view::npos) end = output.size();
+        std::string_view line = output.substr(begin, end - begin);
+        if (line.starts_with(kError)) last = line;
+        begin = end + 1;
+    }
+    if (last.empty()) {
+        why = "no \"Error!-->\" line";
+        return false;
+    }
+    if (last.starts_with("Error!-->Not Implimented")) return true;
+    if (last.find("(line ") != std::string_view::npos) return true;
+    why = "the last error line names no file line: " + std::string(last.substr(0, 200));
+    return false;
+}
+
+}  // namespace quenmark_fuzz
