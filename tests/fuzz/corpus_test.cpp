@@ -137,11 +137,9 @@ TEST_P(FuzzCorpus, RunsWithinLimits)
     // file (its path), never a table of the model.
     EXPECT_LE(outcome.leftBytes, 1024) << "bytes still live after the run";
 
-    if (outcome.result == PipelineResult::kFatal) {
-        std::string why;
-        EXPECT_TRUE(quenmark_fuzz::FatalOutputNamesLine(outcome.output, why))
-            << why << "\noutput:\n" << outcome.output;
-    }
+    std::string why;
+    EXPECT_TRUE(quenmark_fuzz::OutcomeIsSound(outcome.result, outcome.output, why))
+        << why << "\noutput:\n" << outcome.output;
     // The seeds named valid_ are model files the viewer shows.
     if (file.stem().string().starts_with("valid_")) {
         EXPECT_EQ(outcome.result, PipelineResult::kLoaded) << outcome.output;

@@ -107,8 +107,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const std::string output = TakeStdout();
     std::string why;
-    if (result == quenmark_fuzz::PipelineResult::kFatal &&
-        !quenmark_fuzz::FatalOutputNamesLine(output, why)) {
+    if (!quenmark_fuzz::OutcomeIsSound(result, output, why)) {
         std::fprintf(stderr, "quenmark: a fatal model error without its file line: %s\n",
                      why.c_str());
         std::abort();

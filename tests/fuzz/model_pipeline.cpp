@@ -1,75 +1,22 @@
 #include "tests/fuzz/model_pipeline.h"
 
-#include <cstdio>
-#include <cstdlib>
 #include <memory>
-#include <vector>
 
 #include "app/model_file.h"
+#include "app/scene.h"
+#include "app/view_state.h"
 #include "model/messages.h"
 
 namespace quenmark_fuzz {
-
-namespace {
-
-// A node number that the scene would use as a vertex index must name a node
-// of the node block; anything else is a fault of the code, not of the file.
-void RequireNode(std::uint32_t node, std::uint32_t nodeNum, const char* what)
-{
-    if (node < nodeNum) return;
-    std::fprintf(stderr, "quenmark: %s refers to node %u of %u\n", what, node, nodeNum);
-    std::abort();
-}
-
-// The geometry the drawers take from the element array: the faces (the
-// elements of a surface array, the boundary of a volume array) and every
-// edge once.
-void BuildSceneGeometry(const field::CNodeAry& nodes, const field::CElemAry& elemAry)
-{
-    const auto nodeNum = static_cast<std::uint32_t>(nodes.GetNodeNum());
-    std::unique_ptr<field::CElemAry> boundary;
-    const field::CElemAry* faces = nullptr;
-    switch (elemAry.GetElemType()) {
-    case ElemType::TRI:
-    case ElemType::QUAD: faces = &elemAry; break;
-    case ElemType::TET:
-    case ElemType::HEX:
-        boundary = elemAry.MakeBoundary();
-        faces = boundary.get();
-        break;
-    default: break;
-    }
-    if (faces != nullptr) {
-        std::uint32_t buffer[8];
-        for (std::uint32_t f = 0; f < faces->GetElemNum(); ++f) {
-            std::uint32_t count = 0;
-            faces->GetElemNodes(f, count, buffer);
-            for (std::uint32_t m = 0; m < count; ++m) RequireNode(buffer[m], nodeNum, "a face");
-        }
-    }
-    boundary.reset();
-
-    std::uint32_t edgeNum = 0;
-    std::vector<NodePair> edges;
-    elemAry.MakeEdgeList(edgeNum, edges);
-    if (edges.size() != edgeNum) {
-        std::fprintf(stderr, "quenmark: %u edges counted, %zu listed\n", edgeNum, edges.size());
-        std::abort();
-    }
-    for (const NodePair& edge : edges) {
-        RequireNode(edge.first, nodeNum, "an edge");
-        RequireNode(edge.second, nodeNum, "an edge");
-    }
-}
-
-}  // namespace
 
 void ThrowFatalModelExit() { throw field::FatalModelExit{}; }
 
 PipelineResult RunModelPipeline(const std::string& path)
 {
+    bool variablesMissing = false;
     try {
-        // The same objects as the entry point, owned the same way.
+        // The entry point's steps up to the window, with its objects owned
+        // the same way.
         auto nodes = std::make_unique<field::CNodeAry>();
         auto registry = std::make_unique<field::CElemAryRegistry>();
         auto view = std::make_unique<ViewSettings>();
@@ -78,10 +25,17 @@ PipelineResult RunModelPipeline(const std::string& path)
         const field::CElemAry* elemAry = PickElemAry(*registry, *view);
         if (elemAry == nullptr) field::FatalModelError("");
         CheckElemAryNodes(*nodes, *elemAry);
-        BuildSceneGeometry(*nodes, *elemAry);
+
+        variablesMissing = nodes->FindVar(static_cast<std::uint32_t>(view->posVarId)) == nullptr ||
+                           nodes->FindVar(static_cast<std::uint32_t>(view->dispVarId)) == nullptr;
+        CheckViewVariables(*nodes, *view);
+        AssembleScene(view->posVarId, view->dispVarId, *nodes, *elemAry);
+        // The drawers would stay for the window; here they go with the model.
+        drawerList.clear();
         return PipelineResult::kLoaded;
     } catch (const field::FatalModelExit&) {
-        return PipelineResult::kFatal;
+        drawerList.clear();
+        return variablesMissing ? PipelineResult::kFatalSilent : PipelineResult::kFatal;
     }
 }
 
@@ -104,6 +58,12 @@ bool FatalOutputNamesLine(std::string_view output, std::string& why)
     if (last.find("(line ") != std::string_view::npos) return true;
     why = "the last error line names no file line: " + std::string(last.substr(0, 200));
     return false;
+}
+
+bool OutcomeIsSound(PipelineResult result, std::string_view output, std::string& why)
+{
+    if (result != PipelineResult::kFatal) return true;
+    return FatalOutputNamesLine(output, why);
 }
 
 }  // namespace quenmark_fuzz

@@ -9,17 +9,20 @@
 namespace quenmark_fuzz {
 
 enum class PipelineResult {
-    kLoaded,  // the scene's geometry was built
-    kFatal,   // a fatal model error ended the run
+    kLoaded,       // the scene was assembled
+    kFatal,        // a fatal model error ended the run
+    kFatalSilent,  // the view block names a node variable that does not
+                   // exist: the run ends without a message of its own
 };
 
 // A fatal handler that throws field::FatalModelExit, so that the process
 // (and every object on the way up) survives a fatal model error.
 [[noreturn]] void ThrowFatalModelExit();
 
-// Loads the model file at path, picks and checks the element array that its
-// view block names and builds the geometry of the scene from it. The caller
-// installs ThrowFatalModelExit as the fatal handler first.
+// Loads the model file at path, picks and checks the element array and the
+// variables that its view block names and assembles the scene (drawers and
+// fitted view; no OpenGL call is made). The caller installs
+// ThrowFatalModelExit as the fatal handler first.
 PipelineResult RunModelPipeline(const std::string& path);
 
 // Whether the standard output of a run that ended in a fatal model error
@@ -27,5 +30,10 @@ PipelineResult RunModelPipeline(const std::string& path);
 // line, unless it is one of the fixed messages that carry none (an element
 // type that is not implemented). Gives the reason when it does not.
 bool FatalOutputNamesLine(std::string_view output, std::string& why);
+
+// Whether a run's outcome and output are what the viewer owes the user: a
+// fatal model error with a line (FatalOutputNamesLine), except for the
+// silent end; the reason when not.
+bool OutcomeIsSound(PipelineResult result, std::string_view output, std::string& why);
 
 }  // namespace quenmark_fuzz
