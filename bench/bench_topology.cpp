@@ -1,5 +1,6 @@
 // MakeNeighbors, MakeBoundary and MakeEdgeList on HEX and TET grids of about
-// 10^4, 10^5 and 10^6 cells: time per call and per cell.
+// 10^4, 10^5 and 10^6 cells, with the node-to-element index they start from:
+// time per call and per cell.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -18,6 +19,19 @@ void ReportPerCell(benchmark::State& state, const field::CElemAry_UNS& ary)
     state.counters["per_cell"] = benchmark::Counter(
         static_cast<double>(ary.GetElemNum()),
         benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+void NodeElemIndex(benchmark::State& state, const bench::GridSize& size)
+{
+    const auto ary = grid::MakeElemAry(size.Make());
+    std::vector<std::uint32_t> start(std::size_t{ary->GetNodeNum()} + 1);
+    for (auto _ : state) {
+        std::uint32_t total = 0;
+        std::vector<std::uint32_t> elems;
+        ary->MakeNodeElemIndex(ary->GetNodeNum(), start, total, elems);
+        benchmark::DoNotOptimize(elems.data());
+    }
+    ReportPerCell(state, *ary);
 }
 
 void Neighbors(benchmark::State& state, const bench::GridSize& size)
@@ -58,6 +72,7 @@ void EdgeList(benchmark::State& state, const bench::GridSize& size)
 const int kRegistered = [] {
     using Fn = void (*)(benchmark::State&, const bench::GridSize&);
     const std::pair<const char*, Fn> operations[] = {
+        {"MakeNodeElemIndex", NodeElemIndex},
         {"MakeNeighbors", Neighbors}, {"MakeBoundary", Boundary}, {"MakeEdgeList", EdgeList}};
     for (const auto& [name, fn] : operations) {
         for (const bench::GridSize& size : bench::BenchGrids()) {

@@ -90,9 +90,8 @@ void HexEdges(const ElemTopology& topo, std::uint32_t elemNum, std::uint32_t nod
     // corners by ascending element, then ascending local node
     std::vector<std::uint32_t> cornerStart(std::size_t{nodeNum} + 1);
     std::vector<std::uint32_t> corners;
-    BuildCompressedRows(nodeNum, cornerStart, corners, [=](auto&& visit) {
-        for (std::uint32_t pos = 0; pos < positions; ++pos) visit(conn[pos], pos);
-    });
+    BuildCompressedRows(nodeNum, cornerStart, corners, conn, positions,
+                        [](std::size_t pos) { return static_cast<std::uint32_t>(pos); });
 
     std::vector<std::uint32_t> stamp(nodeNum, kNoStamp);
     CollectEdges(

@@ -7,6 +7,40 @@
 
 namespace field {
 
+namespace {
+
+// Items are the connectivity entries in order, so elements come in ascending
+// order and every row ascends; a node listed twice by one element gets two
+// adjacent entries. The element of entry pos is pos / P, with P a constant
+// wherever the type allows (a division by a run-time count would dominate).
+template <std::uint32_t kPerElem>
+std::uint32_t IndexRowsOf(std::uint32_t nodeNum, std::uint32_t perElem,
+                          const std::vector<std::uint32_t>& connectivity,
+                          std::vector<std::uint32_t>& start, std::vector<std::uint32_t>& elems)
+{
+    return BuildCompressedRows(nodeNum, start, elems, connectivity.data(), connectivity.size(),
+                               [perElem](std::size_t pos) {
+                                   return static_cast<std::uint32_t>(
+                                       pos / (kPerElem ? kPerElem : perElem));
+                               });
+}
+
+std::uint32_t IndexRows(std::uint32_t nodeNum, std::uint32_t perElem,
+                        const std::vector<std::uint32_t>& connectivity,
+                        std::vector<std::uint32_t>& start, std::vector<std::uint32_t>& elems)
+{
+    switch (perElem) {
+    case 1: return IndexRowsOf<1>(nodeNum, perElem, connectivity, start, elems);
+    case 2: return IndexRowsOf<2>(nodeNum, perElem, connectivity, start, elems);
+    case 3: return IndexRowsOf<3>(nodeNum, perElem, connectivity, start, elems);
+    case 4: return IndexRowsOf<4>(nodeNum, perElem, connectivity, start, elems);
+    case 8: return IndexRowsOf<8>(nodeNum, perElem, connectivity, start, elems);
+    default: return IndexRowsOf<0>(nodeNum, perElem, connectivity, start, elems);
+    }
+}
+
+}  // namespace
+
 bool CElemAry_UNS::MakeNodeElemIndex(std::uint32_t nodeNumIn,
                                      std::vector<std::uint32_t>& nodeElemStart,
                                      std::uint32_t& total,
@@ -17,17 +51,7 @@ bool CElemAry_UNS::MakeNodeElemIndex(std::uint32_t nodeNumIn,
                                    std::size_t{nodeNumIn} + 1)) {
         return false;
     }
-    const std::uint32_t* conn = connectivity.data();
-    const std::uint32_t perElem = nodesPerElem;
-    const std::uint32_t elems = elemNum;
-    // Elements are visited in ascending order, so every row ascends; a node
-    // listed twice by one element gets two adjacent entries.
-    total = BuildCompressedRows(nodeNumIn, nodeElemStart, nodeElem, [=](auto&& visit) {
-        const std::uint32_t* node = conn;
-        for (std::uint32_t i = 0; i < elems; ++i) {
-            for (std::uint32_t k = 0; k < perElem; ++k) visit(*node++, i);
-        }
-    });
+    total = IndexRows(nodeNumIn, nodesPerElem, connectivity, nodeElemStart, nodeElem);
     return true;
 }
 

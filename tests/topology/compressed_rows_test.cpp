@@ -38,10 +38,11 @@ TEST_P(CompressedRows, CountsPrefixesFillsAndShiftsBack)
     // stale contents must not leak into the result
     std::vector<std::uint32_t> start(c.keyNum + 1, 99);
     std::vector<int> entries(7, -3);
+    std::vector<std::uint32_t> keys;
+    for (const auto& item : c.items) keys.push_back(item.first);
     const std::uint32_t total =
-        field::BuildCompressedRows(c.keyNum, start, entries, [&c](auto&& visit) {
-            for (const auto& [key, entry] : c.items) visit(key, entry);
-        });
+        field::BuildCompressedRows(c.keyNum, start, entries, keys.data(), keys.size(),
+                                   [&c](std::size_t p) { return c.items[p].second; });
     EXPECT_EQ(c.entries.size(), total);
     EXPECT_EQ(c.start, start);
     EXPECT_EQ(c.entries, entries);
@@ -55,7 +56,8 @@ TEST(CompressedRowsSize, LeavesOffsetsBeyondTheKeysAlone)
 {
     std::vector<std::uint32_t> start(5, 42);
     std::vector<int> entries;
-    field::BuildCompressedRows(2, start, entries, [](auto&& visit) { visit(1, 3); });
+    const std::uint32_t keys[] = {1};
+    field::BuildCompressedRows(2, start, entries, keys, 1, [](std::size_t) { return 3; });
     EXPECT_EQ((std::vector<std::uint32_t>{0, 0, 1, 42, 42}), start);
 }
 
