@@ -1,4 +1,11 @@
 // Face neighbours: the element across every face of every element, or -1.
+//
+// Face j of element i has node set S. The candidates are the elements that
+// the node-to-element index lists for the face's first node, in ascending
+// order; the answer is the first candidate other than i that has a face all
+// of whose nodes lie in S. Where more than two elements share a face, each of
+// them thus gets the lowest-numbered other one.
+#include <algorithm>
 #include <array>
 #include <cassert>
 #include <cstddef>
@@ -17,22 +24,25 @@ namespace {
 constexpr std::uint32_t kMaxNodesPerElem = 8;
 constexpr std::int32_t kMaxFaceSize = 4;
 
-// covered[mask] tells whether some face of the type has all its local nodes
-// among the local nodes set in mask (bit k for local node k).
+// For a mask of local nodes (bit k for local node k): whether some face of
+// the type has all its local nodes in the mask, and the first such face.
 struct FaceCover {
     std::array<bool, 1u << kMaxNodesPerElem> covered{};
+    std::array<std::uint8_t, 1u << kMaxNodesPerElem> firstFace{};
 };
 
 FaceCover MakeFaceCover(const ElemTopology& topo)
 {
     FaceCover cover;
-    for (std::int32_t l = 0; l < topo.faceCount; ++l) {
+    for (std::int32_t l = topo.faceCount - 1; l >= 0; --l) {
         unsigned faceMask = 0;
         for (std::int32_t m = 0; m < topo.faceSize[l]; ++m) {
             faceMask |= 1u << topo.faceNodes[l * topo.faceStride + m];
         }
         for (unsigned mask = 0; mask < cover.covered.size(); ++mask) {
-            if ((mask & faceMask) == faceMask) cover.covered[mask] = true;
+            if ((mask & faceMask) != faceMask) continue;
+            cover.covered[mask] = true;
+            cover.firstFace[mask] = static_cast<std::uint8_t>(l);
         }
     }
     return cover;
@@ -40,9 +50,8 @@ FaceCover MakeFaceCover(const ElemTopology& topo)
 
 // The local nodes of one element that are nodes of the face being matched
 // (s0 to s3, the face's nodes with the first repeated for smaller faces), as
-// bit k for local node k. This is the marking test of every node of the
-// candidate at once, done in registers: no node-sized mark array to set and
-// restore, and no dependent loads.
+// bit k for local node k: the test of every node of a candidate at once, in
+// registers, so that no node-sized mark array has to be set and restored.
 template <std::uint32_t kPerElem>
 struct FaceNodeTest {
     std::uint32_t s0, s1, s2, s3;
@@ -60,81 +69,223 @@ struct FaceNodeTest {
 };
 
 #if defined(__SSE2__)
-inline __m128i HitsOf(__m128i nodes, __m128i s0, __m128i s1, __m128i s2, __m128i s3)
+inline __m128i Load4(const std::uint32_t* row)
 {
-    return _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi32(nodes, s0), _mm_cmpeq_epi32(nodes, s1)),
-                        _mm_or_si128(_mm_cmpeq_epi32(nodes, s2), _mm_cmpeq_epi32(nodes, s3)));
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(row));
 }
 
-inline unsigned LaneMask(__m128i hits) { return unsigned(_mm_movemask_ps(_mm_castsi128_ps(hits))); }
+inline unsigned LaneMask(__m128i lanes)
+{
+    return static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(lanes)));
+}
 
-template <>
-struct FaceNodeTest<4> {
+struct FaceNodeVectors {
     __m128i s0, s1, s2, s3;
-    FaceNodeTest(std::uint32_t a, std::uint32_t b, std::uint32_t c, std::uint32_t d, std::uint32_t)
-        : s0(_mm_set1_epi32(int(a))), s1(_mm_set1_epi32(int(b))), s2(_mm_set1_epi32(int(c))),
-          s3(_mm_set1_epi32(int(d)))
+
+    FaceNodeVectors(std::uint32_t a, std::uint32_t b, std::uint32_t c, std::uint32_t d)
+        : s0(_mm_set1_epi32(static_cast<int>(a))), s1(_mm_set1_epi32(static_cast<int>(b))),
+          s2(_mm_set1_epi32(static_cast<int>(c))), s3(_mm_set1_epi32(static_cast<int>(d)))
     {
     }
-    unsigned Mask(const std::uint32_t* row) const
+
+    unsigned Hits(const std::uint32_t* row) const
     {
-        const __m128i nodes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row));
-        return LaneMask(HitsOf(nodes, s0, s1, s2, s3));
+        const __m128i nodes = Load4(row);
+        return LaneMask(
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi32(nodes, s0), _mm_cmpeq_epi32(nodes, s1)),
+                         _mm_or_si128(_mm_cmpeq_epi32(nodes, s2), _mm_cmpeq_epi32(nodes, s3))));
     }
 };
 
 template <>
-struct FaceNodeTest<8> {
-    __m128i s0, s1, s2, s3;
+struct FaceNodeTest<4> : FaceNodeVectors {
     FaceNodeTest(std::uint32_t a, std::uint32_t b, std::uint32_t c, std::uint32_t d, std::uint32_t)
-        : s0(_mm_set1_epi32(int(a))), s1(_mm_set1_epi32(int(b))), s2(_mm_set1_epi32(int(c))),
-          s3(_mm_set1_epi32(int(d)))
+        : FaceNodeVectors(a, b, c, d)
     {
     }
-    unsigned Mask(const std::uint32_t* row) const
+    unsigned Mask(const std::uint32_t* row) const { return Hits(row); }
+};
+
+template <>
+struct FaceNodeTest<8> : FaceNodeVectors {
+    FaceNodeTest(std::uint32_t a, std::uint32_t b, std::uint32_t c, std::uint32_t d, std::uint32_t)
+        : FaceNodeVectors(a, b, c, d)
     {
-        const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row));
-        const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 4));
-        return LaneMask(HitsOf(lo, s0, s1, s2, s3)) | LaneMask(HitsOf(hi, s0, s1, s2, s3)) << 4;
     }
+    unsigned Mask(const std::uint32_t* row) const { return Hits(row) | Hits(row + 4) << 4; }
 };
 #endif
 
-// The search for arrays of kPerElem nodes per element (0: perElem, known at
-// run time only); a compile-time count lets the candidate test unroll.
+// True when no element lists a node twice.
 template <std::uint32_t kPerElem>
-void SearchFaces(const ElemTopology& topo, std::uint32_t perElemRuntime, std::uint32_t elemNum,
-                 const std::uint32_t* conn, const std::uint32_t* nodeElemStart,
-                 const std::uint32_t* nodeElem, std::int32_t* out)
+bool NodesDistinct(const std::uint32_t* conn, std::uint32_t elemNum, std::uint32_t perElemRuntime)
 {
     const std::uint32_t perElem = kPerElem ? kPerElem : perElemRuntime;
-    const FaceCover cover = MakeFaceCover(topo);
-    for (std::uint32_t i = 0; i < elemNum; ++i) {
+    bool repeated = false;
+    for (std::uint32_t i = 0; i < elemNum && !repeated; ++i) {
         const std::uint32_t* row = conn + std::size_t{i} * perElem;
+        for (std::uint32_t k = 1; k < perElem; ++k) {
+            for (std::uint32_t m = 0; m < k; ++m) repeated |= row[k] == row[m];
+        }
+    }
+    return !repeated;
+}
+
+#if defined(__SSE2__)
+// The lanes rotated by one, two and three places.
+inline __m128i Rot1(__m128i v) { return _mm_shuffle_epi32(v, _MM_SHUFFLE(0, 3, 2, 1)); }
+inline __m128i Rot2(__m128i v) { return _mm_shuffle_epi32(v, _MM_SHUFFLE(1, 0, 3, 2)); }
+inline __m128i Rot3(__m128i v) { return _mm_shuffle_epi32(v, _MM_SHUFFLE(2, 1, 0, 3)); }
+
+// Against itself rotated by one and by two, a vector meets every pair of its
+// four lanes.
+inline __m128i RepeatsWithin(__m128i v)
+{
+    return _mm_or_si128(_mm_cmpeq_epi32(v, Rot1(v)), _mm_cmpeq_epi32(v, Rot2(v)));
+}
+
+template <>
+bool NodesDistinct<4>(const std::uint32_t* conn, std::uint32_t elemNum, std::uint32_t)
+{
+    __m128i repeats = _mm_setzero_si128();
+    for (std::uint32_t i = 0; i < elemNum; ++i) {
+        repeats = _mm_or_si128(repeats, RepeatsWithin(Load4(conn + std::size_t{i} * 4)));
+    }
+    return LaneMask(repeats) == 0;
+}
+
+template <>
+bool NodesDistinct<8>(const std::uint32_t* conn, std::uint32_t elemNum, std::uint32_t)
+{
+    __m128i repeats = _mm_setzero_si128();
+    for (std::uint32_t i = 0; i < elemNum; ++i) {
+        const __m128i lo = Load4(conn + std::size_t{i} * 8);
+        const __m128i hi = Load4(conn + std::size_t{i} * 8 + 4);
+        const __m128i across = _mm_or_si128(
+            _mm_or_si128(_mm_cmpeq_epi32(lo, hi), _mm_cmpeq_epi32(lo, Rot1(hi))),
+            _mm_or_si128(_mm_cmpeq_epi32(lo, Rot2(hi)), _mm_cmpeq_epi32(lo, Rot3(hi))));
+        repeats = _mm_or_si128(
+            repeats, _mm_or_si128(across, _mm_or_si128(RepeatsWithin(lo), RepeatsWithin(hi))));
+    }
+    return LaneMask(repeats) == 0;
+}
+#endif
+
+struct SearchInput {
+    const ElemTopology& topo;
+    std::uint32_t perElem;
+    std::uint32_t elemNum;
+    const std::uint32_t* conn;
+    const std::uint32_t* nodeElemStart;
+    const std::uint32_t* nodeElem;
+    std::int32_t* out;
+};
+
+// The face's nodes, the first repeated where the face has fewer than four.
+inline void FaceNodesOf(const ElemTopology& topo, const std::uint32_t* row, std::int32_t j,
+                        std::uint32_t (&g)[kMaxFaceSize])
+{
+    const std::int32_t* local = topo.faceNodes + j * topo.faceStride;
+    const std::int32_t size = topo.faceSize[j];
+    for (std::int32_t m = 0; m < kMaxFaceSize; ++m) g[m] = row[local[m < size ? m : 0]];
+}
+
+// Any array: every face searched on its own, the candidates in ascending
+// order up to the first match. Every element that has the face uses its
+// first node, so the elements around that node are all the candidates.
+template <std::uint32_t kPerElem>
+void SearchEachFace(const SearchInput& in)
+{
+    const ElemTopology& topo = in.topo;
+    const FaceCover cover = MakeFaceCover(topo);
+    std::int32_t* out = in.out;
+    for (std::uint32_t i = 0; i < in.elemNum; ++i) {
+        const std::uint32_t* row = in.conn + std::size_t{i} * in.perElem;
         for (std::int32_t j = 0; j < topo.faceCount; ++j) {
-            // the face's nodes
-            const std::int32_t* local = topo.faceNodes + j * topo.faceStride;
-            const std::int32_t size = topo.faceSize[j];
             std::uint32_t g[kMaxFaceSize];
-            for (std::int32_t m = 0; m < kMaxFaceSize; ++m) g[m] = row[local[m < size ? m : 0]];
-            const FaceNodeTest<kPerElem> test{g[0], g[1], g[2], g[3], perElem};
-            // Every element that has this face uses its first node, so the
-            // elements around g[0] are all the candidates, in ascending
-            // order. A candidate is the neighbour when all nodes of one of
-            // its faces are nodes of this face.
+            FaceNodesOf(topo, row, j, g);
+            const FaceNodeTest<kPerElem> test{g[0], g[1], g[2], g[3], in.perElem};
             std::int32_t found = -1;
-            const std::uint32_t* candidate = nodeElem + nodeElemStart[g[0]];
-            const std::uint32_t* candidateEnd = nodeElem + nodeElemStart[g[0] + 1];
+            const std::uint32_t* candidate = in.nodeElem + in.nodeElemStart[g[0]];
+            const std::uint32_t* candidateEnd = in.nodeElem + in.nodeElemStart[g[0] + 1];
             for (; candidate != candidateEnd; ++candidate) {
                 const std::uint32_t a = *candidate;
-                const unsigned mask = test.Mask(conn + std::size_t{a} * perElem);
-                if (cover.covered[mask] & (a != i)) {
+                const unsigned mask = test.Mask(in.conn + std::size_t{a} * in.perElem);
+                // the element itself always covers its own face, so the
+                // exclusive or skips it without a branch of its own
+                if (static_cast<unsigned>(cover.covered[mask]) ^ static_cast<unsigned>(a == i)) {
                     found = static_cast<std::int32_t>(a);
                     break;
                 }
             }
             *out++ = found;
         }
+    }
+}
+
+// Arrays whose elements list distinct nodes: the same answers with far less
+// searching. There every face has distinct nodes, and a candidate's face
+// whose nodes all lie in S has the node set S itself. So the elements that
+// share the face form a group, those with a face of node set S; each member
+// lists every node of S, finds the same group among its own candidates, and
+// gets the lowest other member. The lowest member meets the face first, and
+// one scan of its candidates above it finds the group and settles the face
+// for every member.
+template <std::uint32_t kPerElem>
+void SearchFaceGroups(const SearchInput& in)
+{
+    constexpr std::int32_t kUnsettled = -2;
+    const ElemTopology& topo = in.topo;
+    const std::uint32_t faceCount = static_cast<std::uint32_t>(topo.faceCount);
+    const FaceCover cover = MakeFaceCover(topo);
+    std::fill(in.out, in.out + std::size_t{in.elemNum} * faceCount, kUnsettled);
+    struct Member {
+        std::uint32_t elem;
+        std::uint32_t face;
+    };
+    std::vector<Member> group;
+    for (std::uint32_t i = 0; i < in.elemNum; ++i) {
+        const std::uint32_t* row = in.conn + std::size_t{i} * in.perElem;
+        std::int32_t* settled = in.out + std::size_t{i} * faceCount;
+        for (std::uint32_t j = 0; j < faceCount; ++j) {
+            if (settled[j] != kUnsettled) continue;
+            std::uint32_t g[kMaxFaceSize];
+            FaceNodesOf(topo, row, static_cast<std::int32_t>(j), g);
+            const FaceNodeTest<kPerElem> test{g[0], g[1], g[2], g[3], in.perElem};
+            // no member lies below i, or it would have settled this face:
+            // only the candidates above i, at the end of the list, count
+            const std::uint32_t* listBegin = in.nodeElem + in.nodeElemStart[g[0]];
+            const std::uint32_t* candidateEnd = in.nodeElem + in.nodeElemStart[g[0] + 1];
+            std::size_t notAbove = 0;
+            for (const std::uint32_t* c = listBegin; c != candidateEnd; ++c) notAbove += *c <= i;
+            const std::uint32_t* candidate = listBegin + notAbove;
+            const auto above = static_cast<std::size_t>(candidateEnd - candidate);
+            if (group.size() < above) group.resize(above);
+            // each is tested (no early exit to mispredict); the members stay
+            // in ascending order
+            std::size_t n = 0;
+            for (; candidate != candidateEnd; ++candidate) {
+                const std::uint32_t a = *candidate;
+                const unsigned mask = test.Mask(in.conn + std::size_t{a} * in.perElem);
+                group[n] = Member{a, cover.firstFace[mask]};
+                n += cover.covered[mask];
+            }
+            settled[j] = n ? static_cast<std::int32_t>(group[0].elem) : -1;
+            for (std::size_t q = 0; q < n; ++q) {
+                in.out[std::size_t{group[q].elem} * faceCount + group[q].face] =
+                    static_cast<std::int32_t>(i);
+            }
+        }
+    }
+}
+
+template <std::uint32_t kPerElem>
+void Search(const SearchInput& in)
+{
+    if (NodesDistinct<kPerElem>(in.conn, in.elemNum, in.perElem)) {
+        SearchFaceGroups<kPerElem>(in);
+    } else {
+        SearchEachFace<kPerElem>(in);
     }
 }
 
@@ -174,18 +325,19 @@ bool CElemAry_UNS::FindFaceNeighbors(std::uint32_t nodeNumIn,
     assert(topo.faceStride <= kMaxFaceSize && nodesPerElem <= kMaxNodesPerElem);
     if (topo.faceCount == 0) return true;
 
-    const std::uint32_t* conn = connectivity.data();
-    const std::uint32_t* start = nodeElemStart.data();
-    const std::uint32_t* elems = nodeElem.data();
-    std::int32_t* out = neighbors.data();
+    const SearchInput in{topo,
+                         nodesPerElem,
+                         elemNum,
+                         connectivity.data(),
+                         nodeElemStart.data(),
+                         nodeElem.data(),
+                         neighbors.data()};
     switch (nodesPerElem) {
-    case 2: SearchFaces<2>(topo, 2, elemNum, conn, start, elems, out); break;
-    case 3: SearchFaces<3>(topo, 3, elemNum, conn, start, elems, out); break;
-    case 4: SearchFaces<4>(topo, 4, elemNum, conn, start, elems, out); break;
-    case 8: SearchFaces<8>(topo, 8, elemNum, conn, start, elems, out); break;
-    default:
-        SearchFaces<0>(topo, nodesPerElem, elemNum, conn, start, elems, out);
-        break;
+    case 2: Search<2>(in); break;
+    case 3: Search<3>(in); break;
+    case 4: Search<4>(in); break;
+    case 8: Search<8>(in); break;
+    default: Search<0>(in); break;
     }
     return true;
 }
