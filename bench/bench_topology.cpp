@@ -3,6 +3,7 @@
 // time per call and per cell.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -79,7 +80,12 @@ const int kRegistered = [] {
             if (size.type != ElemType::HEX && size.type != ElemType::TET) continue;
             benchmark::RegisterBenchmark((std::string(name) + "/" + size.Name()).c_str(), fn, size)
                 ->Unit(benchmark::kMillisecond)
-                ->UseRealTime();
+                ->UseRealTime()
+                // with --benchmark_repetitions: the least time, the figure
+                // least disturbed by other work on a shared machine
+                ->ComputeStatistics("min", [](const std::vector<double>& v) {
+                    return *std::min_element(v.begin(), v.end());
+                });
         }
     }
     return 0;

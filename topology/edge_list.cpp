@@ -72,11 +72,11 @@ constexpr std::uint32_t kNoStamp = std::numeric_limits<std::uint32_t>::max();
 // HEX: the edge neighbours of every node, found through the corners of the
 // node and the adjacency lists of the type; (i, j) is reported from node i's
 // turn when i < j, in order of discovery. A stamp array finds repeats: node v
-// carries the number of the last node in whose turn it was reached. Each turn
-// stamps its own node first, so a stamp left by the counting pass is never
-// below the node that carries it, and in node i's turn of the storing pass a
-// stamp equals i only where that turn set it: both passes find the same
-// neighbours without a reset in between.
+// carries the number of the last node in whose turn it was reached. Only the
+// nodes above i are looked at (and stamped) in node i's turn, after i stamps
+// itself: so the counting pass leaves every node stamped with its own number,
+// and in node i's turn of the storing pass a node above i carries i only where
+// that turn stamped it. Both passes report the same pairs without a reset.
 void HexEdges(const ElemTopology& topo, std::uint32_t elemNum, std::uint32_t nodeNum,
               const std::vector<std::uint32_t>& connectivity, std::uint32_t& edgeNum,
               std::vector<NodePair>& edges)
@@ -105,9 +105,9 @@ void HexEdges(const ElemTopology& topo, std::uint32_t elemNum, std::uint32_t nod
                     const std::int32_t* adj = topo.adjNodes + local * topo.adjStride;
                     for (std::int32_t m = 0; m < topo.adjCount[local]; ++m) {
                         const std::uint32_t nb = row[adj[m]];
-                        if (stamp[nb] == i) continue;
+                        if (nb <= i || stamp[nb] == i) continue;
                         stamp[nb] = i;
-                        if (i < nb) emit(i, nb);
+                        emit(i, nb);
                     }
                 }
             }
