@@ -2,7 +2,9 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <algorithm>
 #include <cstdlib>
+#include <random>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -161,6 +163,68 @@ TEST_P(TopologyShapeDeathTest, EveryFaceOrEdgeOperationRefuses)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, TopologyShapeDeathTest, testing::ValuesIn(kShapeCases),
+                         topotest::CaseName{});
+
+}  // namespace
+
+namespace {
+
+// Arrays whose elements never repeat a node are searched face group by face
+// group; any element that repeats a node sends the whole array through the
+// face-by-face search. The two must agree: on random meshes over few nodes,
+// where faces are shared by two, three or more elements, the neighbours of
+// an array equal those of the same array with one element appended that
+// repeats a node and shares none with the others.
+struct RandomMeshCase {
+    const char* name;
+    const char* type;
+    std::uint32_t nodesPerElem;
+    std::uint32_t nodePool;  // node numbers drawn from 0 to nodePool - 1
+    std::uint32_t elemNum;
+};
+
+void PrintTo(const RandomMeshCase& c, std::ostream* os) { *os << c.name; }
+
+const RandomMeshCase kRandomMeshCases[] = {
+    {"Lines", "LINE", 2, 6, 30},  {"Tris", "TRI", 3, 6, 60},     {"Quads", "QUAD", 4, 6, 60},
+    {"Tets", "TET", 4, 7, 80},    {"Hexes", "HEX", 8, 10, 120},
+};
+
+class ElemAryUnsNeighborsPaths : public testing::TestWithParam<RandomMeshCase> {};
+
+TEST_P(ElemAryUnsNeighborsPaths, GroupSearchAgreesWithFaceByFace)
+{
+    const RandomMeshCase& c = GetParam();
+    const std::uint32_t faceCount =
+        static_cast<std::uint32_t>(TopologyOf(MakeAry(c.type, c.nodesPerElem, {}).GetElemType()).faceCount);
+    std::mt19937 random(11);
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        // each element a random choice of distinct nodes in random order
+        std::vector<std::uint32_t> nodes;
+        std::vector<std::uint32_t> pool(c.nodePool);
+        for (std::uint32_t e = 0; e < c.elemNum; ++e) {
+            for (std::uint32_t v = 0; v < c.nodePool; ++v) pool[v] = v;
+            std::shuffle(pool.begin(), pool.end(), random);
+            nodes.insert(nodes.end(), pool.begin(), pool.begin() + c.nodesPerElem);
+        }
+        const field::CElemAry_UNS distinct = MakeAry(c.type, c.nodesPerElem, nodes);
+        std::vector<std::uint32_t> withRepeat = nodes;
+        for (std::uint32_t k = 0; k < c.nodesPerElem; ++k) {
+            withRepeat.push_back(c.nodePool + (k == 0 ? 1 : k));
+        }
+        const field::CElemAry_UNS repeating = MakeAry(c.type, c.nodesPerElem, withRepeat);
+
+        std::vector<std::int32_t> grouped(std::size_t{c.elemNum} * faceCount);
+        std::vector<std::int32_t> faceByFace(grouped.size() + faceCount);
+        ASSERT_TRUE(distinct.MakeNeighbors(grouped));
+        ASSERT_TRUE(repeating.MakeNeighbors(faceByFace));
+        faceByFace.resize(grouped.size());
+        ASSERT_EQ(faceByFace, grouped);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ElemAryUnsNeighborsPaths, testing::ValuesIn(kRandomMeshCases),
                          topotest::CaseName{});
 
 }  // namespace
