@@ -1,182 +1,26 @@
 // The snapshot is the viewer's picture: the real quenmark window, shown on
 // a virtual X server, and quenmark-snapshot's PNG of the same model and size
 // agree pixel for pixel except along the rasterised lines.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <array>
 #include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "picture.h"
 #include "png_read.h"
 #include "temp_folder.h"
 #include "test_models.h"
-
-// Xlib last: its macros (None, Bool, Status) would clash with the headers above.
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
+#include "x_session.h"
 
 namespace {
 
-using Rgb = std::array<int, 3>;
+using picture::Picture;
+using picture::Rgb;
 using Clock = std::chrono::steady_clock;
-
-// A child process that is ended (and waited for) with its owner, and also
-// when the test process itself dies.
-class ChildProcess {
-public:
-    // Starts argv[0] (looked up in PATH) with extra environment entries;
-    // keepFd stays open in the child, standard output and error go to
-    // /dev/null.
-    ChildProcess(const std::vector<std::string>& args, const std::vector<std::string>& env, int keepFd = -1)
-    {
-        std::vector<char*> argv;
-        for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-        argv.push_back(nullptr);
-        const pid_t parent = getpid();
-        pid = fork();
-        if (pid == 0) {
-            prctl(PR_SET_PDEATHSIG, SIGKILL);
-            if (getppid() != parent) _exit(127);
-            const int null = open("/dev/null", O_RDWR);
-            dup2(null, 0);
-            dup2(null, 1);
-            dup2(null, 2);
-            for (int fd = 3; fd < 1024; ++fd) {
-                if (fd != keepFd) close(fd);
-            }
-            for (const std::string& entry : env) putenv(const_cast<char*>(entry.c_str()));
-            execvp(argv[0], argv.data());
-            _exit(127);
-        }
-    }
-    ChildProcess(const ChildProcess&) = delete;
-    ChildProcess& operator=(const ChildProcess&) = delete;
-    ~ChildProcess()
-    {
-        if (pid <= 0) return;
-        kill(pid, SIGTERM);
-        for (int i = 0; i < 100; ++i) {
-            if (waitpid(pid, nullptr, WNOHANG) == pid) return;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        kill(pid, SIGKILL);
-        waitpid(pid, nullptr, 0);
-    }
-
-    bool Running() const { return pid > 0 && waitpid(pid, nullptr, WNOHANG) == 0; }
-
-    pid_t pid = -1;
-};
-
-// A virtual X server on a display number of its own choosing.
-class VirtualDisplay {
-public:
-    VirtualDisplay()
-    {
-        int fds[2];
-        if (pipe(fds) != 0) return;
-        server = std::make_unique<ChildProcess>(
-            std::vector<std::string>{"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1280x1024x24",
-                                     "-nolisten", "tcp"},
-            std::vector<std::string>{}, fds[1]);
-        close(fds[1]);
-        // the server writes its display number once it accepts clients
-        std::string number;
-        char c = 0;
-        const Clock::time_point deadline = Clock::now() + std::chrono::seconds(20);
-        fcntl(fds[0], F_SETFL, O_NONBLOCK);
-        while (Clock::now() < deadline) {
-            const ssize_t got = read(fds[0], &c, 1);
-            if (got == 1) {
-                if (c == '\n') break;
-                number += c;
-            } else if (got == 0) {
-                break;
-            } else {
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            }
-        }
-        close(fds[0]);
-        if (!number.empty()) name = ":" + number;
-    }
-
-    std::unique_ptr<ChildProcess> server;
-    std::string name;  // empty when the server did not start
-};
-
-struct Picture {
-    int width = 0;
-    int height = 0;
-    std::vector<Rgb> pixels;
-    Rgb At(int x, int y) const { return pixels[static_cast<std::size_t>(y * width + x)]; }
-    bool operator==(const Picture&) const = default;
-};
-
-Window FindWindowNamed(Display* display, Window parent, const char* title)
-{
-    Window root = 0;
-    Window up = 0;
-    Window* children = nullptr;
-    unsigned int count = 0;
-    if (XQueryTree(display, parent, &root, &up, &children, &count) == 0) return 0;
-    Window found = 0;
-    for (unsigned int i = 0; i < count && found == 0; ++i) {
-        char* name = nullptr;
-        if (XFetchName(display, children[i], &name) != 0 && name != nullptr) {
-            if (std::strcmp(name, title) == 0) found = children[i];
-            XFree(name);
-        }
-        if (found == 0) found = FindWindowNamed(display, children[i], title);
-    }
-    if (children != nullptr) XFree(children);
-    return found;
-}
-
-int Shift(unsigned long mask)
-{
-    int shift = 0;
-    while (mask != 0 && (mask & 1) == 0) {
-        mask >>= 1;
-        ++shift;
-    }
-    return shift;
-}
-
-std::optional<Picture> GrabWindow(Display* display, Window window)
-{
-    XWindowAttributes attributes;
-    if (XGetWindowAttributes(display, window, &attributes) == 0 || attributes.map_state != IsViewable) {
-        return std::nullopt;
-    }
-    XImage* image = XGetImage(display, window, 0, 0, static_cast<unsigned>(attributes.width),
-                              static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
-    if (image == nullptr) return std::nullopt;
-    Picture picture;
-    picture.width = attributes.width;
-    picture.height = attributes.height;
-    const int shifts[3] = {Shift(image->red_mask), Shift(image->green_mask), Shift(image->blue_mask)};
-    const unsigned long masks[3] = {image->red_mask, image->green_mask, image->blue_mask};
-    for (int y = 0; y < picture.height; ++y) {
-        for (int x = 0; x < picture.width; ++x) {
-            const unsigned long pixel = XGetPixel(image, x, y);
-            Rgb rgb{};
-            for (int c = 0; c < 3; ++c) rgb[static_cast<std::size_t>(c)] = static_cast<int>((pixel & masks[c]) >> shifts[c]);
-            picture.pixels.push_back(rgb);
-        }
-    }
-    XDestroyImage(image);
-    return picture;
-}
 
 // Opens the viewer on the model, brings its window to width x height and
 // grabs it once the picture stands still (two equal grabs of that size with
@@ -184,30 +28,28 @@ std::optional<Picture> GrabWindow(Display* display, Window window)
 std::optional<Picture> ViewerPicture(const std::string& displayName, const std::string& model, int width,
                                      int height)
 {
-    ChildProcess viewer({QUENMARK_VIEWER_EXE, model}, {"DISPLAY=" + displayName});
-    Display* display = XOpenDisplay(displayName.c_str());
-    if (display == nullptr) return std::nullopt;
+    xsession::CChildProcess viewer({QUENMARK_VIEWER_EXE, model}, {"DISPLAY=" + displayName});
+    xsession::CXClient client(displayName);
+    if (!client.Connected()) return std::nullopt;
     std::optional<Picture> last;
     std::optional<Picture> result;
     const Clock::time_point deadline = Clock::now() + std::chrono::seconds(20);
     while (Clock::now() < deadline && viewer.Running()) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        const Window window = FindWindowNamed(display, DefaultRootWindow(display), "Quenmark");
+        const unsigned long window = client.FindWindow("Quenmark");
         if (window == 0) continue;
-        std::optional<Picture> grab = GrabWindow(display, window);
+        std::optional<Picture> grab = client.Capture(window);
         if (grab && (grab->width != width || grab->height != height)) {
-            XResizeWindow(display, window, static_cast<unsigned>(width), static_cast<unsigned>(height));
-            XFlush(display);
+            client.Resize(window, width, height);
             continue;
         }
-        if (!grab || grab->pixels.empty() || grab->At(0, 0) != Rgb{51, 178, 255}) continue;
+        if (!grab || grab->rgb.empty() || grab->At(0, 0) != picture::kBackground) continue;
         if (last && *last == *grab) {
             result = std::move(grab);
             break;
         }
         last = std::move(grab);
     }
-    XCloseDisplay(display);
     return result;
 }
 
@@ -244,8 +86,8 @@ TestMesh TwoTris()
 TEST(WindowAgreement, SnapshotMatchesTheViewersWindow)
 {
     TempFolder folder;
-    VirtualDisplay xserver;
-    ASSERT_FALSE(xserver.name.empty()) << "Xvfb did not start";
+    xsession::CVirtualDisplay xserver;
+    ASSERT_FALSE(xserver.Name().empty()) << "Xvfb did not start";
 
     const AgreementCase cases[] = {
         {"UnitQuad", UnitQuad(), 400, 400},
@@ -267,15 +109,12 @@ TEST(WindowAgreement, SnapshotMatchesTheViewersWindow)
         std::string error;
         ASSERT_TRUE(ReadPngRgb(png, snapshot, error)) << error;
 
-        const std::optional<Picture> window = ViewerPicture(xserver.name, model, row.width, row.height);
+        const std::optional<Picture> window = ViewerPicture(xserver.Name(), model, row.width, row.height);
         ASSERT_TRUE(window.has_value()) << "no picture from the viewer's window";
         ASSERT_EQ(snapshot.width, window->width);
         ASSERT_EQ(snapshot.height, window->height);
 
-        Picture shot{snapshot.width, snapshot.height, {}};
-        for (int y = 0; y < shot.height; ++y) {
-            for (int x = 0; x < shot.width; ++x) shot.pixels.push_back(snapshot.At(x, y));
-        }
+        const Picture shot{snapshot.width, snapshot.height, snapshot.rgb};
         int differing = 0;
         int offLines = 0;
         int edgePixels = 0;

@@ -30,6 +30,8 @@ struct Picture {
     // Writes tests/app/pictures/<name>.png in the build tree, for a person
     // to look at; false when it cannot.
     bool Save(const std::string& name) const;
+
+    bool operator==(const Picture&) const = default;
 };
 
 // The pixel at which model point (x, y) lands in a width x height window
