@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "app/model_file.h"
+#include "app/load.h"
 #include "app/offscreen_context.h"
 #include "app/png_writer.h"
 #include "app/render.h"
@@ -40,20 +40,12 @@ int main(int argc, char** argv)
         return 0;
     }
 
-    // loading, as the viewer does it: same objects, same order, same messages
+    // loading as the viewer does it: same objects, same order, same messages
     const Clock::time_point start = Clock::now();
-    auto path = std::make_unique<std::string>(options.modelPath);
-    auto nodes = std::make_unique<field::CNodeAry>();
-    auto registry = std::make_unique<field::CElemAryRegistry>();
-    auto view = std::make_unique<ViewSettings>();
-    ReadModelFile(*path, *nodes, *registry, *view);
-    const field::CElemAry* elemAry = PickElemAry(*registry, *view);
-    if (elemAry == nullptr) field::FatalModelError("");
-    CheckElemAryNodes(*nodes, *elemAry);
-    CheckViewVariables(*nodes, *view);
+    std::unique_ptr<LoadedModel> model = LoadModel(options.modelPath);
     const Clock::time_point loaded = Clock::now();
 
-    AssembleScene(view->posVarId, view->dispVarId, *nodes, *elemAry);
+    AssembleScene(model->view->posVarId, model->view->dispVarId, *model->nodes, *model->elemAry);
     const Clock::time_point assembled = Clock::now();
 
     int status = EXIT_SUCCESS;
@@ -89,9 +81,6 @@ int main(int argc, char** argv)
     }
 
     // teardown as the viewer's: the view record, the registry, the nodes
-    view.reset();
-    registry.reset();
-    nodes.reset();
-    path.reset();
+    model.reset();
     return status;
 }
