@@ -239,11 +239,6 @@ void SearchFaceGroups(const SearchInput& in)
     const std::uint32_t faceCount = static_cast<std::uint32_t>(topo.faceCount);
     const FaceCover cover = MakeFaceCover(topo);
     std::fill(in.out, in.out + std::size_t{in.elemNum} * faceCount, kUnsettled);
-    struct Member {
-        std::uint32_t elem;
-        std::uint32_t face;
-    };
-    std::vector<Member> group;
     for (std::uint32_t i = 0; i < in.elemNum; ++i) {
         const std::uint32_t* row = in.conn + std::size_t{i} * in.perElem;
         std::int32_t* settled = in.out + std::size_t{i} * faceCount;
@@ -252,29 +247,22 @@ void SearchFaceGroups(const SearchInput& in)
             std::uint32_t g[kMaxFaceSize];
             FaceNodesOf(topo, row, static_cast<std::int32_t>(j), g);
             const FaceNodeTest<kPerElem> test{g[0], g[1], g[2], g[3], in.perElem};
-            // no member lies below i, or it would have settled this face:
-            // only the candidates above i, at the end of the list, count
+            // No member lies below i, or it would have settled this face:
+            // only the candidates above i, at the end of the ascending list,
+            // count. They are tested from the end down, so the lowest member
+            // is the last one found.
             const std::uint32_t* listBegin = in.nodeElem + in.nodeElemStart[g[0]];
-            const std::uint32_t* candidateEnd = in.nodeElem + in.nodeElemStart[g[0] + 1];
-            std::size_t notAbove = 0;
-            for (const std::uint32_t* c = listBegin; c != candidateEnd; ++c) notAbove += *c <= i;
-            const std::uint32_t* candidate = listBegin + notAbove;
-            const auto above = static_cast<std::size_t>(candidateEnd - candidate);
-            if (group.size() < above) group.resize(above);
-            // each is tested (no early exit to mispredict); the members stay
-            // in ascending order
-            std::size_t n = 0;
-            for (; candidate != candidateEnd; ++candidate) {
-                const std::uint32_t a = *candidate;
+            const std::uint32_t* candidate = in.nodeElem + in.nodeElemStart[g[0] + 1];
+            std::int32_t lowest = -1;
+            for (; candidate != listBegin && candidate[-1] > i; --candidate) {
+                const std::uint32_t a = candidate[-1];
                 const unsigned mask = test.Mask(in.conn + std::size_t{a} * in.perElem);
-                group[n] = Member{a, cover.firstFace[mask]};
-                n += cover.covered[mask];
-            }
-            settled[j] = n ? static_cast<std::int32_t>(group[0].elem) : -1;
-            for (std::size_t q = 0; q < n; ++q) {
-                in.out[std::size_t{group[q].elem} * faceCount + group[q].face] =
+                if (!cover.covered[mask]) continue;
+                in.out[std::size_t{a} * faceCount + cover.firstFace[mask]] =
                     static_cast<std::int32_t>(i);
+                lowest = static_cast<std::int32_t>(a);
             }
+            settled[j] = lowest;
         }
     }
 }
