@@ -25,14 +25,27 @@ struct LoadedModel {
     std::unique_ptr<field::CElemAryRegistry> registry;
     ViewSettings view;
     const field::CElemAry* elemAry = nullptr;
+
+    // The node array's destruction message stays off the report too.
+    ~LoadedModel() { Release(); }
+    LoadedModel() = default;
+    LoadedModel(const LoadedModel&) = delete;
+    LoadedModel& operator=(const LoadedModel&) = delete;
+    void Release()
+    {
+        bench::CQuietStdout quiet;
+        elemAry = nullptr;
+        registry.reset();
+        nodes.reset();
+    }
 };
 
 LoadedModel& Load(const bench::GridSize& size)
 {
     static LoadedModel model;
     if (model.name == size.Name() && model.elemAry != nullptr) return model;
+    model.Release();
     bench::CQuietStdout quiet;
-    model = LoadedModel{};
     model.name = size.Name();
     model.nodes = std::make_unique<field::CNodeAry>();
     model.registry = std::make_unique<field::CElemAryRegistry>();
