@@ -188,6 +188,11 @@ constexpr std::uint64_t kPowersOfTen[9] = {1,      10,      100,      1000,     
 {
     constexpr std::uint64_t kZeros = 0x3030303030303030;
     constexpr std::uint64_t kHigh = 0x8080808080808080;
+    // short runs one by one
+    for (int k = 0; k < 4; ++k, ++s) {
+        if (!IsDigit(*s)) return s;
+        mantissa = mantissa * 10 + static_cast<std::uint64_t>(*s - '0');
+    }
     while (bufferEnd - s >= 8) {
         std::uint64_t word = 0;
         std::memcpy(&word, s, sizeof(word));
@@ -213,8 +218,9 @@ constexpr std::uint64_t kPowersOfTen[9] = {1,      10,      100,      1000,     
 }
 
 // ParseShortDecimal for text in a NUL-terminated line buffer: the same
-// numbers, the same results, but the digits taken eight at a time.
-bool ScanShortDecimal(const char* s, const char* bufferEnd, double& value)
+// numbers, the same results, but the digits taken eight at a time. Gives
+// the position behind the number, or nullptr (nothing stored).
+const char* ScanShortDecimal(const char* s, const char* bufferEnd, double& value)
 {
     const bool negative = *s == '-';
     if (negative) ++s;
@@ -237,7 +243,7 @@ bool ScanShortDecimal(const char* s, const char* bufferEnd, double& value)
         scale = fraction - s;
         anyDigit = anyDigit || s != fraction;
     }
-    if (!anyDigit || significant > 19) return false;
+    if (!anyDigit || significant > 19) return nullptr;
     if (*s == 'e' || *s == 'E') {
         // an exponent counts only with at least one digit
         const char* e = s + 1;
@@ -249,18 +255,19 @@ bool ScanShortDecimal(const char* s, const char* bufferEnd, double& value)
                 if (exponent < 100000) exponent = exponent * 10 + (*e - '0');
             }
             scale += exponentNegative ? -exponent : exponent;
+            s = e;
         }
     }
     double result = 0.0;
     if (mantissa != 0) {
         if (mantissa > (std::uint64_t{1} << 53) || scale < -kMaxExactPower || scale > kMaxExactPower) {
-            return false;
+            return nullptr;
         }
         const auto m = static_cast<double>(mantissa);
         result = scale < 0 ? m / kExactPowersOfTen[-scale] : m * kExactPowersOfTen[scale];
     }
     value = negative ? -result : result;
-    return true;
+    return s;
 }
 
 }  // namespace
@@ -279,8 +286,13 @@ bool ScanRealToken(const char*& p, const char* bufferEnd, double& value)
     const char* begin = p;
     const char* q = begin + (*begin == '-');
     const bool decimal = (IsDigit(*q) && !(q[0] == '0' && (q[1] == 'x' || q[1] == 'X'))) || *q == '.';
-    bool ok = (decimal && ScanShortDecimal(begin, bufferEnd, value)) ||
-              ParseRealFast(begin, bufferEnd, value) || ParseRealSlow(TokenAt(begin), value);
+    if (decimal) {
+        if (const char* end = ScanShortDecimal(begin, bufferEnd, value)) {
+            p = SkipToken(end);
+            return true;
+        }
+    }
+    const bool ok = ParseRealFast(begin, bufferEnd, value) || ParseRealSlow(TokenAt(begin), value);
     p = SkipToken(begin);
     return ok;
 }
