@@ -1,7 +1,8 @@
 // Whole model files, from inline text, with the exact standard output they
-// give and the way the run ends. Files that load are read in-process up to
-// the pick of the element array (the program would go on to open its
-// window); files that end the run are given to the built program.
+// give and the way the run ends. Files that load are loaded in-process by
+// the entry's loading sequence and torn down (the program would go on to
+// open its window); files that end the run are given to the built program.
+#include "app/load.h"
 #include "app/model_file.h"
 
 #include <gtest/gtest.h>
@@ -61,7 +62,7 @@ std::string Lines(int first, int last)
 }
 
 // What a run of a loading model leaves in ViewSettings and which array it
-// picks. valueKind starts as -1, so that "left as it was" shows.
+// picks. An unrecognised kind line leaves valueKind at its creation value 0.
 struct Loaded {
     std::int32_t elemAryId;
     std::int32_t posVarId;
@@ -88,11 +89,11 @@ const ModelCase kCases[] = {
     {"VectorKindEchoedWithAnEmptyLine", Edit({{23, "VECTOR\n"}}), "VECTOR\n\n",
      Loaded{1, 1, 2, 1, "label\n", ElemType::TRI}},
     {"KindWithTrailingBlankNotRecognised", Edit({{23, "SCALAR \n"}}), "SCALAR \n\n",
-     Loaded{1, 1, 2, -1, "label\n", ElemType::TRI}},
+     Loaded{1, 1, 2, 0, "label\n", ElemType::TRI}},
     {"KindInLowerCaseNotRecognised", Edit({{23, "vector\n"}}), "vector\n\n",
-     Loaded{1, 1, 2, -1, "label\n", ElemType::TRI}},
+     Loaded{1, 1, 2, 0, "label\n", ElemType::TRI}},
     {"KindWithCarriageReturnNotRecognised", Edit({{23, "SCALAR\r\n"}}), "SCALAR\r\n\n",
-     Loaded{1, 1, 2, -1, "label\n", ElemType::TRI}},
+     Loaded{1, 1, 2, 0, "label\n", ElemType::TRI}},
     {"CommentsAndBlanksWhereverTheyMayStand",
      Edit({{1, "# head\n\n$$$$$$\n  \n"},
            {2, "NODE\n#\n"},
@@ -108,7 +109,7 @@ const ModelCase kCases[] = {
            {23, "#\n\t\n"},  // a tab-only line is a content line
            {24, "  \n1\n"},
            {26, "# c\n2\n"}}),
-     "\t\n\n", Loaded{1, 1, 2, -1, "  # a label, not a comment\n", ElemType::TRI}},
+     "\t\n\n", Loaded{1, 1, 2, 0, "  # a label, not a comment\n", ElemType::TRI}},
     {"ChangedVariableIdsWritten",
      Edit({{4, "3 5\n"},
            {5, "3\n"},
@@ -120,8 +121,6 @@ const ModelCase kCases[] = {
            {25, "3\n"},
            {26, "1\n"}}),
      "1 3\n2 4294967295\nSCALAR\n\n", Loaded{1, 3, 1, 0, "label\n", ElemType::TRI}},
-    {"ColumnsNotMattchingAddNoVariable", Edit({{4, "3 3\n"}}),
-     "3 3\nError!-->Not Mattching\nSCALAR\n\n", Loaded{1, 1, 2, 0, "label\n", ElemType::TRI}},
     {"OneNodeOneVariable",
      Edit({{4, "1 2\n"},
            {5, "1\n"},
@@ -142,18 +141,21 @@ const ModelCase kCases[] = {
      "SCALAR\n\n", Loaded{2, 1, 2, 0, "label\n", ElemType::QUAD}},
     {"NameWithTrailingBlankEndsTheElementBlocks",
      Edit({{18, "1 1 2 3\n$$$$$$\nELEM_ARY_UNS \n1\nQUAD\n1\n1 1 4 CORNER\n2 4\n1 3 2 1 1\n"}}),
-     "1\n\n", Loaded{1, 2, 1, -1, "QUAD\n", ElemType::TRI}},
+     "1\n\n", Loaded{1, 2, 1, 0, "QUAD\n", ElemType::TRI}},
     {"ContentAfterTheViewBlockIgnored", kBase + "garbage\n$$$$$$\nELEM_ARY_UNS\n", "SCALAR\n\n",
      Loaded{1, 1, 2, 0, "label\n", ElemType::TRI}},
     {"ViewBlockCutShortRepeatsItsLastLine", Lines(1, 22) + "VECTOR\n1\n", "VECTOR\n\n",
      Loaded{1, 1, 1, 1, "label\n", ElemType::TRI}},
     {"LongLabelCutAt511Bytes", Edit({{22, kLongLabel + "\n"}, {23, ""}}),
-     std::string(89, 'x') + "\n\n", Loaded{1, 1, 2, -1, std::string(511, 'x'), ElemType::TRI}},
+     std::string(89, 'x') + "\n\n", Loaded{1, 1, 2, 0, std::string(511, 'x'), ElemType::TRI}},
 
     // fatal ends
     {"MissingFile", std::nullopt,
      "Error!-->Cannot Open File\nError!-->Cannot Open File\nError!-->Cannot Open File\n",
      std::nullopt},
+    // loading goes on, and the view's variables are then missing
+    {"ColumnsNotMattchingAddNoVariable", Edit({{4, "3 3\n"}}),
+     "3 3\nError!-->Not Mattching\nSCALAR\n\n", std::nullopt},
     {"EmptyFile", "",
      "Error!-->The file ends inside the node block, before its separator line (line 1)\n",
      std::nullopt},
@@ -245,8 +247,8 @@ const ModelCase kCases[] = {
      std::nullopt},
 };
 
-// Loads in-process, the way the entry does, up to the check of the picked
-// array; then tears the model store down in the entry's order.
+// Loads in-process through the entry's own loading sequence, then tears
+// the model down in its order.
 struct InProcessRun {
     std::string output;
     bool failed = false;
@@ -259,20 +261,11 @@ InProcessRun LoadInProcess(const std::string& path)
     InProcessRun run;
     ThrowOnFatalModelError throwOnFatal;
     testing::internal::CaptureStdout();
-    auto nodes = std::make_unique<field::CNodeAry>();
-    auto registry = std::make_unique<field::CElemAryRegistry>();
-    auto view = std::make_unique<ViewSettings>();
-    view->valueKind = -1;
     try {
-        ReadModelFile(path, *nodes, *registry, *view);
-        const field::CElemAry* elemAry = PickElemAry(*registry, *view);
-        if (elemAry == nullptr) field::FatalModelError("");
-        CheckElemAryNodes(*nodes, *elemAry);
-        run.picked = elemAry->GetElemType();
-        run.view = *view;
-        view.reset();
-        registry.reset();
-        nodes.reset();
+        std::unique_ptr<LoadedModel> model = LoadModel(path);
+        run.picked = model->elemAry->GetElemType();
+        run.view = *model->view;
+        model.reset();
     } catch (const field::FatalModelExit&) {
         run.failed = true;
     }
@@ -331,6 +324,31 @@ TEST_P(ModelFileCases, GiveTheirOutputAndEnd)
 
 INSTANTIATE_TEST_SUITE_P(Cases, ModelFileCases, testing::ValuesIn(kCases),
                          [](const auto& row) { return std::string(row.param.name); });
+
+TEST(ReadModelFile, KindLineSetsValueKindOnlyForTheTwoWords)
+{
+    const struct {
+        const char* line;
+        std::int32_t valueKind;
+    } cases[] = {
+        {"SCALAR\n", 0}, {"VECTOR\n", 1}, {"SCALAR \n", 7}, {"vector\n", 7}, {"SCALAR\r\n", 7},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.line);
+        TempModelFile file(Edit({{23, row.line}}));
+        testing::internal::CaptureStdout();
+        {
+            field::CNodeAry nodes;
+            field::CElemAryRegistry registry;
+            ViewSettings view;
+            view.valueKind = 7;
+            ReadModelFile(file.path, nodes, registry, view);
+            EXPECT_EQ(row.valueKind, view.valueKind);
+        }
+        EXPECT_EQ(NodeAryCreatedLine() + row.line + "\n" + NodeAryDestroyedLine(),
+                  testing::internal::GetCapturedStdout());
+    }
+}
 
 TEST(QuenmarkProgram, AnyArgumentCountButOneEndsAtOnceWithoutOutput)
 {
