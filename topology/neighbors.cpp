@@ -247,12 +247,23 @@ void SearchFaceGroups(const SearchInput& in)
             std::uint32_t g[kMaxFaceSize];
             FaceNodesOf(topo, row, static_cast<std::int32_t>(j), g);
             const FaceNodeTest<kPerElem> test{g[0], g[1], g[2], g[3], in.perElem};
+            // Every member lists every node of S, so the elements around any
+            // one of them hold the whole group: take the node with the
+            // fewest, or a node that many elements share (the hub of a fan)
+            // would make the search quadratic in its element count.
+            std::uint32_t key = g[0];
+            for (std::int32_t m = 1; m < topo.faceSize[j]; ++m) {
+                if (in.nodeElemStart[g[m] + 1] - in.nodeElemStart[g[m]] <
+                    in.nodeElemStart[key + 1] - in.nodeElemStart[key]) {
+                    key = g[m];
+                }
+            }
             // No member lies below i, or it would have settled this face:
             // only the candidates above i, at the end of the ascending list,
             // count. They are tested from the end down, so the lowest member
             // is the last one found.
-            const std::uint32_t* listBegin = in.nodeElem + in.nodeElemStart[g[0]];
-            const std::uint32_t* candidate = in.nodeElem + in.nodeElemStart[g[0] + 1];
+            const std::uint32_t* listBegin = in.nodeElem + in.nodeElemStart[key];
+            const std::uint32_t* candidate = in.nodeElem + in.nodeElemStart[key + 1];
             std::int32_t lowest = -1;
             for (; candidate != listBegin && candidate[-1] > i; --candidate) {
                 const std::uint32_t a = candidate[-1];
