@@ -50,7 +50,9 @@ TEST_P(CompressedRows, CountsPrefixesFillsAndShiftsBack)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, CompressedRows, testing::ValuesIn(kRowsCases),
-                         [](const testing::TestParamInfo<RowsCase>& row) { return std::string(row.param.name); });
+                         [](const testing::TestParamInfo<RowsCase>& row) {
+                             return std::string(row.param.name);
+                         });
 
 TEST(CompressedRowsSize, LeavesOffsetsBeyondTheKeysAlone)
 {

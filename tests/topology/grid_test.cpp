@@ -258,7 +258,9 @@ TEST_P(TopologyGrid, ElementOrderChangesNoSet)
     ary->MakeNeighbors(neighbors);
     shuffled.MakeNeighbors(shuffledNeighbors);
     std::vector<std::int32_t> position(mesh.elemNum);
-    for (std::uint32_t p = 0; p < mesh.elemNum; ++p) position[order[p]] = static_cast<std::int32_t>(p);
+    for (std::uint32_t p = 0; p < mesh.elemNum; ++p) {
+        position[order[p]] = static_cast<std::int32_t>(p);
+    }
     for (std::uint32_t p = 0; p < mesh.elemNum; ++p) {
         for (std::uint32_t j = 0; j < faceCount; ++j) {
             const std::int32_t a = neighbors[std::size_t{order[p]} * faceCount + j];

@@ -195,8 +195,8 @@ class ElemAryUnsNeighborsPaths : public testing::TestWithParam<RandomMeshCase> {
 TEST_P(ElemAryUnsNeighborsPaths, GroupSearchAgreesWithFaceByFace)
 {
     const RandomMeshCase& c = GetParam();
-    const std::uint32_t faceCount =
-        static_cast<std::uint32_t>(TopologyOf(MakeAry(c.type, c.nodesPerElem, {}).GetElemType()).faceCount);
+    const ElemType type = MakeAry(c.type, c.nodesPerElem, {}).GetElemType();
+    const auto faceCount = static_cast<std::uint32_t>(TopologyOf(type).faceCount);
     std::mt19937 random(11);
     for (int round = 0; round < 20; ++round) {
         SCOPED_TRACE(round);
