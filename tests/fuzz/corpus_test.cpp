@@ -95,7 +95,7 @@ std::string TestName(const fs::path& file)
 }
 
 struct RunOutcome {
-    PipelineResult result = PipelineResult::kFatal;
+    quenmark_fuzz::PipelineOutcome pipeline;
     std::string output;
     std::int64_t peakBytes = 0;
     std::int64_t leftBytes = 0;
@@ -113,7 +113,7 @@ protected:
         testing::internal::CaptureStdout();
         const std::int64_t before = g_live.load();
         g_peak = before;
-        outcome.result = quenmark_fuzz::RunModelPipeline(file.string());
+        outcome.pipeline = quenmark_fuzz::RunModelPipeline(file.string());
         outcome.peakBytes = g_peak.load() - before;
         outcome.leftBytes = g_live.load() - before;
         outcome.output = testing::internal::GetCapturedStdout();
@@ -138,11 +138,11 @@ TEST_P(FuzzCorpus, RunsWithinLimits)
     EXPECT_LE(outcome.leftBytes, 1024) << "bytes still live after the run";
 
     std::string why;
-    EXPECT_TRUE(quenmark_fuzz::OutcomeIsSound(outcome.result, outcome.output, why))
+    EXPECT_TRUE(quenmark_fuzz::OutcomeIsSound(outcome.pipeline, outcome.output, why))
         << why << "\noutput:\n" << outcome.output;
     // The seeds named valid_ are model files the viewer shows.
     if (file.stem().string().starts_with("valid_")) {
-        EXPECT_EQ(outcome.result, PipelineResult::kLoaded) << outcome.output;
+        EXPECT_EQ(outcome.pipeline.result, PipelineResult::kLoaded) << outcome.output;
     }
 }
 
@@ -187,7 +187,7 @@ TEST_P(FuzzCorpusStop, NamesTheLineWhereReadingStopped)
 {
     const StopCase& c = GetParam();
     const RunOutcome outcome = Run(kFuzzDir / "corpus" / (std::string(c.file) + ".model"));
-    ASSERT_EQ(outcome.result, PipelineResult::kFatal) << outcome.output;
+    ASSERT_EQ(outcome.pipeline.result, PipelineResult::kFatal) << outcome.output;
     const std::size_t at = outcome.output.rfind("Error!-->");
     ASSERT_NE(at, std::string::npos) << outcome.output;
     const std::string last = outcome.output.substr(at, outcome.output.find('\n', at) - at);

@@ -101,15 +101,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     g_live = 0;
     g_peak = 0;
     g_counting = true;
-    const quenmark_fuzz::PipelineResult result = quenmark_fuzz::RunModelPipeline(path);
+    const quenmark_fuzz::PipelineOutcome outcome = quenmark_fuzz::RunModelPipeline(path);
     g_counting = false;
     std::remove(path.c_str());
 
     const std::string output = TakeStdout();
     std::string why;
-    if (!quenmark_fuzz::OutcomeIsSound(result, output, why)) {
-        std::fprintf(stderr, "quenmark: a fatal model error without its file line: %s\n",
-                     why.c_str());
+    if (!quenmark_fuzz::OutcomeIsSound(outcome, output, why)) {
+        std::fprintf(stderr, "quenmark: %s\n", why.c_str());
         std::abort();
     }
 

@@ -6,13 +6,15 @@
 #include "app/scene.h"
 #include "app/view_state.h"
 #include "model/messages.h"
+#include "tests/fuzz/scene_oracle.h"
 
 namespace quenmark_fuzz {
 
 void ThrowFatalModelExit() { throw field::FatalModelExit{}; }
 
-PipelineResult RunModelPipeline(const std::string& path)
+PipelineOutcome RunModelPipeline(const std::string& path)
 {
+    PipelineOutcome outcome;
     bool variablesMissing = false;
     try {
         // The entry point's steps up to the window, with its objects owned
@@ -30,13 +32,18 @@ PipelineResult RunModelPipeline(const std::string& path)
                            nodes->FindVar(static_cast<std::uint32_t>(view->dispVarId)) == nullptr;
         CheckViewVariables(*nodes, *view);
         AssembleScene(view->posVarId, view->dispVarId, *nodes, *elemAry);
-        // The drawers would stay for the window; here they go with the model.
-        drawerList.clear();
-        return PipelineResult::kLoaded;
+        outcome.result = PipelineResult::kLoaded;
+        if (const auto* uns = dynamic_cast<const field::CElemAry_UNS*>(elemAry)) {
+            if (!SceneMatchesReference(*nodes, *uns, *view, outcome.mismatch)) {
+                outcome.result = PipelineResult::kWrongScene;
+            }
+        }
     } catch (const field::FatalModelExit&) {
-        drawerList.clear();
-        return variablesMissing ? PipelineResult::kFatalSilent : PipelineResult::kFatal;
+        outcome.result = variablesMissing ? PipelineResult::kFatalSilent : PipelineResult::kFatal;
     }
+    // The drawers would stay for the window; here they go with the model.
+    drawerList.clear();
+    return outcome;
 }
 
 bool FatalOutputNamesLine(std::string_view output, std::string& why)
@@ -60,10 +67,13 @@ bool FatalOutputNamesLine(std::string_view output, std::string& why)
     return false;
 }
 
-bool OutcomeIsSound(PipelineResult result, std::string_view output, std::string& why)
+bool OutcomeIsSound(const PipelineOutcome& outcome, std::string_view output, std::string& why)
 {
-    if (result != PipelineResult::kFatal) return true;
-    return FatalOutputNamesLine(output, why);
+    switch (outcome.result) {
+    case PipelineResult::kFatal: return FatalOutputNamesLine(output, why);
+    case PipelineResult::kWrongScene: why = "scene differs: " + outcome.mismatch; return false;
+    default: return true;
+    }
 }
 
 }  // namespace quenmark_fuzz

@@ -13,6 +13,12 @@ enum class PipelineResult {
     kFatal,        // a fatal model error ended the run
     kFatalSilent,  // the view block names a node variable that does not
                    // exist: the run ends without a message of its own
+    kWrongScene,   // the scene was assembled, but differs from the reference
+};
+
+struct PipelineOutcome {
+    PipelineResult result = PipelineResult::kFatal;
+    std::string mismatch;  // for kWrongScene: the first difference
 };
 
 // A fatal handler that throws field::FatalModelExit, so that the process
@@ -21,9 +27,10 @@ enum class PipelineResult {
 
 // Loads the model file at path, picks and checks the element array and the
 // variables that its view block names and assembles the scene (drawers and
-// fitted view; no OpenGL call is made). The caller installs
+// fitted view; no OpenGL call is made), then compares the scene of a small
+// array with the reference of scene_oracle.h. The caller installs
 // ThrowFatalModelExit as the fatal handler first.
-PipelineResult RunModelPipeline(const std::string& path);
+PipelineOutcome RunModelPipeline(const std::string& path);
 
 // Whether the standard output of a run that ended in a fatal model error
 // tells where reading stopped: its last "Error!-->" line names the file
@@ -31,9 +38,9 @@ PipelineResult RunModelPipeline(const std::string& path);
 // type that is not implemented). Gives the reason when it does not.
 bool FatalOutputNamesLine(std::string_view output, std::string& why);
 
-// Whether a run's outcome and output are what the viewer owes the user: a
-// fatal model error with a line (FatalOutputNamesLine), except for the
-// silent end; the reason when not.
-bool OutcomeIsSound(PipelineResult result, std::string_view output, std::string& why);
+// Whether a run's outcome and output are what the viewer owes the user: the
+// scene the reference expects, or a fatal model error with a line
+// (FatalOutputNamesLine) unless it is the silent end; the reason when not.
+bool OutcomeIsSound(const PipelineOutcome& outcome, std::string_view output, std::string& why);
 
 }  // namespace quenmark_fuzz
