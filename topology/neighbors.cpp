@@ -234,16 +234,16 @@ void SearchEachFace(const SearchInput& in)
 template <std::uint32_t kPerElem>
 void SearchFaceGroups(const SearchInput& in)
 {
-    constexpr std::int32_t kUnsettled = -2;
     const ElemTopology& topo = in.topo;
     const std::uint32_t faceCount = static_cast<std::uint32_t>(topo.faceCount);
     const FaceCover cover = MakeFaceCover(topo);
-    std::fill(in.out, in.out + std::size_t{in.elemNum} * faceCount, kUnsettled);
+    // one bit per face: settled by a lower member of its group
+    std::vector<std::uint64_t> settledBits((std::size_t{in.elemNum} * faceCount + 63) / 64);
     for (std::uint32_t i = 0; i < in.elemNum; ++i) {
         const std::uint32_t* row = in.conn + std::size_t{i} * in.perElem;
-        std::int32_t* settled = in.out + std::size_t{i} * faceCount;
         for (std::uint32_t j = 0; j < faceCount; ++j) {
-            if (settled[j] != kUnsettled) continue;
+            const std::size_t face = std::size_t{i} * faceCount + j;
+            if (settledBits[face / 64] >> (face % 64) & 1) continue;
             std::uint32_t g[kMaxFaceSize];
             FaceNodesOf(topo, row, static_cast<std::int32_t>(j), g);
             const FaceNodeTest<kPerElem> test{g[0], g[1], g[2], g[3], in.perElem};
@@ -269,11 +269,12 @@ void SearchFaceGroups(const SearchInput& in)
                 const std::uint32_t a = candidate[-1];
                 const unsigned mask = test.Mask(in.conn + std::size_t{a} * in.perElem);
                 if (!cover.covered[mask]) continue;
-                in.out[std::size_t{a} * faceCount + cover.firstFace[mask]] =
-                    static_cast<std::int32_t>(i);
+                const std::size_t memberFace = std::size_t{a} * faceCount + cover.firstFace[mask];
+                in.out[memberFace] = static_cast<std::int32_t>(i);
+                settledBits[memberFace / 64] |= std::uint64_t{1} << (memberFace % 64);
                 lowest = static_cast<std::int32_t>(a);
             }
-            settled[j] = lowest;
+            in.out[face] = lowest;
         }
     }
 }
