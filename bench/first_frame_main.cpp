@@ -2,7 +2,8 @@
 // viewer process to the first frame in its window, on the X display of
 // $DISPLAY. A frame counts as shown once the window named "Quenmark" holds
 // a pixel of the picture's light blue background, which only a drawn and
-// swapped frame puts there. The viewer is ended after each run.
+// swapped frame puts there. The viewer is ended after each run; its peak
+// resident memory at the first frame is printed too.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <fcntl.h>
@@ -15,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -65,6 +67,17 @@ bool ShowsBackground(Display* display, Window window)
     return found;
 }
 
+// Peak resident memory of a process so far (VmHWM), in MB; 0 when unknown.
+double PeakRssMb(pid_t pid)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1000.0;
+    }
+    return 0.0;
+}
+
 void Stop(pid_t pid)
 {
     kill(pid, SIGTERM);
@@ -76,8 +89,9 @@ void Stop(pid_t pid)
     waitpid(pid, nullptr, 0);
 }
 
-// Milliseconds to the first frame, or a negative value when none came.
-double OneRun(Display* display, const char* viewer, const char* model)
+// Milliseconds to the first frame, or a negative value when none came;
+// peakMb gets the viewer's peak resident memory at that moment.
+double OneRun(Display* display, const char* viewer, const char* model, double& peakMb)
 {
     const Clock::time_point start = Clock::now();
     const pid_t pid = fork();
@@ -95,6 +109,7 @@ double OneRun(Display* display, const char* viewer, const char* model)
         if (window == 0) window = FindWindow(display, "Quenmark");
         if (window != 0 && ShowsBackground(display, window)) {
             elapsed = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+            peakMb = PeakRssMb(pid);
             break;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -125,14 +140,16 @@ int main(int argc, char** argv)
     XSetErrorHandler(IgnoreErrors);
     std::vector<double> times;
     for (int r = 0; r < runs; ++r) {
-        const double ms = OneRun(display, argv[arg], argv[arg + 1]);
+        double peakMb = 0.0;
+        const double ms = OneRun(display, argv[arg], argv[arg + 1], peakMb);
         if (ms < 0) {
             std::fprintf(stderr, "quenmark-first-frame: no frame (%s)\n",
                          ms < -1.5 ? "the viewer ended" : "timed out");
             XCloseDisplay(display);
             return 1;
         }
-        std::printf("run %d: first frame after %.0f ms\n", r + 1, ms);
+        std::printf("run %d: first frame after %.0f ms, viewer peak resident memory %.1f MB\n",
+                    r + 1, ms, peakMb);
         times.push_back(ms);
     }
     std::sort(times.begin(), times.end());
