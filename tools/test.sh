@@ -24,7 +24,10 @@ ASAN_OPTIONS=$asan:detect_leaks=1 \
 ASAN_OPTIONS=$asan:detect_leaks=0 \
   ctest --test-dir build/sanitize --output-on-failure -j "$(nproc)" -L gl --no-tests=ignore
 
-# One minute of fuzzing from the seeds, with a fixed seed and a fresh work
-# folder so that every run starts alike.
-rm -rf build/fuzz/ci-work
+# A minute of fuzzing model files from the seeds and a short run of the
+# topology fuzzer, with a fixed seed and fresh work folders so that every run
+# starts alike.
+rm -rf build/fuzz/ci-work build/fuzz/ci-work-topology
 QUENMARK_FUZZ_WORK=build/fuzz/ci-work bash tools/fuzz.sh 60
+QUENMARK_FUZZ_TARGET=fuzz_topology QUENMARK_FUZZ_WORK=build/fuzz/ci-work-topology \
+  bash tools/fuzz.sh 20

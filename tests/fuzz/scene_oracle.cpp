@@ -193,55 +193,117 @@ bool EdgeDrawerMatches(const CDrawer* drawer, const std::vector<NodePair>& edges
     return true;
 }
 
+// The faces the face drawer shows: the elements of a surface array, the
+// faces without a neighbour of a volume array.
+Rows ExpectedFaces(const Ary& ary, ElemType type, const std::vector<std::int32_t>& neighbors)
+{
+    if (type == ElemType::TRI || type == ElemType::QUAD) return ary.conn;
+    Rows faces;
+    const auto faceCount = static_cast<std::uint32_t>(ary.topo.faceCount);
+    for (std::uint32_t i = 0; i < ary.elemNum; ++i) {
+        for (std::int32_t j = 0; j < ary.topo.faceCount; ++j) {
+            if (neighbors[std::size_t{i} * faceCount + static_cast<std::uint32_t>(j)] != -1) continue;
+            for (std::int32_t m = 0; m < ary.topo.faceSize[j]; ++m) faces.push_back(ary.FaceNode(i, j, m));
+        }
+    }
+    return faces;
+}
+
+bool IndexAndGraphMatch(const field::CElemAry_UNS& elemAry, const Ary& ary, std::uint32_t nodeNum,
+                        std::string& why)
+{
+    // node-to-element index: each node's elements, ascending, repeats kept
+    std::vector<std::vector<std::uint32_t>> around(nodeNum);
+    for (std::uint32_t i = 0; i < ary.elemNum; ++i) {
+        for (std::uint32_t k = 0; k < ary.perElem; ++k) {
+            around[ary.Node(i, static_cast<std::int32_t>(k))].push_back(i);
+        }
+    }
+    std::vector<std::uint32_t> start(std::size_t{nodeNum} + 1, 7);
+    std::uint32_t total = 0;
+    std::vector<std::uint32_t> elems;
+    elemAry.MakeNodeElemIndex(nodeNum, start, total, elems);
+    std::vector<std::uint32_t> expectedStart{0};
+    std::vector<std::uint32_t> expectedElems;
+    for (const auto& row : around) {
+        expectedElems.insert(expectedElems.end(), row.begin(), row.end());
+        expectedStart.push_back(static_cast<std::uint32_t>(expectedElems.size()));
+    }
+    if (start != expectedStart || elems != expectedElems || total != expectedElems.size()) {
+        why = "the node-to-element index differs";
+        return false;
+    }
+
+    // node graph: the other nodes of each node's elements, ascending, once
+    std::vector<std::uint32_t> graphStart(std::size_t{nodeNum} + 1, 7);
+    std::uint32_t graphSize = 0;
+    std::vector<std::uint32_t> graphNodes;
+    elemAry.MakeNodeGraph(nodeNum, graphStart, graphSize, graphNodes);
+    std::vector<std::uint32_t> expectedGraphStart{0};
+    std::vector<std::uint32_t> expectedGraph;
+    for (std::uint32_t v = 0; v < nodeNum; ++v) {
+        std::vector<std::uint32_t> row;
+        for (std::uint32_t e : around[v]) {
+            for (std::uint32_t k = 0; k < ary.perElem; ++k) {
+                const std::uint32_t u = ary.Node(e, static_cast<std::int32_t>(k));
+                if (u != v) row.push_back(u);
+            }
+        }
+        std::sort(row.begin(), row.end());
+        row.erase(std::unique(row.begin(), row.end()), row.end());
+        expectedGraph.insert(expectedGraph.end(), row.begin(), row.end());
+        expectedGraphStart.push_back(static_cast<std::uint32_t>(expectedGraph.size()));
+    }
+    if (graphStart != expectedGraphStart || graphNodes != expectedGraph ||
+        graphSize != expectedGraph.size()) {
+        why = "the node graph differs";
+        return false;
+    }
+    return true;
+}
+
+bool Checked(const field::CElemAry_UNS& elemAry)
+{
+    const ElemType type = elemAry.GetElemType();
+    return elemAry.GetElemNum() <= kOracleMaxElems &&
+           (type == ElemType::TRI || type == ElemType::QUAD || type == ElemType::TET ||
+            type == ElemType::HEX);
+}
+
+Ary AryOf(const field::CElemAry_UNS& elemAry)
+{
+    return Ary{TopologyOf(elemAry.GetElemType()), elemAry.GetElemNum(), elemAry.GetNodesPerElem(),
+               elemAry.GetConnectivity()};
+}
+
 }  // namespace
 
-bool SceneMatchesReference(const field::CNodeAry& nodes, const field::CElemAry_UNS& elemAry,
-                           const ViewSettings& view, std::string& why)
+bool TopologyMatchesReference(const field::CElemAry_UNS& elemAry, std::uint32_t nodeNum,
+                              std::string& why)
 {
-    if (elemAry.GetElemNum() > kOracleMaxElems) return true;
+    if (!Checked(elemAry)) return true;
     const ElemType type = elemAry.GetElemType();
-    if (type != ElemType::TRI && type != ElemType::QUAD && type != ElemType::TET &&
-        type != ElemType::HEX) {
-        return true;
-    }
-    const Ary ary{TopologyOf(type), elemAry.GetElemNum(), elemAry.GetNodesPerElem(),
-                  elemAry.GetConnectivity()};
+    const Ary ary = AryOf(elemAry);
+    if (!IndexAndGraphMatch(elemAry, ary, nodeNum, why)) return false;
 
     // neighbour table
     const std::vector<std::int32_t> expectedNeighbors = ReferenceNeighbors(ary);
     std::vector<std::int32_t> neighbors(expectedNeighbors.size(), -7);
     elemAry.MakeNeighbors(neighbors);
-    if (neighbors != expectedNeighbors) {
-        for (std::size_t k = 0; k < neighbors.size(); ++k) {
-            if (neighbors[k] == expectedNeighbors[k]) continue;
-            why = "neighbour of face " + std::to_string(k % static_cast<std::size_t>(ary.topo.faceCount)) +
-                  " of element " + std::to_string(k / static_cast<std::size_t>(ary.topo.faceCount)) +
-                  " is " + std::to_string(neighbors[k]) + ", expected " +
-                  std::to_string(expectedNeighbors[k]);
-            return false;
-        }
+    const auto faceCount = static_cast<std::size_t>(ary.topo.faceCount);
+    for (std::size_t k = 0; k < neighbors.size(); ++k) {
+        if (neighbors[k] == expectedNeighbors[k]) continue;
+        why = "neighbour of face " + std::to_string(k % faceCount) + " of element " +
+              std::to_string(k / faceCount) + " is " + std::to_string(neighbors[k]) +
+              ", expected " + std::to_string(expectedNeighbors[k]);
+        return false;
     }
 
-    // faces: the elements of a surface array, the boundary of a volume array
-    Rows expectedFaces;
-    std::uint32_t nodesPerFace = type == ElemType::TRI || type == ElemType::TET ? 3 : 4;
-    if (type == ElemType::TRI || type == ElemType::QUAD) {
-        expectedFaces = ary.conn;
-    } else {
-        for (std::uint32_t i = 0; i < ary.elemNum; ++i) {
-            for (std::int32_t j = 0; j < ary.topo.faceCount; ++j) {
-                if (expectedNeighbors[std::size_t{i} * static_cast<std::uint32_t>(ary.topo.faceCount) +
-                                      static_cast<std::uint32_t>(j)] != -1) {
-                    continue;
-                }
-                for (std::int32_t m = 0; m < ary.topo.faceSize[j]; ++m) {
-                    expectedFaces.push_back(ary.FaceNode(i, j, m));
-                }
-            }
-        }
+    // the boundary of a volume array
+    if (type == ElemType::TET || type == ElemType::HEX) {
         std::unique_ptr<field::CElemAry> boundary = elemAry.MakeBoundary();
         const auto* uns = dynamic_cast<const field::CElemAry_UNS*>(boundary.get());
-        if (uns == nullptr || uns->GetConnectivity() != expectedFaces ||
+        if (uns == nullptr || uns->GetConnectivity() != ExpectedFaces(ary, type, expectedNeighbors) ||
             uns->GetElemType() != (type == ElemType::TET ? ElemType::TRI : ElemType::QUAD)) {
             why = "the boundary differs from the faces without a neighbour";
             return false;
@@ -257,8 +319,21 @@ bool SceneMatchesReference(const field::CNodeAry& nodes, const field::CElemAry_U
         why = "edges " + Pairs(edges) + ", expected " + Pairs(expectedEdges);
         return false;
     }
+    return true;
+}
 
-    // the three drawers
+bool SceneMatchesReference(const field::CNodeAry& nodes, const field::CElemAry_UNS& elemAry,
+                           const ViewSettings& view, std::string& why)
+{
+    if (!Checked(elemAry)) return true;
+    if (!TopologyMatchesReference(elemAry, elemAry.GetNodeNum(), why)) return false;
+    const ElemType type = elemAry.GetElemType();
+    const Ary ary = AryOf(elemAry);
+    const std::vector<std::int32_t> expectedNeighbors = ReferenceNeighbors(ary);
+    const std::vector<NodePair> expectedEdges = ReferenceEdges(ary, type, expectedNeighbors);
+    const Rows expectedFaces = ExpectedFaces(ary, type, expectedNeighbors);
+    const std::uint32_t nodesPerFace = type == ElemType::TRI || type == ElemType::TET ? 3 : 4;
+
     if (drawerList.size() != 3) {
         why = "the drawer list holds " + std::to_string(drawerList.size()) + " drawers";
         return false;

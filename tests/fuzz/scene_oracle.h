@@ -15,9 +15,15 @@ namespace quenmark_fuzz {
 // square of the element count.
 inline constexpr std::uint32_t kOracleMaxElems = 200;
 
-// Compares the neighbour table, the boundary, the edge list and the three
-// drawers of the scene (drawerList, as AssembleScene left it) with the
-// reference. False, with the first difference in why, when they differ.
+// Compares the node-to-element index and the node graph (for nodeNum nodes,
+// at least the array's own count), the neighbour table, the boundary and the
+// edge list of a TRI, QUAD, TET or HEX array with the reference. False, with
+// the first difference in why, when they differ.
+bool TopologyMatchesReference(const field::CElemAry_UNS& elemAry, std::uint32_t nodeNum,
+                              std::string& why);
+
+// TopologyMatchesReference, and the three drawers of the scene (drawerList,
+// as AssembleScene left it).
 bool SceneMatchesReference(const field::CNodeAry& nodes, const field::CElemAry_UNS& elemAry,
                            const ViewSettings& view, std::string& why);
 
