@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "app/load.h"
 #include "app/model_file.h"
 #include "app/scene.h"
 #include "app/view_state.h"
@@ -12,34 +13,49 @@ namespace quenmark_fuzz {
 
 void ThrowFatalModelExit() { throw field::FatalModelExit{}; }
 
+namespace {
+
+// Whether the run ended silently as the viewer must when the view block
+// names a node variable that does not exist: loading, the pick and the node
+// check pass, and a variable is missing.
+bool ViewNamesMissingVariable(const std::string& path)
+{
+    try {
+        field::CNodeAry nodes;
+        field::CElemAryRegistry registry;
+        ViewSettings view;
+        ReadModelFile(path, nodes, registry, view);
+        const field::CElemAry* elemAry = PickElemAry(registry, view);
+        if (elemAry == nullptr) return false;
+        CheckElemAryNodes(nodes, *elemAry);
+        return nodes.FindVar(static_cast<std::uint32_t>(view.posVarId)) == nullptr ||
+               nodes.FindVar(static_cast<std::uint32_t>(view.dispVarId)) == nullptr;
+    } catch (const field::FatalModelExit&) {
+        return false;
+    }
+}
+
+}  // namespace
+
 PipelineOutcome RunModelPipeline(const std::string& path)
 {
     PipelineOutcome outcome;
-    bool variablesMissing = false;
     try {
-        // The entry point's steps up to the window, with its objects owned
-        // the same way.
-        auto nodes = std::make_unique<field::CNodeAry>();
-        auto registry = std::make_unique<field::CElemAryRegistry>();
-        auto view = std::make_unique<ViewSettings>();
-
-        ReadModelFile(path, *nodes, *registry, *view);
-        const field::CElemAry* elemAry = PickElemAry(*registry, *view);
-        if (elemAry == nullptr) field::FatalModelError("");
-        CheckElemAryNodes(*nodes, *elemAry);
-
-        variablesMissing = nodes->FindVar(static_cast<std::uint32_t>(view->posVarId)) == nullptr ||
-                           nodes->FindVar(static_cast<std::uint32_t>(view->dispVarId)) == nullptr;
-        CheckViewVariables(*nodes, *view);
-        AssembleScene(view->posVarId, view->dispVarId, *nodes, *elemAry);
+        // The entry point's steps up to the window.
+        std::unique_ptr<LoadedModel> model = LoadModel(path);
+        AssembleScene(model->view->posVarId, model->view->dispVarId, *model->nodes,
+                      *model->elemAry);
         outcome.result = PipelineResult::kLoaded;
-        if (const auto* uns = dynamic_cast<const field::CElemAry_UNS*>(elemAry)) {
-            if (!SceneMatchesReference(*nodes, *uns, *view, outcome.mismatch)) {
+        if (const auto* uns = dynamic_cast<const field::CElemAry_UNS*>(model->elemAry)) {
+            if (!SceneMatchesReference(*model->nodes, *uns, *model->view, outcome.mismatch)) {
                 outcome.result = PipelineResult::kWrongScene;
             }
         }
     } catch (const field::FatalModelExit&) {
-        outcome.result = variablesMissing ? PipelineResult::kFatalSilent : PipelineResult::kFatal;
+        // Only a silent end needs the second look.
+        outcome.result = PipelineResult::kFatal;
+        drawerList.clear();
+        if (ViewNamesMissingVariable(path)) outcome.result = PipelineResult::kFatalSilent;
     }
     // The drawers would stay for the window; here they go with the model.
     drawerList.clear();
