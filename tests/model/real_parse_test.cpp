@@ -1,6 +1,8 @@
 // The node and element readers scan their rows with fast conversions of
 // their own; these tests hold them to what strtod and atoi give on the
 // tokens that splitting at spaces makes.
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -177,7 +179,8 @@ TEST(IntParse, TokensLikeAtoi)
 class ModelFile {
 public:
     explicit ModelFile(const std::string& name, const std::string& text)
-        : path_(testing::TempDir() + "real_parse_test_" + name + ".model")
+        : path_(testing::TempDir() + "real_parse_test_" + name + "_" +
+                std::to_string(::getpid()) + ".model")
     {
         std::ofstream(path_, std::ios::binary) << text;
     }

@@ -1,5 +1,6 @@
 // The quenmark-gen program: its arguments, and the file it writes.
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,13 @@ namespace {
 
 const std::string kProgram = QUENMARK_BINARY_DIR "/tools/quenmark-gen";
 
+// A model file path of this process alone: test runs of several build trees
+// may share the temporary folder.
+std::string TempPath(const std::string& name)
+{
+    return testing::TempDir() + name + "_" + std::to_string(::getpid()) + ".model";
+}
+
 // Exit status of the program run with the arguments (stderr dropped).
 int RunGenerator(const std::string& arguments)
 {
@@ -25,7 +33,7 @@ int RunGenerator(const std::string& arguments)
 
 TEST(GenerateProgram, RefusesBadArguments)
 {
-    const std::string out = testing::TempDir() + "generate_program_refused.model";
+    const std::string out = TempPath("generate_program_refused");
     std::filesystem::remove(out);
     const char* const cases[] = {
         "",                         // nothing
@@ -64,7 +72,7 @@ TEST(GenerateProgram, WritesTheGridThatLoads)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments);
-        const std::string out = testing::TempDir() + "generate_program_written.model";
+        const std::string out = TempPath("generate_program_written");
         ASSERT_EQ(0, RunGenerator(std::string(c.arguments) + " '" + out + "'"));
 
         field::CNodeAry nodes;

@@ -1,5 +1,7 @@
 #include "tools/mesh_grid.h"
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -212,7 +214,8 @@ TEST_P(GridTest, WrittenFileReadsBack)
 {
     const GridCase& c = GetParam();
     const grid::StructuredMesh mesh = MakeGrid(c);
-    const std::string path = testing::TempDir() + "mesh_grid_test_" + c.name + ".model";
+    const std::string path = testing::TempDir() + "mesh_grid_test_" + c.name + "_" +
+                             std::to_string(::getpid()) + ".model";
     ASSERT_TRUE(grid::WriteModelFile(path, mesh, 0.2));
 
     field::CNodeAry nodes;
