@@ -16,6 +16,7 @@
 
 #include "model/elem_ary_uns.h"
 #include "topology/checks.h"
+#include "topology/compressed_rows.h"
 
 namespace field {
 
@@ -190,35 +191,101 @@ inline void FaceNodesOf(const ElemTopology& topo, const std::uint32_t* row, std:
     for (std::int32_t m = 0; m < kMaxFaceSize; ++m) g[m] = row[local[m < size ? m : 0]];
 }
 
-// Any array: every face searched on its own, the candidates in ascending
-// order up to the first match. Every element that has the face uses its
-// first node, so the elements around that node are all the candidates.
+// True when the element's row lists a node twice.
+inline bool RowRepeats(const std::uint32_t* row, std::uint32_t perElem)
+{
+    bool repeated = false;
+    for (std::uint32_t k = 1; k < perElem; ++k) {
+        for (std::uint32_t m = 0; m < k; ++m) repeated |= row[k] == row[m];
+    }
+    return repeated;
+}
+
+// Where the first node of the face has a long list (the hub of a fan), the
+// face node with the fewest elements; otherwise the first node.
+inline std::uint32_t ShortListNode(const SearchInput& in, const std::uint32_t (&g)[kMaxFaceSize],
+                                   std::int32_t size)
+{
+    constexpr std::uint32_t kShortList = 32;
+    std::uint32_t key = g[0];
+    if (in.nodeElemStart[key + 1] - in.nodeElemStart[key] <= kShortList) return key;
+    for (std::int32_t m = 1; m < size; ++m) {
+        if (in.nodeElemStart[g[m] + 1] - in.nodeElemStart[g[m]] <
+            in.nodeElemStart[key + 1] - in.nodeElemStart[key]) {
+            key = g[m];
+        }
+    }
+    return key;
+}
+
+// Any array: every face searched on its own, for the lowest candidate around
+// its first node, other than the element itself, that has a face all of
+// whose nodes lie in S. The candidates fall in two kinds. One whose nodes are
+// distinct has a face of distinct nodes, which lies in S only when it is S
+// (so S must be distinct too): such a candidate lists every node of S and is
+// found around any one of them, around the one with the fewest elements. The
+// candidates that repeat a node are found around the first node, in an index
+// of their own (usually empty). The lower of the two answers is the answer.
 template <std::uint32_t kPerElem>
-void SearchEachFace(const SearchInput& in)
+void SearchEachFace(const SearchInput& in, std::uint32_t nodeNum)
 {
     const ElemTopology& topo = in.topo;
     const FaceCover cover = MakeFaceCover(topo);
+    const std::uint32_t perElem = kPerElem ? kPerElem : in.perElem;
+
+    // the elements that repeat a node, and the index of those alone
+    std::vector<std::uint8_t> repeats(in.elemNum, 0);
+    std::vector<std::uint32_t> repeating;
+    std::vector<std::uint32_t> repeatingNodes;
+    for (std::uint32_t i = 0; i < in.elemNum; ++i) {
+        const std::uint32_t* row = in.conn + std::size_t{i} * perElem;
+        if (!RowRepeats(row, perElem)) continue;
+        repeats[i] = 1;
+        repeating.push_back(i);
+        repeatingNodes.insert(repeatingNodes.end(), row, row + perElem);
+    }
+    std::vector<std::uint32_t> repeatingStart(std::size_t{nodeNum} + 1);
+    std::vector<std::uint32_t> repeatingElems;
+    BuildCompressedRows(nodeNum, repeatingStart, repeatingElems, repeatingNodes.data(),
+                        repeatingNodes.size(),
+                        [&repeating, perElem](std::size_t pos) { return repeating[pos / perElem]; });
+
     std::int32_t* out = in.out;
     for (std::uint32_t i = 0; i < in.elemNum; ++i) {
-        const std::uint32_t* row = in.conn + std::size_t{i} * in.perElem;
+        const std::uint32_t* row = in.conn + std::size_t{i} * perElem;
         for (std::int32_t j = 0; j < topo.faceCount; ++j) {
             std::uint32_t g[kMaxFaceSize];
             FaceNodesOf(topo, row, j, g);
-            const FaceNodeTest<kPerElem> test{g[0], g[1], g[2], g[3], in.perElem};
-            std::int32_t found = -1;
-            const std::uint32_t* candidate = in.nodeElem + in.nodeElemStart[g[0]];
-            const std::uint32_t* candidateEnd = in.nodeElem + in.nodeElemStart[g[0] + 1];
+            const std::int32_t size = topo.faceSize[j];
+            const FaceNodeTest<kPerElem> test{g[0], g[1], g[2], g[3], perElem};
+            std::int64_t found = -1;
+            // candidates with distinct nodes, in ascending order
+            if (!RowRepeats(g, static_cast<std::uint32_t>(size))) {
+                const std::uint32_t key = ShortListNode(in, g, size);
+                const std::uint32_t* candidate = in.nodeElem + in.nodeElemStart[key];
+                const std::uint32_t* candidateEnd = in.nodeElem + in.nodeElemStart[key + 1];
+                for (; candidate != candidateEnd; ++candidate) {
+                    const std::uint32_t a = *candidate;
+                    if (a == i || repeats[a]) continue;
+                    if (cover.covered[test.Mask(in.conn + std::size_t{a} * perElem)]) {
+                        found = a;
+                        break;
+                    }
+                }
+            }
+            // candidates that repeat a node, below any found so far
+            const std::uint32_t* candidate = repeatingElems.data() + repeatingStart[g[0]];
+            const std::uint32_t* candidateEnd = repeatingElems.data() + repeatingStart[g[0] + 1];
             for (; candidate != candidateEnd; ++candidate) {
                 const std::uint32_t a = *candidate;
-                const unsigned mask = test.Mask(in.conn + std::size_t{a} * in.perElem);
-                // the element itself always covers its own face, so the
-                // exclusive or skips it without a branch of its own
-                if (static_cast<unsigned>(cover.covered[mask]) ^ static_cast<unsigned>(a == i)) {
-                    found = static_cast<std::int32_t>(a);
+                if (found >= 0 && a >= found) break;
+                if (a == i) continue;
+                if (cover.covered[test.Mask(in.conn + std::size_t{a} * perElem)]) {
+                    found = a;
                     break;
                 }
             }
-            *out++ = found;
+            *out++ = static_cast<std::int32_t>(found);
         }
     }
 }
@@ -247,17 +314,9 @@ void SearchFaceGroups(const SearchInput& in)
             std::uint32_t g[kMaxFaceSize];
             FaceNodesOf(topo, row, static_cast<std::int32_t>(j), g);
             const FaceNodeTest<kPerElem> test{g[0], g[1], g[2], g[3], in.perElem};
-            // Every member lists every node of S, so the elements around any
-            // one of them hold the whole group: take the node with the
-            // fewest, or a node that many elements share (the hub of a fan)
-            // would make the search quadratic in its element count.
-            std::uint32_t key = g[0];
-            for (std::int32_t m = 1; m < topo.faceSize[j]; ++m) {
-                if (in.nodeElemStart[g[m] + 1] - in.nodeElemStart[g[m]] <
-                    in.nodeElemStart[key + 1] - in.nodeElemStart[key]) {
-                    key = g[m];
-                }
-            }
+            // every member lists every node of S, so the elements around any
+            // one of them hold the whole group
+            const std::uint32_t key = ShortListNode(in, g, topo.faceSize[j]);
             // No member lies below i, or it would have settled this face:
             // only the candidates above i, at the end of the ascending list,
             // count. They are tested from the end down, so the lowest member
@@ -280,12 +339,12 @@ void SearchFaceGroups(const SearchInput& in)
 }
 
 template <std::uint32_t kPerElem>
-void Search(const SearchInput& in)
+void Search(const SearchInput& in, std::uint32_t nodeNum)
 {
     if (NodesDistinct<kPerElem>(in.conn, in.elemNum, in.perElem)) {
         SearchFaceGroups<kPerElem>(in);
     } else {
-        SearchEachFace<kPerElem>(in);
+        SearchEachFace<kPerElem>(in, nodeNum);
     }
 }
 
@@ -333,11 +392,11 @@ bool CElemAry_UNS::FindFaceNeighbors(std::uint32_t nodeNumIn,
                          nodeElem.data(),
                          neighbors.data()};
     switch (nodesPerElem) {
-    case 2: Search<2>(in); break;
-    case 3: Search<3>(in); break;
-    case 4: Search<4>(in); break;
-    case 8: Search<8>(in); break;
-    default: Search<0>(in); break;
+    case 2: Search<2>(in, nodeNumIn); break;
+    case 3: Search<3>(in, nodeNumIn); break;
+    case 4: Search<4>(in, nodeNumIn); break;
+    case 8: Search<8>(in, nodeNumIn); break;
+    default: Search<0>(in, nodeNumIn); break;
     }
     return true;
 }

@@ -169,62 +169,122 @@ INSTANTIATE_TEST_SUITE_P(Cases, TopologyShapeDeathTest, testing::ValuesIn(kShape
 
 namespace {
 
-// Arrays whose elements never repeat a node are searched face group by face
-// group; any element that repeats a node sends the whole array through the
-// face-by-face search. The two must agree: on random meshes over few nodes,
-// where faces are shared by two, three or more elements, the neighbours of
-// an array equal those of the same array with one element appended that
-// repeats a node and shares none with the others.
+// The search written as plainly as possible: for every face, the elements
+// around its first node in ascending order, each tested face by face against
+// a mark array; the first other element with a face all of whose nodes are
+// marked.
+std::vector<std::int32_t> ReferenceNeighbors(const field::CElemAry_UNS& ary)
+{
+    const ElemTopology& topo = TopologyOf(ary.GetElemType());
+    const std::uint32_t p = ary.GetNodesPerElem();
+    const std::vector<std::uint32_t>& conn = ary.GetConnectivity();
+    std::vector<std::vector<std::uint32_t>> around(ary.GetNodeNum());
+    for (std::uint32_t e = 0; e < ary.GetElemNum(); ++e) {
+        for (std::uint32_t k = 0; k < p; ++k) around[conn[e * p + k]].push_back(e);
+    }
+    auto node = [&](std::uint32_t e, std::int32_t face, std::int32_t m) {
+        return conn[e * p + topo.faceNodes[face * topo.faceStride + m]];
+    };
+    std::vector<char> mark(ary.GetNodeNum(), 0);
+    std::vector<std::int32_t> table;
+    for (std::uint32_t i = 0; i < ary.GetElemNum(); ++i) {
+        for (std::int32_t j = 0; j < topo.faceCount; ++j) {
+            for (std::int32_t m = 0; m < topo.faceSize[j]; ++m) mark[node(i, j, m)] = 1;
+            std::int32_t found = -1;
+            for (std::uint32_t a : around[node(i, j, 0)]) {
+                if (a == i) continue;
+                for (std::int32_t l = 0; l < topo.faceCount && found < 0; ++l) {
+                    bool all = true;
+                    for (std::int32_t m = 0; m < topo.faceSize[l]; ++m) all &= mark[node(a, l, m)] != 0;
+                    if (all) found = static_cast<std::int32_t>(a);
+                }
+                if (found >= 0) break;
+            }
+            table.push_back(found);
+            for (std::int32_t m = 0; m < topo.faceSize[j]; ++m) mark[node(i, j, m)] = 0;
+        }
+    }
+    return table;
+}
+
+// Random meshes over few nodes, where faces are shared by two, three or more
+// elements, some also with elements that list a node twice (which the search
+// treats apart): MakeNeighbors gives what the plain search gives.
 struct RandomMeshCase {
     const char* name;
     const char* type;
     std::uint32_t nodesPerElem;
     std::uint32_t nodePool;  // node numbers drawn from 0 to nodePool - 1
     std::uint32_t elemNum;
+    double repeatShare;      // share of the elements that list a node twice
 };
 
 void PrintTo(const RandomMeshCase& c, std::ostream* os) { *os << c.name; }
 
 const RandomMeshCase kRandomMeshCases[] = {
-    {"Lines", "LINE", 2, 6, 30},  {"Tris", "TRI", 3, 6, 60},     {"Quads", "QUAD", 4, 6, 60},
-    {"Tets", "TET", 4, 7, 80},    {"Hexes", "HEX", 8, 10, 120},
+    {"Lines", "LINE", 2, 6, 30, 0.0},       {"Tris", "TRI", 3, 6, 60, 0.0},
+    {"Quads", "QUAD", 4, 6, 60, 0.0},       {"Tets", "TET", 4, 7, 80, 0.0},
+    {"Hexes", "HEX", 8, 10, 120, 0.0},      {"LinesRepeating", "LINE", 2, 6, 30, 0.2},
+    {"TrisRepeating", "TRI", 3, 6, 60, 0.2}, {"QuadsRepeating", "QUAD", 4, 6, 60, 0.2},
+    {"TetsRepeating", "TET", 4, 7, 80, 0.2}, {"HexesRepeating", "HEX", 8, 10, 120, 0.2},
 };
 
-class ElemAryUnsNeighborsPaths : public testing::TestWithParam<RandomMeshCase> {};
+class ElemAryUnsNeighborsReference : public testing::TestWithParam<RandomMeshCase> {};
 
-TEST_P(ElemAryUnsNeighborsPaths, GroupSearchAgreesWithFaceByFace)
+TEST_P(ElemAryUnsNeighborsReference, AgreesWithThePlainSearch)
 {
     const RandomMeshCase& c = GetParam();
-    const ElemType type = MakeAry(c.type, c.nodesPerElem, {}).GetElemType();
-    const auto faceCount = static_cast<std::uint32_t>(TopologyOf(type).faceCount);
     std::mt19937 random(11);
+    std::uniform_real_distribution<double> share(0.0, 1.0);
+    std::vector<std::uint32_t> pool(c.nodePool);
     for (int round = 0; round < 20; ++round) {
         SCOPED_TRACE(round);
-        // each element a random choice of distinct nodes in random order
+        // each element a random choice of distinct nodes in random order,
+        // some then with one node listed in place of another
         std::vector<std::uint32_t> nodes;
-        std::vector<std::uint32_t> pool(c.nodePool);
         for (std::uint32_t e = 0; e < c.elemNum; ++e) {
             for (std::uint32_t v = 0; v < c.nodePool; ++v) pool[v] = v;
             std::shuffle(pool.begin(), pool.end(), random);
+            if (share(random) < c.repeatShare) pool[random() % c.nodesPerElem] = pool[0];
             nodes.insert(nodes.end(), pool.begin(), pool.begin() + c.nodesPerElem);
         }
-        const field::CElemAry_UNS distinct = MakeAry(c.type, c.nodesPerElem, nodes);
-        std::vector<std::uint32_t> withRepeat = nodes;
-        for (std::uint32_t k = 0; k < c.nodesPerElem; ++k) {
-            withRepeat.push_back(c.nodePool + (k == 0 ? 1 : k));
-        }
-        const field::CElemAry_UNS repeating = MakeAry(c.type, c.nodesPerElem, withRepeat);
-
-        std::vector<std::int32_t> grouped(std::size_t{c.elemNum} * faceCount);
-        std::vector<std::int32_t> faceByFace(grouped.size() + faceCount);
-        ASSERT_TRUE(distinct.MakeNeighbors(grouped));
-        ASSERT_TRUE(repeating.MakeNeighbors(faceByFace));
-        faceByFace.resize(grouped.size());
-        ASSERT_EQ(faceByFace, grouped);
+        const field::CElemAry_UNS ary = MakeAry(c.type, c.nodesPerElem, nodes);
+        const std::vector<std::int32_t> expected = ReferenceNeighbors(ary);
+        std::vector<std::int32_t> neighbors(expected.size(), 555);
+        ASSERT_TRUE(ary.MakeNeighbors(neighbors));
+        ASSERT_EQ(expected, neighbors);
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ElemAryUnsNeighborsPaths, testing::ValuesIn(kRandomMeshCases),
+INSTANTIATE_TEST_SUITE_P(Cases, ElemAryUnsNeighborsReference, testing::ValuesIn(kRandomMeshCases),
                          topotest::CaseName{});
+
+// A fan of many elements around one edge, once with an element elsewhere that
+// lists a node twice: both searches stay fast where the face's first node is
+// the hub (a quadratic search would take seconds here).
+TEST(ElemAryUnsNeighborsFan, HubDoesNotSlowTheSearch)
+{
+    const std::uint32_t fan = 40000;
+    for (const bool withRepeat : {false, true}) {
+        SCOPED_TRACE(withRepeat);
+        std::vector<std::uint32_t> nodes;
+        for (std::uint32_t t = 0; t < fan; ++t) {
+            nodes.insert(nodes.end(), {0u, 1u, 2 + t, 2 + (t + 1) % fan});
+        }
+        if (withRepeat) nodes.insert(nodes.end(), {fan + 2, fan + 2, fan + 3, fan + 4});
+        const field::CElemAry_UNS ary = MakeAry("TET", 4, nodes);
+        std::vector<std::int32_t> neighbors(nodes.size());
+        ASSERT_TRUE(ary.MakeNeighbors(neighbors));
+        // tet t shares the face (0, 1, 2 + t + 1) with tet t + 1 and the face
+        // (0, 1, 2 + t) with tet t - 1, around the ring
+        for (std::uint32_t t = 0; t < fan; ++t) {
+            const auto* row = neighbors.data() + std::size_t{t} * 4;
+            const std::int32_t next = static_cast<std::int32_t>((t + 1) % fan);
+            const std::int32_t previous = static_cast<std::int32_t>((t + fan - 1) % fan);
+            ASSERT_EQ(1, std::count(row, row + 4, next)) << "tet " << t;
+            ASSERT_EQ(1, std::count(row, row + 4, previous)) << "tet " << t;
+        }
+    }
+}
 
 }  // namespace
