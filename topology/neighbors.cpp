@@ -248,7 +248,7 @@ void SearchEachFace(const SearchInput& in, std::uint32_t nodeNum)
     std::vector<std::uint32_t> repeatingElems;
     BuildCompressedRows(nodeNum, repeatingStart, repeatingElems, repeatingNodes.data(),
                         repeatingNodes.size(),
-                        [&repeating, perElem](std::size_t pos) { return repeating[pos / perElem]; });
+                        [&](std::size_t pos) { return repeating[pos / perElem]; });
 
     std::int32_t* out = in.out;
     for (std::uint32_t i = 0; i < in.elemNum; ++i) {
