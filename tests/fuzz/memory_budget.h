@@ -7,13 +7,15 @@
 
 namespace quenmark_fuzz {
 
-// A fixed part for the readers' buffers plus a share per input byte. The
-// densest legal files (HEX element lines of 18 bytes, each giving 12 edges
-// of two vertices in two edge drawers) need some hundred bytes of heap per
-// byte of file; a count that is trusted before it is checked needs far more.
+// A fixed part for the readers' first chunk and the small tables, plus a
+// share per input byte. The densest legal files (HEX element lines of 18
+// bytes, each giving up to 12 edges of two vertices in each of two edge
+// drawers) need under a hundred bytes of heap per byte of file; the seeds
+// and every fuzzer input seen so far stay below 70 KiB + 14 bytes per byte.
+// A count that is trusted before it is checked needs far more.
 constexpr std::int64_t MemoryBudget(std::size_t fileBytes)
 {
-    return (std::int64_t{32} << 20) + 512 * static_cast<std::int64_t>(fileBytes);
+    return (std::int64_t{256} << 10) + 128 * static_cast<std::int64_t>(fileBytes);
 }
 
 }  // namespace quenmark_fuzz
