@@ -8,7 +8,9 @@
 #include <algorithm>
 #include <array>
 #include <cassert>
+#include <bit>
 #include <cstddef>
+#include <tuple>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -16,7 +18,6 @@
 
 #include "model/elem_ary_uns.h"
 #include "topology/checks.h"
-#include "topology/compressed_rows.h"
 
 namespace field {
 
@@ -191,16 +192,6 @@ inline void FaceNodesOf(const ElemTopology& topo, const std::uint32_t* row, std:
     for (std::int32_t m = 0; m < kMaxFaceSize; ++m) g[m] = row[local[m < size ? m : 0]];
 }
 
-// True when the element's row lists a node twice.
-inline bool RowRepeats(const std::uint32_t* row, std::uint32_t perElem)
-{
-    bool repeated = false;
-    for (std::uint32_t k = 1; k < perElem; ++k) {
-        for (std::uint32_t m = 0; m < k; ++m) repeated |= row[k] == row[m];
-    }
-    return repeated;
-}
-
 // Where the first node of the face has a long list (the hub of a fan), the
 // face node with the fewest elements; otherwise the first node.
 inline std::uint32_t ShortListNode(const SearchInput& in, const std::uint32_t (&g)[kMaxFaceSize],
@@ -218,72 +209,149 @@ inline std::uint32_t ShortListNode(const SearchInput& in, const std::uint32_t (&
     return key;
 }
 
-// Any array: every face searched on its own, for the lowest candidate around
-// its first node, other than the element itself, that has a face all of
-// whose nodes lie in S. The candidates fall in two kinds. One whose nodes are
-// distinct has a face of distinct nodes, which lies in S only when it is S
-// (so S must be distinct too): such a candidate lists every node of S and is
-// found around any one of them, around the one with the fewest elements. The
-// candidates that repeat a node are found around the first node, in an index
-// of their own (usually empty). The lower of the two answers is the answer.
-template <std::uint32_t kPerElem>
-void SearchEachFace(const SearchInput& in, std::uint32_t nodeNum)
+// Any array, elements that list a node twice included. A candidate's face
+// matches when its distinct nodes D all lie in the face's distinct nodes S.
+// Two cases cover every match:
+// - D = S. Then the candidate lists every node of S, the first node among
+//   them. Where D has as many nodes as the face (no node twice), these are
+//   found in one sorted table of whole faces by their node set.
+// - D is a proper part of S, or S itself with a node twice. Then D is the
+//   set of a face that lists a node twice, and the candidate need not list
+//   the face's first node g0 in D; it must still list it somewhere. These
+//   faces are kept, for every node their element lists, in a second sorted
+//   table by (D, node), and each part T of S is looked up under (T, g0).
+// The answer is the lowest element other than i over all the lookups: the
+// element the scan of the candidates around g0 would meet first. Each face
+// costs a few binary searches, so no mesh, fans of repeated-node elements
+// included, makes the search quadratic.
+constexpr std::uint32_t kNoNode = 0xFFFFFFFFu;
+
+struct WholeFace {
+    std::array<std::uint32_t, kMaxFaceSize> nodes;  // ascending
+    std::uint32_t elem;
+    friend auto operator<=>(const WholeFace&, const WholeFace&) = default;
+};
+
+struct PartFace {
+    std::array<std::uint32_t, kMaxFaceSize - 1> nodes;  // ascending, kNoNode after the last
+    std::uint32_t node;                                  // a node the element lists
+    std::uint32_t elem;
+    friend auto operator<=>(const PartFace&, const PartFace&) = default;
+};
+
+// The distinct nodes of face j of row, ascending, kNoNode after the last;
+// returns how many there are.
+inline std::int32_t DistinctFaceNodes(const ElemTopology& topo, const std::uint32_t* row,
+                                      std::int32_t j, std::array<std::uint32_t, kMaxFaceSize>& d)
+{
+    const std::int32_t* local = topo.faceNodes + j * topo.faceStride;
+    const std::size_t size = std::min<std::size_t>(static_cast<std::size_t>(topo.faceSize[j]), d.size());
+    // insertion sort: at most four nodes
+    for (std::size_t m = 0; m < size; ++m) {
+        const std::uint32_t v = row[local[m]];
+        std::size_t k = m;
+        for (; k > 0 && d[k - 1] > v; --k) d[k] = d[k - 1];
+        d[k] = v;
+    }
+    std::size_t count = 0;
+    for (std::size_t m = 0; m < size; ++m) {
+        if (count == 0 || d[m] != d[count - 1]) d[count++] = d[m];
+    }
+    for (std::size_t m = count; m < d.size(); ++m) d[m] = kNoNode;
+    return static_cast<std::int32_t>(count);
+}
+
+// Insertion sort for the few entries of one element.
+template <class T>
+void SmallSort(T* first, std::size_t n)
+{
+    for (std::size_t m = 1; m < n; ++m) {
+        const T v = first[m];
+        std::size_t k = m;
+        for (; k > 0 && v < first[k - 1]; --k) first[k] = first[k - 1];
+        first[k] = v;
+    }
+}
+
+// The lowest element other than i in a range sorted by element.
+template <class It>
+std::int64_t LowestOther(It begin, It end, std::uint32_t i)
+{
+    for (; begin != end; ++begin) {
+        if (begin->elem != i) return begin->elem;
+    }
+    return -1;
+}
+
+void SearchSortedFaces(const SearchInput& in)
 {
     const ElemTopology& topo = in.topo;
-    const FaceCover cover = MakeFaceCover(topo);
-    const std::uint32_t perElem = kPerElem ? kPerElem : in.perElem;
+    const std::int32_t faceSize = topo.faceStride;  // every face of a type has as many nodes
+    const std::uint32_t perElem = in.perElem;
 
-    // the elements that repeat a node, and the index of those alone
-    std::vector<std::uint8_t> repeats(in.elemNum, 0);
-    std::vector<std::uint32_t> repeating;
-    std::vector<std::uint32_t> repeatingNodes;
-    for (std::uint32_t i = 0; i < in.elemNum; ++i) {
-        const std::uint32_t* row = in.conn + std::size_t{i} * perElem;
-        if (!RowRepeats(row, perElem)) continue;
-        repeats[i] = 1;
-        repeating.push_back(i);
-        repeatingNodes.insert(repeatingNodes.end(), row, row + perElem);
+    std::vector<WholeFace> whole;
+    std::vector<PartFace> parts;
+    whole.reserve(std::size_t{in.elemNum} * static_cast<std::size_t>(topo.faceCount));
+    for (std::uint32_t a = 0; a < in.elemNum; ++a) {
+        const std::uint32_t* row = in.conn + std::size_t{a} * perElem;
+        std::array<std::array<std::uint32_t, kMaxFaceSize>, 8> partSets{};
+        std::size_t partNum = 0;
+        for (std::int32_t l = 0; l < topo.faceCount; ++l) {
+            std::array<std::uint32_t, kMaxFaceSize> d;
+            if (DistinctFaceNodes(topo, row, l, d) == faceSize) {
+                whole.push_back({d, a});
+            } else {
+                partSets[partNum++] = d;
+            }
+        }
+        if (partNum == 0) continue;
+        SmallSort(partSets.data(), partNum);
+        partNum = static_cast<std::size_t>(
+            std::unique(partSets.begin(), partSets.begin() + static_cast<std::ptrdiff_t>(partNum)) -
+            partSets.begin());
+        std::array<std::uint32_t, kMaxNodesPerElem> listed{};
+        std::copy(row, row + perElem, listed.begin());
+        SmallSort(listed.data(), perElem);
+        const auto listedEnd = std::unique(listed.begin(), listed.begin() + perElem);
+        for (std::size_t q = 0; q < partNum; ++q) {
+            const std::array<std::uint32_t, kMaxFaceSize - 1> key{partSets[q][0], partSets[q][1],
+                                                                  partSets[q][2]};
+            for (auto v = listed.begin(); v != listedEnd; ++v) parts.push_back({key, *v, a});
+        }
     }
-    std::vector<std::uint32_t> repeatingStart(std::size_t{nodeNum} + 1);
-    std::vector<std::uint32_t> repeatingElems;
-    BuildCompressedRows(nodeNum, repeatingStart, repeatingElems, repeatingNodes.data(),
-                        repeatingNodes.size(),
-                        [&](std::size_t pos) { return repeating[pos / perElem]; });
+    std::sort(whole.begin(), whole.end());
+    std::sort(parts.begin(), parts.end());
 
     std::int32_t* out = in.out;
     for (std::uint32_t i = 0; i < in.elemNum; ++i) {
         const std::uint32_t* row = in.conn + std::size_t{i} * perElem;
         for (std::int32_t j = 0; j < topo.faceCount; ++j) {
-            std::uint32_t g[kMaxFaceSize];
-            FaceNodesOf(topo, row, j, g);
-            const std::int32_t size = topo.faceSize[j];
-            const FaceNodeTest<kPerElem> test{g[0], g[1], g[2], g[3], perElem};
+            std::array<std::uint32_t, kMaxFaceSize> s;
+            const std::int32_t count = DistinctFaceNodes(topo, row, j, s);
+            const std::uint32_t g0 = row[topo.faceNodes[j * topo.faceStride]];
             std::int64_t found = -1;
-            // candidates with distinct nodes, in ascending order
-            if (!RowRepeats(g, static_cast<std::uint32_t>(size))) {
-                const std::uint32_t key = ShortListNode(in, g, size);
-                const std::uint32_t* candidate = in.nodeElem + in.nodeElemStart[key];
-                const std::uint32_t* candidateEnd = in.nodeElem + in.nodeElemStart[key + 1];
-                for (; candidate != candidateEnd; ++candidate) {
-                    const std::uint32_t a = *candidate;
-                    if (a == i || repeats[a]) continue;
-                    if (cover.covered[test.Mask(in.conn + std::size_t{a} * perElem)]) {
-                        found = a;
-                        break;
-                    }
-                }
+            auto take = [&found](std::int64_t a) {
+                if (a >= 0 && (found < 0 || a < found)) found = a;
+            };
+            if (count == faceSize) {
+                const auto range = std::equal_range(
+                    whole.begin(), whole.end(), WholeFace{s, 0},
+                    [](const WholeFace& x, const WholeFace& y) { return x.nodes < y.nodes; });
+                take(LowestOther(range.first, range.second, i));
             }
-            // candidates that repeat a node, below any found so far
-            const std::uint32_t* candidate = repeatingElems.data() + repeatingStart[g[0]];
-            const std::uint32_t* candidateEnd = repeatingElems.data() + repeatingStart[g[0] + 1];
-            for (; candidate != candidateEnd; ++candidate) {
-                const std::uint32_t a = *candidate;
-                if (found >= 0 && a >= found) break;
-                if (a == i) continue;
-                if (cover.covered[test.Mask(in.conn + std::size_t{a} * perElem)]) {
-                    found = a;
-                    break;
+            // every part T of S small enough to be a face with a node twice
+            for (unsigned mask = 1; mask < (1u << count); ++mask) {
+                if (static_cast<std::int32_t>(std::popcount(mask)) >= faceSize) continue;
+                PartFace key{{kNoNode, kNoNode, kNoNode}, g0, 0};
+                std::size_t size = 0;
+                for (std::int32_t m = 0; m < count; ++m) {
+                    if ((mask >> m) & 1u) key.nodes[size++] = s[static_cast<std::size_t>(m)];
                 }
+                const auto range = std::equal_range(
+                    parts.begin(), parts.end(), key, [](const PartFace& x, const PartFace& y) {
+                        return std::tie(x.nodes, x.node) < std::tie(y.nodes, y.node);
+                    });
+                take(LowestOther(range.first, range.second, i));
             }
             *out++ = static_cast<std::int32_t>(found);
         }
@@ -339,12 +407,12 @@ void SearchFaceGroups(const SearchInput& in)
 }
 
 template <std::uint32_t kPerElem>
-void Search(const SearchInput& in, std::uint32_t nodeNum)
+void Search(const SearchInput& in)
 {
     if (NodesDistinct<kPerElem>(in.conn, in.elemNum, in.perElem)) {
         SearchFaceGroups<kPerElem>(in);
     } else {
-        SearchEachFace<kPerElem>(in, nodeNum);
+        SearchSortedFaces(in);
     }
 }
 
@@ -392,11 +460,11 @@ bool CElemAry_UNS::FindFaceNeighbors(std::uint32_t nodeNumIn,
                          nodeElem.data(),
                          neighbors.data()};
     switch (nodesPerElem) {
-    case 2: Search<2>(in, nodeNumIn); break;
-    case 3: Search<3>(in, nodeNumIn); break;
-    case 4: Search<4>(in, nodeNumIn); break;
-    case 8: Search<8>(in, nodeNumIn); break;
-    default: Search<0>(in, nodeNumIn); break;
+    case 2: Search<2>(in); break;
+    case 3: Search<3>(in); break;
+    case 4: Search<4>(in); break;
+    case 8: Search<8>(in); break;
+    default: Search<0>(in); break;
     }
     return true;
 }

@@ -288,3 +288,38 @@ TEST(ElemAryUnsNeighborsFan, HubDoesNotSlowTheSearch)
 }
 
 }  // namespace
+
+namespace {
+
+// A fan of tetrahedra that each list the hub twice, (0, 0, 2 + t, 3 + t)
+// around a ring: every element repeats a node, so no group shortcut applies.
+// Tet t shares the side {0, 2 + t} (its face 3) with tet t - 1 and the side
+// {0, 3 + t} (its face 2) with tet t + 1, and both sides lie in its faces 0
+// and 1, (0, a, b), which so get the lower of the two. A search that scans
+// the hub's elements per face takes minutes here.
+TEST(ElemAryUnsNeighborsFan, HubListedTwiceInEveryElement)
+{
+    const std::uint32_t fan = 40000;
+    std::vector<std::uint32_t> nodes;
+    for (std::uint32_t t = 0; t < fan; ++t) nodes.insert(nodes.end(), {0u, 0u, 2 + t, 2 + (t + 1) % fan});
+    const field::CElemAry_UNS ary = MakeAry("TET", 4, nodes);
+    std::vector<std::int32_t> neighbors(nodes.size());
+    ASSERT_TRUE(ary.MakeNeighbors(neighbors));
+    for (std::uint32_t t = 0; t < fan; ++t) {
+        const std::int32_t next = static_cast<std::int32_t>((t + 1) % fan);
+        const std::int32_t previous = static_cast<std::int32_t>((t + fan - 1) % fan);
+        const std::int32_t lower = std::min(next, previous);
+        const std::vector<std::int32_t> expected{lower, lower, next, previous};
+        ASSERT_EQ(expected, std::vector<std::int32_t>(neighbors.begin() + t * 4, neighbors.begin() + t * 4 + 4))
+            << "tet " << t;
+    }
+    // the same rule on a ring small enough for the plain search
+    std::vector<std::uint32_t> small(nodes.begin(), nodes.begin() + 4 * 50);
+    small[4 * 49 + 3] = 2;
+    const field::CElemAry_UNS smallAry = MakeAry("TET", 4, small);
+    std::vector<std::int32_t> smallNeighbors(small.size());
+    ASSERT_TRUE(smallAry.MakeNeighbors(smallNeighbors));
+    EXPECT_EQ(ReferenceNeighbors(smallAry), smallNeighbors);
+}
+
+}  // namespace
