@@ -13,7 +13,6 @@
 #include "app/import/gmsh_import.h"
 #include "app/import/import_cli.h"
 #include "app/import/model_writer.h"
-#include "app/model_file.h"
 #include "bench/bench_support.h"
 
 namespace {
@@ -61,9 +60,7 @@ std::string OutputPath(const CubeSize& size)
 
 void Counters(benchmark::State& state, const CubeSize& size, const std::string& file)
 {
-    state.counters["per_tet"] = benchmark::Counter(
-        static_cast<double>(size.Tets()),
-        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["per_tet"] = bench::TimePerItem(static_cast<double>(size.Tets()));
     state.counters["tets"] = static_cast<double>(size.Tets());
     state.counters["file_MB"] = static_cast<double>(bench::FileBytes(file)) / 1e6;
     state.counters["peak_RSS_MB"] = static_cast<double>(bench::PeakRssBytes()) / 1e6;
@@ -116,13 +113,7 @@ void LoadImported(benchmark::State& state, const CubeSize& size)
     const char* argv[] = {"quenmark-import", input.c_str(), output.c_str()};
     bench::CQuietStdout quiet;
     if (ImportMain(3, argv) != 0) throw std::runtime_error("cannot import " + input);
-    for (auto _ : state) {
-        field::CNodeAry nodes;
-        field::CElemAryRegistry registry;
-        ViewSettings view;
-        ReadModelFile(output, nodes, registry, view);
-        benchmark::DoNotOptimize(nodes.GetValues().data());
-    }
+    for (auto _ : state) bench::ReadModelOnce(output);
     Counters(state, size, output);
     std::filesystem::remove(output);
 }
@@ -133,9 +124,7 @@ const int kRegistered = [] {
         for (auto [name, fn] : {std::pair{"GmshRead", &GmshRead}, std::pair{"WriteModel", &WriteModel},
                                 std::pair{"ImportProgram", &ImportProgram},
                                 std::pair{"LoadImported", &LoadImported}}) {
-            benchmark::RegisterBenchmark((name + suffix).c_str(), fn, size)
-                ->Unit(benchmark::kMillisecond)
-                ->UseRealTime();
+            bench::RegisterRealTime(name + suffix, fn, size);
         }
     }
     return 0;

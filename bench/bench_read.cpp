@@ -2,10 +2,9 @@
 // cells of each type: bytes per second and time per cell.
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
-#include <vector>
+#include <cstdint>
+#include <string>
 
-#include "app/model_file.h"
 #include "bench/bench_support.h"
 
 namespace {
@@ -16,17 +15,11 @@ void ReadModel(benchmark::State& state, const bench::GridSize& size)
     const std::uint64_t bytes = bench::FileBytes(path);
     bench::CQuietStdout quiet;
     for (auto _ : state) {
-        field::CNodeAry nodes;
-        field::CElemAryRegistry registry;
-        ViewSettings view;
-        ReadModelFile(path, nodes, registry, view);
-        benchmark::DoNotOptimize(nodes.GetValues().data());
+        bench::ReadModelOnce(path);
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
-    state.counters["per_cell"] = benchmark::Counter(
-        static_cast<double>(size.Cells()),
-        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["per_cell"] = bench::TimePerItem(static_cast<double>(size.Cells()));
     // SetBytesProcessed reports binary megabytes; this is decimal MB/s.
     state.counters["MB_per_s"] = benchmark::Counter(static_cast<double>(bytes) / 1e6,
                                                     benchmark::Counter::kIsIterationInvariantRate);
@@ -35,14 +28,8 @@ void ReadModel(benchmark::State& state, const bench::GridSize& size)
 
 const int kRegistered = [] {
     for (const bench::GridSize& size : bench::BenchGrids()) {
-        benchmark::RegisterBenchmark(("ReadModelFile/" + size.Name()).c_str(), ReadModel, size)
-            ->Unit(benchmark::kMillisecond)
-            ->UseRealTime()
-            // with --benchmark_repetitions: the fastest run, the one least
-            // disturbed by other work on the machine
-            ->ComputeStatistics("min", [](const std::vector<double>& v) {
-                return *std::min_element(v.begin(), v.end());
-            });
+        bench::RegisterRealTime("ReadModelFile/" + size.Name(), ReadModel, size)
+            ->ComputeStatistics("min", bench::Least);
     }
     return 0;
 }();

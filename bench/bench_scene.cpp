@@ -3,10 +3,9 @@
 // model files: time per call and per cell.
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <memory>
 #include <string>
-#include <vector>
+#include <utility>
 
 #include "app/model_file.h"
 #include "app/scene.h"
@@ -56,9 +55,7 @@ LoadedModel& Load(const bench::GridSize& size)
 
 void ReportPerCell(benchmark::State& state, const bench::GridSize& size)
 {
-    state.counters["per_cell"] = benchmark::Counter(
-        static_cast<double>(size.Cells()),
-        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["per_cell"] = bench::TimePerItem(static_cast<double>(size.Cells()));
 }
 
 enum class Work { kFace, kEdgeDisplaced, kEdgeRest, kScene };
@@ -108,13 +105,8 @@ const int kRegistered = [] {
                                                   {"AssembleScene", Work::kScene}};
     for (const bench::GridSize& size : bench::BenchGrids()) {
         for (const auto& [name, work] : works) {
-            benchmark::RegisterBenchmark((std::string(name) + "/" + size.Name()).c_str(), Run, size,
-                                         work)
-                ->Unit(benchmark::kMillisecond)
-                ->UseRealTime()
-                ->ComputeStatistics("min", [](const std::vector<double>& v) {
-                    return *std::min_element(v.begin(), v.end());
-                });
+            bench::RegisterRealTime(std::string(name) + "/" + size.Name(), Run, size, work)
+                ->ComputeStatistics("min", bench::Least);
         }
     }
     return 0;

@@ -4,10 +4,13 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
+
+#include "app/model_file.h"
 
 namespace bench {
 
@@ -122,5 +125,22 @@ std::uint64_t PeakRssBytes()
     ::getrusage(RUSAGE_SELF, &usage);
     return static_cast<std::uint64_t>(usage.ru_maxrss) * 1024;
 }
+
+void ReadModelOnce(const std::string& path)
+{
+    field::CNodeAry nodes;
+    field::CElemAryRegistry registry;
+    ViewSettings view;
+    ReadModelFile(path, nodes, registry, view);
+    benchmark::DoNotOptimize(nodes.GetValues().data());
+}
+
+benchmark::Counter TimePerItem(double items)
+{
+    return benchmark::Counter(items, benchmark::Counter::kIsIterationInvariantRate |
+                                         benchmark::Counter::kInvert);
+}
+
+double Least(const std::vector<double>& values) { return *std::min_element(values.begin(), values.end()); }
 
 }  // namespace bench

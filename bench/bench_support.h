@@ -1,9 +1,13 @@
 // What the benchmark programs share: the grid sizes, a cache of generated
-// model files, and a guard that keeps the model's messages off the report.
+// model files, a guard that keeps the model's messages off the report, and
+// the registration and counters every benchmark uses alike.
 #pragma once
+
+#include <benchmark/benchmark.h>
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tools/mesh_grid.h"
@@ -50,5 +54,25 @@ private:
 
 // Peak resident set size of this process so far, in bytes.
 std::uint64_t PeakRssBytes();
+
+// Reads the model file at path into arrays of its own, as the viewer loads
+// it, and drops them again.
+void ReadModelOnce(const std::string& path);
+
+// A counter of the time one of `items` takes, the items of one iteration.
+benchmark::Counter TimePerItem(double items);
+
+// The least of the repetitions' figures: with --benchmark_repetitions, the
+// one least disturbed by other work on a shared machine.
+double Least(const std::vector<double>& values);
+
+// Registers fn(state, args...) under name, timed in real milliseconds.
+template <typename Fn, typename... Args>
+benchmark::internal::Benchmark* RegisterRealTime(const std::string& name, Fn&& fn, Args&&... args)
+{
+    return benchmark::RegisterBenchmark(name.c_str(), std::forward<Fn>(fn), std::forward<Args>(args)...)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+}
 
 }  // namespace bench

@@ -3,9 +3,9 @@
 // time per call and per cell.
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bench/bench_support.h"
@@ -17,9 +17,7 @@ namespace {
 void ReportPerCell(benchmark::State& state, const field::CElemAry_UNS& ary)
 {
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * ary.GetElemNum());
-    state.counters["per_cell"] = benchmark::Counter(
-        static_cast<double>(ary.GetElemNum()),
-        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["per_cell"] = bench::TimePerItem(static_cast<double>(ary.GetElemNum()));
 }
 
 void NodeElemIndex(benchmark::State& state, const bench::GridSize& size)
@@ -78,14 +76,8 @@ const int kRegistered = [] {
     for (const auto& [name, fn] : operations) {
         for (const bench::GridSize& size : bench::BenchGrids()) {
             if (size.type != ElemType::HEX && size.type != ElemType::TET) continue;
-            benchmark::RegisterBenchmark((std::string(name) + "/" + size.Name()).c_str(), fn, size)
-                ->Unit(benchmark::kMillisecond)
-                ->UseRealTime()
-                // with --benchmark_repetitions: the least time, the figure
-                // least disturbed by other work on a shared machine
-                ->ComputeStatistics("min", [](const std::vector<double>& v) {
-                    return *std::min_element(v.begin(), v.end());
-                });
+            bench::RegisterRealTime(std::string(name) + "/" + size.Name(), fn, size)
+                ->ComputeStatistics("min", bench::Least);
         }
     }
     return 0;
