@@ -41,56 +41,74 @@ struct Grid3 {
     }
 };
 
-void FillPositions3(StructuredMesh& mesh, std::uint32_t nx, std::uint32_t ny, std::uint32_t nz)
+// Nodes at the integer points of [0, nx] x [0, ny], x [0, nz] in 3D (nz is
+// 0 in 2D), x fastest.
+void FillPositions(StructuredMesh& mesh, std::uint32_t dim, std::uint32_t nx, std::uint32_t ny,
+                   std::uint32_t nz)
 {
     const std::size_t nodes = std::size_t{nx + 1} * (ny + 1) * (nz + 1);
     assert(nodes < (std::size_t{1} << 32));
-    mesh.dim = 3;
+    mesh.dim = dim;
     mesh.nodeNum = static_cast<std::uint32_t>(nodes);
-    mesh.positions.resize(nodes * 3);
+    mesh.positions.resize(nodes * dim);
     double* out = mesh.positions.data();
     for (std::uint32_t k = 0; k <= nz; ++k) {
         for (std::uint32_t j = 0; j <= ny; ++j) {
             for (std::uint32_t i = 0; i <= nx; ++i) {
                 *out++ = i;
                 *out++ = j;
-                *out++ = k;
+                if (dim == 3) *out++ = k;
             }
         }
     }
 }
 
-void FillPositions2(StructuredMesh& mesh, std::uint32_t nx, std::uint32_t ny)
+// Room for elems elements of the mesh's node count each.
+std::uint32_t* ResizeCells(StructuredMesh& mesh, std::size_t elems)
 {
-    const std::size_t nodes = std::size_t{nx + 1} * (ny + 1);
-    assert(nodes < (std::size_t{1} << 32));
-    mesh.dim = 2;
-    mesh.nodeNum = static_cast<std::uint32_t>(nodes);
-    mesh.positions.resize(nodes * 2);
-    double* out = mesh.positions.data();
-    for (std::uint32_t j = 0; j <= ny; ++j) {
-        for (std::uint32_t i = 0; i <= nx; ++i) {
-            *out++ = i;
-            *out++ = j;
-        }
-    }
-}
-
-// Cells of a volume grid: perCell elements of nodesPerElem nodes each,
-// emitted by fill(i, j, k, out) for cell (i, j, k), x fastest.
-template <typename Fill>
-void FillCells3(StructuredMesh& mesh, const Grid3& g, std::uint32_t perCell, Fill fill)
-{
-    const std::size_t elems = std::size_t{g.nx} * g.ny * g.nz * perCell;
     assert(elems * mesh.nodesPerElem < (std::size_t{1} << 32));
     mesh.elemNum = static_cast<std::uint32_t>(elems);
     mesh.connectivity.resize(elems * mesh.nodesPerElem);
-    std::uint32_t* out = mesh.connectivity.data();
+    return mesh.connectivity.data();
+}
+
+// A volume grid of g's cells, each cut into perCell elements of
+// nodesPerElem nodes, emitted by fill(g, i, j, k, out) for cell (i, j, k),
+// x fastest.
+template <typename Fill>
+StructuredMesh MakeGrid3(ElemType type, std::uint32_t nodesPerElem, std::uint32_t perCell,
+                         const Grid3& g, Fill fill)
+{
+    StructuredMesh mesh;
+    mesh.type = type;
+    FillPositions(mesh, 3, g.nx, g.ny, g.nz);
+    mesh.nodesPerElem = nodesPerElem;
+    std::uint32_t* out = ResizeCells(mesh, std::size_t{g.nx} * g.ny * g.nz * perCell);
     for (std::uint32_t k = 0; k < g.nz; ++k) {
         for (std::uint32_t j = 0; j < g.ny; ++j) {
-            for (std::uint32_t i = 0; i < g.nx; ++i) out = fill(i, j, k, out);
+            for (std::uint32_t i = 0; i < g.nx; ++i) out = fill(g, i, j, k, out);
         }
     }
+    return mesh;
+}
+
+// A plane grid of nx x ny squares, each cut into perCell elements of
+// nodesPerElem nodes, emitted by fill(n0, row, out) from the square's
+// lowest node n0 and the node count of a grid row, x fastest.
+template <typename Fill>
+StructuredMesh MakeGrid2(ElemType type, std::uint32_t nodesPerElem, std::uint32_t perCell,
+                         std::uint32_t nx, std::uint32_t ny, Fill fill)
+{
+    StructuredMesh mesh;
+    mesh.type = type;
+    FillPositions(mesh, 2, nx, ny, 0);
+    mesh.nodesPerElem = nodesPerElem;
+    std::uint32_t* out = ResizeCells(mesh, std::size_t{nx} * ny * perCell);
+    const std::uint32_t row = nx + 1;
+    for (std::uint32_t j = 0; j < ny; ++j) {
+        for (std::uint32_t i = 0; i < nx; ++i) out = fill(i + row * j, row, out);
+    }
+    return mesh;
 }
 
 // Big buffered output: numbers are formatted straight into the buffer.
@@ -151,82 +169,50 @@ private:
 
 StructuredMesh MakeHexGrid(std::uint32_t nx, std::uint32_t ny, std::uint32_t nz)
 {
-    StructuredMesh mesh;
-    mesh.type = ElemType::HEX;
-    FillPositions3(mesh, nx, ny, nz);
-    mesh.nodesPerElem = 8;
-    const Grid3 g{nx, ny, nz};
-    FillCells3(mesh, g, 1, [&g](std::uint32_t i, std::uint32_t j, std::uint32_t k, std::uint32_t* out) {
-        for (std::uint32_t corner : kHexCorners) *out++ = g.Corner(i, j, k, corner);
-        return out;
-    });
-    return mesh;
+    return MakeGrid3(ElemType::HEX, 8, 1, {nx, ny, nz},
+                     [](const Grid3& g, std::uint32_t i, std::uint32_t j, std::uint32_t k,
+                        std::uint32_t* out) {
+                         for (std::uint32_t corner : kHexCorners) *out++ = g.Corner(i, j, k, corner);
+                         return out;
+                     });
 }
 
 StructuredMesh MakeTetGrid(std::uint32_t nx, std::uint32_t ny, std::uint32_t nz)
 {
-    StructuredMesh mesh;
-    mesh.type = ElemType::TET;
-    FillPositions3(mesh, nx, ny, nz);
-    mesh.nodesPerElem = 4;
-    const Grid3 g{nx, ny, nz};
-    FillCells3(mesh, g, 6, [&g](std::uint32_t i, std::uint32_t j, std::uint32_t k, std::uint32_t* out) {
-        for (const auto& tet : kCubeTets) {
-            for (std::uint32_t corner : tet) *out++ = g.Corner(i, j, k, corner);
-        }
-        return out;
-    });
-    return mesh;
+    return MakeGrid3(ElemType::TET, 4, 6, {nx, ny, nz},
+                     [](const Grid3& g, std::uint32_t i, std::uint32_t j, std::uint32_t k,
+                        std::uint32_t* out) {
+                         for (const auto& tet : kCubeTets) {
+                             for (std::uint32_t corner : tet) *out++ = g.Corner(i, j, k, corner);
+                         }
+                         return out;
+                     });
 }
 
 StructuredMesh MakeQuadGrid(std::uint32_t nx, std::uint32_t ny)
 {
-    StructuredMesh mesh;
-    mesh.type = ElemType::QUAD;
-    FillPositions2(mesh, nx, ny);
-    mesh.nodesPerElem = 4;
-    const std::size_t elems = std::size_t{nx} * ny;
-    assert(elems * 4 < (std::size_t{1} << 32));
-    mesh.elemNum = static_cast<std::uint32_t>(elems);
-    mesh.connectivity.resize(elems * 4);
-    std::uint32_t* out = mesh.connectivity.data();
-    const std::uint32_t row = nx + 1;
-    for (std::uint32_t j = 0; j < ny; ++j) {
-        for (std::uint32_t i = 0; i < nx; ++i) {
-            const std::uint32_t n0 = i + row * j;
-            *out++ = n0;
-            *out++ = n0 + 1;
-            *out++ = n0 + 1 + row;
-            *out++ = n0 + row;
-        }
-    }
-    return mesh;
+    return MakeGrid2(ElemType::QUAD, 4, 1, nx, ny,
+                     [](std::uint32_t n0, std::uint32_t row, std::uint32_t* out) {
+                         *out++ = n0;
+                         *out++ = n0 + 1;
+                         *out++ = n0 + 1 + row;
+                         *out++ = n0 + row;
+                         return out;
+                     });
 }
 
 StructuredMesh MakeTriGrid(std::uint32_t nx, std::uint32_t ny)
 {
-    StructuredMesh mesh;
-    mesh.type = ElemType::TRI;
-    FillPositions2(mesh, nx, ny);
-    mesh.nodesPerElem = 3;
-    const std::size_t elems = std::size_t{nx} * ny * 2;
-    assert(elems * 3 < (std::size_t{1} << 32));
-    mesh.elemNum = static_cast<std::uint32_t>(elems);
-    mesh.connectivity.resize(elems * 3);
-    std::uint32_t* out = mesh.connectivity.data();
-    const std::uint32_t row = nx + 1;
-    for (std::uint32_t j = 0; j < ny; ++j) {
-        for (std::uint32_t i = 0; i < nx; ++i) {
-            const std::uint32_t n0 = i + row * j;
-            *out++ = n0;
-            *out++ = n0 + 1;
-            *out++ = n0 + 1 + row;
-            *out++ = n0;
-            *out++ = n0 + 1 + row;
-            *out++ = n0 + row;
-        }
-    }
-    return mesh;
+    return MakeGrid2(ElemType::TRI, 3, 2, nx, ny,
+                     [](std::uint32_t n0, std::uint32_t row, std::uint32_t* out) {
+                         *out++ = n0;
+                         *out++ = n0 + 1;
+                         *out++ = n0 + 1 + row;
+                         *out++ = n0;
+                         *out++ = n0 + 1 + row;
+                         *out++ = n0 + row;
+                         return out;
+                     });
 }
 
 std::unique_ptr<field::CElemAry_UNS> MakeElemAry(const StructuredMesh& mesh)
