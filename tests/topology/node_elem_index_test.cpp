@@ -63,17 +63,12 @@ INSTANTIATE_TEST_SUITE_P(Cases, NodeElemIndex, testing::ValuesIn(kIndexCases),
 TEST(NodeElemIndexRefusal, LeavesOutputsAlone)
 {
     const field::CElemAry_UNS ary = MakeAry("TRI", 3, {0, 1, 5});
-    struct Row {
-        std::uint32_t nodeNum;
-        std::size_t startSize;
-        const char* line;
-    };
-    const Row rows[] = {
+    const topotest::CountRefusal rows[] = {
         {5, 6, "Error!-->Node count 5 is not above the largest node number 5 of the element array\n"},
         {0, 1, "Error!-->Node count 0 is not above the largest node number 5 of the element array\n"},
         {6, 6, "Error!-->Node-to-element offset table has room for 6 entries, 7 needed\n"},
     };
-    for (const Row& row : rows) {
+    for (const topotest::CountRefusal& row : rows) {
         SCOPED_TRACE(row.line);
         std::vector<std::uint32_t> start(row.startSize, 77);
         std::uint32_t total = 12345;

@@ -102,18 +102,13 @@ INSTANTIATE_TEST_SUITE_P(Cases, ElemAryUnsNodeGraph, testing::ValuesIn(kGraphCas
 TEST(ElemAryUnsNodeGraphRefusal, LeavesOutputsAlone)
 {
     const field::CElemAry_UNS ary = MakeAry("TRI", 3, {0, 1, 5, 5, 1, 2});
-    struct Row {
-        std::uint32_t nodeNum;
-        std::size_t startSize;
-        const char* line;
-    };
-    const Row rows[] = {
+    const topotest::CountRefusal rows[] = {
         {5, 6, "Error!-->Node count 5 is not above the largest node number 5 of the element array\n"},
         {3, 4, "Error!-->Node count 3 is not above the largest node number 5 of the element array\n"},
         {0, 1, "Error!-->Node count 0 is not above the largest node number 5 of the element array\n"},
         {6, 6, "Error!-->Node graph offset table has room for 6 entries, 7 needed\n"},
     };
-    for (const Row& row : rows) {
+    for (const topotest::CountRefusal& row : rows) {
         SCOPED_TRACE(row.line);
         const topotest::AryState before(ary);
         Nodes start(row.startSize, 77);

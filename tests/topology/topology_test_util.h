@@ -1,6 +1,7 @@
 // Small helpers shared by the topology tests.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <ostream>
 #include <string>
@@ -36,6 +37,14 @@ inline field::CElemAry_UNS MakeAry(const std::string& typeName, std::uint32_t no
     ary.SetElems(typeName, elemNum, nodesPerElem, connectivity.data());
     return ary;
 }
+
+// A node count and offset table size that an indexing operation refuses,
+// with the line it writes.
+struct CountRefusal {
+    std::uint32_t nodeNum;
+    std::size_t startSize;
+    const char* line;
+};
 
 // What an operation must leave as it was.
 struct AryState {
