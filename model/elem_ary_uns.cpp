@@ -32,6 +32,24 @@ constexpr std::string_view kCannotOpen = "Error!-->Cannot Open File";
     FatalInputError(text, reader.LineNo());
 }
 
+// What OpenAtBlockName gives when the reader stands on a block's name line.
+constexpr std::int32_t kAtBlockName = 2;
+
+// Opens the reader at offset and reads the separator and the name line of
+// the block there. Gives kAtBlockName, or else what reading the block
+// returns: 0 when the file cannot be opened (after its message), 1 when the
+// file ends before a separator, -1 when it ends before the name line.
+std::int32_t OpenAtBlockName(CLineReader& reader, const std::string& fileName, FileOffset offset)
+{
+    if (!reader.Open(fileName, offset)) {
+        WriteLine(kCannotOpen);
+        return 0;
+    }
+    if (!reader.NextContentLine()) return 1;
+    if (!reader.NextContentLine()) return -1;
+    return kAtBlockName;
+}
+
 // A field of an element line as an error line may show it: its first word,
 // cut short, with control bytes replaced, so that the message stays one line.
 std::string ShownField(std::string_view field)
@@ -109,13 +127,10 @@ void CElemAry_UNS::TakeElems(const std::string& typeName, std::uint32_t elemNumI
 std::int32_t CElemAry_UNS::ReadBlock(const std::string& fileName, FileOffset& offset)
 {
     CLineReader reader;
-    if (!reader.Open(fileName, offset)) {
-        WriteLine(kCannotOpen);
-        return 0;
-    }
     // block head: separator, name, id
-    if (!reader.NextContentLine()) return 1;
-    if (!reader.NextContentLine()) return -1;
+    if (const std::int32_t head = OpenAtBlockName(reader, fileName, offset); head != kAtBlockName) {
+        return head;
+    }
     if (!reader.NextContentLine()) EndsInsideElemBlock(reader, "before its id line");
     {
         const char* p = reader.CStr();
@@ -277,12 +292,10 @@ std::int32_t CElemAryRegistry::ReadBlocks(const std::string& fileName, FileOffse
         std::int32_t id = 0;
         {
             CLineReader reader;
-            if (!reader.Open(fileName, offset)) {
-                WriteLine(kCannotOpen);
-                return 0;
+            if (const std::int32_t head = OpenAtBlockName(reader, fileName, offset);
+                head != kAtBlockName) {
+                return head;
             }
-            if (!reader.NextContentLine()) return 1;
-            if (!reader.NextContentLine()) return -1;
             std::string_view line = reader.Line();
             name = std::string(line.substr(0, line.find('\n')));
             const bool isElemBlock = name == kElemBlockName;
