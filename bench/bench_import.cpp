@@ -58,6 +58,13 @@ std::string OutputPath(const CubeSize& size)
            std::to_string(::getpid()) + ".model";
 }
 
+// quenmark-import of input into output; throws when it fails.
+void Import(const std::string& input, const std::string& output)
+{
+    const char* argv[] = {"quenmark-import", input.c_str(), output.c_str()};
+    if (ImportMain(3, argv) != 0) throw std::runtime_error("cannot import " + input);
+}
+
 void Counters(benchmark::State& state, const CubeSize& size, const std::string& file)
 {
     state.counters["per_tet"] = bench::TimePerItem(static_cast<double>(size.Tets()));
@@ -97,11 +104,8 @@ void ImportProgram(benchmark::State& state, const CubeSize& size)
 {
     const std::string input = CachedCube(size);
     const std::string output = OutputPath(size);
-    const char* argv[] = {"quenmark-import", input.c_str(), output.c_str()};
     bench::CQuietStdout quiet;
-    for (auto _ : state) {
-        if (ImportMain(3, argv) != 0) throw std::runtime_error("cannot import " + input);
-    }
+    for (auto _ : state) Import(input, output);
     Counters(state, size, output);
     std::filesystem::remove(output);
 }
@@ -110,9 +114,8 @@ void LoadImported(benchmark::State& state, const CubeSize& size)
 {
     const std::string input = CachedCube(size);
     const std::string output = OutputPath(size);
-    const char* argv[] = {"quenmark-import", input.c_str(), output.c_str()};
     bench::CQuietStdout quiet;
-    if (ImportMain(3, argv) != 0) throw std::runtime_error("cannot import " + input);
+    Import(input, output);
     for (auto _ : state) bench::ReadModelOnce(output);
     Counters(state, size, output);
     std::filesystem::remove(output);
