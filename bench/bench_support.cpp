@@ -141,6 +141,9 @@ benchmark::Counter TimePerItem(double items)
                                          benchmark::Counter::kInvert);
 }
 
-double Least(const std::vector<double>& values) { return *std::min_element(values.begin(), values.end()); }
+double Least(const std::vector<double>& values)
+{
+    return *std::min_element(values.begin(), values.end());
+}
 
 }  // namespace bench

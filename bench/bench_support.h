@@ -70,7 +70,8 @@ double Least(const std::vector<double>& values);
 template <typename Fn, typename... Args>
 benchmark::internal::Benchmark* RegisterRealTime(const std::string& name, Fn&& fn, Args&&... args)
 {
-    return benchmark::RegisterBenchmark(name.c_str(), std::forward<Fn>(fn), std::forward<Args>(args)...)
+    return benchmark::RegisterBenchmark(name.c_str(), std::forward<Fn>(fn),
+                                        std::forward<Args>(args)...)
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
 }

@@ -172,7 +172,9 @@ StructuredMesh MakeHexGrid(std::uint32_t nx, std::uint32_t ny, std::uint32_t nz)
     return MakeGrid3(ElemType::HEX, 8, 1, {nx, ny, nz},
                      [](const Grid3& g, std::uint32_t i, std::uint32_t j, std::uint32_t k,
                         std::uint32_t* out) {
-                         for (std::uint32_t corner : kHexCorners) *out++ = g.Corner(i, j, k, corner);
+                         for (std::uint32_t corner : kHexCorners) {
+                             *out++ = g.Corner(i, j, k, corner);
+                         }
                          return out;
                      });
 }
