@@ -10,7 +10,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <set>
@@ -21,6 +20,7 @@
 #include "app/import/import_cli.h"
 #include "app/model_file.h"
 #include "model/messages.h"
+#include "text_file.h"
 
 namespace fs = std::filesystem;
 
@@ -36,19 +36,6 @@ fs::path TestDir()
     fs::remove_all(dir);
     fs::create_directories(dir);
     return dir;
-}
-
-void WriteText(const fs::path& path, const std::string& text)
-{
-    std::ofstream(path, std::ios::binary) << text;
-}
-
-std::string ReadText(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
 }
 
 std::vector<std::string> Lines(const std::string& text)

@@ -6,20 +6,12 @@
 #include <csignal>
 #include <fstream>
 #include <random>
-#include <sstream>
 
 #include "png_read.h"
 #include "temp_folder.h"
+#include "text_file.h"
 
 namespace {
-
-std::string FileText(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 // Every pixel different, so a swapped row or channel shows.
 std::vector<unsigned char> Gradient(int width, int height)
@@ -84,7 +76,7 @@ TEST(PngWriter, FailuresLeaveNoFile)
         EXPECT_FALSE(error.empty());
         EXPECT_EQ(before, folder.Names());
         EXPECT_TRUE(std::filesystem::is_empty(folder.Path("folder")));
-        EXPECT_EQ("text", FileText(folder.Path("plain")));
+        EXPECT_EQ("text", ReadText(folder.Path("plain")));
     }
 }
 
@@ -119,7 +111,7 @@ TEST(PngWriterDeathTest, WriteFailureKeepsTheOldFile)
     std::ofstream(folder.Path("out.png")) << "an older file";
     EXPECT_EXIT(WriteUnderSizeLimit(folder.Path("out.png")), testing::ExitedWithCode(0), "written 0: .+");
     EXPECT_EQ((std::set<std::string>{"out.png"}), folder.Names());
-    EXPECT_EQ("an older file", FileText(folder.Path("out.png")));
+    EXPECT_EQ("an older file", ReadText(folder.Path("out.png")));
 }
 
 }  // namespace

@@ -4,7 +4,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
 
 std::string ModelText(const TestMesh& mesh, int elemAryId, int posVarId, int dispVarId)
@@ -26,19 +25,6 @@ std::string ModelText(const TestMesh& mesh, int elemAryId, int posVarId, int dis
         text << '\n';
     }
     text << "$$$$$$\nVIEW\n1\nlabel\nVECTOR\n" << elemAryId << '\n' << posVarId << '\n' << dispVarId << '\n';
-    return text.str();
-}
-
-void WriteText(const std::string& path, const std::string& text)
-{
-    std::ofstream(path, std::ios::binary) << text;
-}
-
-std::string ReadText(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
     return text.str();
 }
 

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "text_file.h"
+
 struct TestMesh {
     const char* type;                           // "TRI", "QUAD", "TET", "HEX"
     int nodesPerElem;
@@ -16,8 +18,6 @@ struct TestMesh {
 // The model file text of a mesh: positions id 1, displacement id 2, the
 // element array id 1; view ids as given.
 std::string ModelText(const TestMesh& mesh, int elemAryId = 1, int posVarId = 1, int dispVarId = 2);
-void WriteText(const std::string& path, const std::string& text);
-std::string ReadText(const std::string& path);
 
 // The unit square as one QUAD, at rest.
 TestMesh UnitQuad();
