@@ -12,6 +12,7 @@
 #include <string_view>
 #include <utility>
 
+#include "app/import/import_error.h"
 #include "model/messages.h"
 
 namespace {
@@ -47,12 +48,6 @@ std::string ShortestText(double value)
     return std::string(buffer, result.ptr);
 }
 
-bool Fail(const std::string& what)
-{
-    field::WriteLine("Error!-->" + what);
-    return false;
-}
-
 // Gmsh hands every file that none of its mesh readers claims to its script
 // interpreter, and a script can run shell commands. So an input is taken
 // only in a format whose reader Gmsh picks by the file's extension, and a
@@ -78,14 +73,14 @@ bool CheckMeshFormat(const std::string& path)
         if (file != nullptr) std::fclose(file);
         const std::string_view start(head, got);
         if (start.rfind("$MeshFormat", 0) == 0 || start.rfind("$NOD", 0) == 0) return true;
-        return Fail("'" + path + "' does not begin with a $MeshFormat section");
+        return ImportError("'" + path + "' does not begin with a $MeshFormat section");
     }
     for (std::string_view known : kByExtension) {
         if (extension == known) return true;
     }
-    return Fail("'" + path +
-                "' is not in a mesh format the importer reads (.msh, .vtk, .unv, .bdf, .nas, .mesh, "
-                ".stl, .med, .p3d, .ply, .ply2, .wrl, .vrml, .diff); Gmsh scripts are never run");
+    return ImportError("'" + path +
+                       "' is not in a mesh format the importer reads (.msh, .vtk, .unv, .bdf, .nas, .mesh, "
+                       ".stl, .med, .p3d, .ply, .ply2, .wrl, .vrml, .diff); Gmsh scripts are never run");
 }
 
 // The text of whatever Gmsh threw: it throws std::string messages, and the
@@ -251,9 +246,9 @@ bool FindDisplacementView(const MeshReadOptions& options, int& viewTag, int& vie
         } else {
             what += " (no step holds values)";
         }
-        return Fail(what);
+        return ImportError(what);
     }
-    if (named) return Fail("The input holds no view named '" + options.displacementName + "'");
+    if (named) return ImportError("The input holds no view named '" + options.displacementName + "'");
     return true;
 }
 
@@ -269,7 +264,7 @@ bool ReadInSession(const std::string& path, const MeshReadOptions& options, Impo
         gmsh::model::mesh::getNodes(nodeTags, coords, parametric, -1, -1, false, false);
     }
     if (nodeTags.size() >= static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()))
-        return Fail("'" + path + "' holds more nodes than a model file can take");
+        return ImportError("'" + path + "' holds more nodes than a model file can take");
     const NodeTagIndex index(nodeTags);
 
     // elements, one Gmsh type at a time, as positions in nodeTags
@@ -307,19 +302,19 @@ bool ReadInSession(const std::string& path, const MeshReadOptions& options, Impo
         }
         const std::size_t stride = static_cast<std::size_t>(info.numNodes);
         if (elemNodeTags.size() != count * stride)
-            return Fail("Gmsh gave an unexpected node list for '" + info.name + "' elements");
+            return ImportError("Gmsh gave an unexpected node list for '" + info.name + "' elements");
         std::vector<std::uint32_t>& out = elems[static_cast<int>(type)];
         if (out.size() / corners + count > std::numeric_limits<std::uint32_t>::max())
-            return Fail("'" + path + "' holds more " + ElemTypeName(type) +
-                        " elements than a model file can take");
+            return ImportError("'" + path + "' holds more " + ElemTypeName(type) +
+                               " elements than a model file can take");
         out.reserve(out.size() + count * corners);
         for (std::size_t e = 0; e < count; ++e) {
             for (int k = 0; k < corners; ++k) {
                 const std::size_t tag = elemNodeTags[e * stride + k];
                 const std::uint32_t pos = index.Find(tag);
                 if (pos == kNoPos)
-                    return Fail("A '" + info.name + "' element refers to node " +
-                                std::to_string(tag) + ", which the mesh does not hold");
+                    return ImportError("A '" + info.name + "' element refers to node " +
+                                       std::to_string(tag) + ", which the mesh does not hold");
                 used[pos] = 1;
                 out.push_back(pos);
             }
@@ -341,7 +336,7 @@ bool ReadInSession(const std::string& path, const MeshReadOptions& options, Impo
                              "' elements, a type the viewer does not show");
         }
     }
-    if (keptElemNum == 0) return Fail("'" + path + "' holds no element the viewer can show");
+    if (keptElemNum == 0) return ImportError("'" + path + "' holds no element the viewer can show");
 
     // dense numbering of the used nodes in tag order
     std::vector<std::uint32_t> number(nodeTags.size(), kNoPos);
@@ -360,8 +355,8 @@ bool ReadInSession(const std::string& path, const MeshReadOptions& options, Impo
         for (int c = 0; c < 3; ++c) {
             const double value = coords[3 * pos + c];
             if (!std::isfinite(value))
-                return Fail("Node " + std::to_string(nodeTags[pos]) + " of '" + path +
-                            "' has a coordinate that is not a finite number");
+                return ImportError("Node " + std::to_string(nodeTags[pos]) + " of '" + path +
+                                   "' has a coordinate that is not a finite number");
             mesh.positions[std::size_t{number[pos]} * 3 + c] = value;
         }
     }
@@ -388,8 +383,8 @@ bool ReadInSession(const std::string& path, const MeshReadOptions& options, Impo
         for (int c = 0; c < 3; ++c) {
             const double value = data[3 * i + c] * options.scale;
             if (!std::isfinite(value))
-                return Fail("View '" + viewName + "' gives node " + std::to_string(dataTags[i]) +
-                            " a displacement that is not a finite number");
+                return ImportError("View '" + viewName + "' gives node " + std::to_string(dataTags[i]) +
+                                   " a displacement that is not a finite number");
             mesh.displacement[std::size_t{number[pos]} * 3 + c] = value;
         }
     }
@@ -405,10 +400,10 @@ bool ReadGmshMesh(const std::string& path, const MeshReadOptions& options, Impor
     // Gmsh opens a missing file as a new, empty model without a word, so
     // the file is tried here first.
     std::FILE* probe = std::fopen(path.c_str(), "rb");
-    if (probe == nullptr) return Fail("Cannot open the input file '" + path + "'");
+    if (probe == nullptr) return ImportError("Cannot open the input file '" + path + "'");
     const bool readable = std::fgetc(probe) != EOF || std::feof(probe);
     std::fclose(probe);
-    if (!readable) return Fail("Cannot read the input file '" + path + "'");
+    if (!readable) return ImportError("Cannot read the input file '" + path + "'");
     if (!CheckMeshFormat(path)) return false;
 
     try {
@@ -417,9 +412,9 @@ bool ReadGmshMesh(const std::string& path, const MeshReadOptions& options, Impor
             return ReadInSession(path, options, mesh);
         } catch (...) {
             // asked while the session is open: the message may sit in its log
-            return Fail("Gmsh cannot read '" + path + "': " + CaughtMessage(std::current_exception()));
+            return ImportError("Gmsh cannot read '" + path + "': " + CaughtMessage(std::current_exception()));
         }
     } catch (...) {
-        return Fail("Gmsh cannot be started: " + CaughtMessage(std::current_exception()));
+        return ImportError("Gmsh cannot be started: " + CaughtMessage(std::current_exception()));
     }
 }

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "app/import/gmsh_import.h"
+#include "app/import/import_error.h"
 #include "app/import/model_writer.h"
 #include "model/messages.h"
 
@@ -136,7 +137,7 @@ int ImportMain(int argc, const char* const* argv)
             field::WriteLine(kImportUsage);
             return 0;
         }
-        field::WriteLine("Error!-->" + error);
+        ImportError(error);
         std::fprintf(stderr, "%s\n", kImportUsage);
         return 2;
     }
@@ -149,8 +150,8 @@ int ImportMain(int argc, const char* const* argv)
 
     const ElemType shown = options.hasShow ? options.show : DefaultShown(mesh);
     if (mesh.elemNum[static_cast<int>(shown)] == 0) {
-        field::WriteLine(std::string("Error!-->--show ") + ElemTypeName(shown) + ": the mesh has no " +
-                         ElemTypeName(shown) + " elements");
+        ImportError(std::string("--show ") + ElemTypeName(shown) + ": the mesh has no " +
+                    ElemTypeName(shown) + " elements");
         return 1;
     }
     const std::int32_t shownId =

@@ -9,8 +9,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "app/import/import_error.h"
 #include "model/elem_ary_uns.h"
-#include "model/messages.h"
 
 namespace {
 
@@ -18,12 +18,6 @@ namespace {
 char* PutReal(char* out, char* end, double value)
 {
     return std::to_chars(out, end, value).ptr;
-}
-
-bool Fail(const std::string& what)
-{
-    field::WriteLine("Error!-->" + what);
-    return false;
 }
 
 // A new file next to path under a name of its own, created exclusively so
@@ -80,12 +74,14 @@ bool AppendElemAndViewBlocks(const std::string& tempPath, const ImportedMesh& me
         // size tells whether its block arrived.
         const std::uintmax_t before = FileSize(tempPath);
         ary.WriteBlock(tempPath, id);
-        if (FileSize(tempPath) <= before) return Fail("Cannot write the element blocks to '" + tempPath + "'");
+        if (FileSize(tempPath) <= before)
+            return ImportError("Cannot write the element blocks to '" + tempPath + "'");
     }
     std::FILE* file = std::fopen(tempPath.c_str(), "a");
-    if (file == nullptr) return Fail("Cannot open '" + tempPath + "' to finish it");
+    if (file == nullptr) return ImportError("Cannot open '" + tempPath + "' to finish it");
     const bool written = WriteViewBlock(file, label, shownId);
-    if (std::fclose(file) != 0 || !written) return Fail("Cannot write the view block to '" + tempPath + "'");
+    if (std::fclose(file) != 0 || !written)
+        return ImportError("Cannot write the view block to '" + tempPath + "'");
     return true;
 }
 
@@ -130,13 +126,13 @@ std::int32_t WriteImportedModel(const std::string& path, const ImportedMesh& mes
                                 const std::string& label)
 {
     if (mesh.NodeNum() == 0 || mesh.elemNum[static_cast<int>(shown)] == 0) {
-        Fail(std::string("No ") + ElemTypeName(shown) + " elements to show");
+        ImportError(std::string("No ") + ElemTypeName(shown) + " elements to show");
         return 0;
     }
     std::string tempPath;
     std::FILE* file = CreateTemporary(path, tempPath);
     if (file == nullptr) {
-        Fail("Cannot create a file next to '" + path + "': " + std::strerror(errno));
+        ImportError("Cannot create a file next to '" + path + "': " + std::strerror(errno));
         return 0;
     }
     const bool nodesWritten = WriteNodeBlock(file, mesh);
@@ -144,12 +140,12 @@ std::int32_t WriteImportedModel(const std::string& path, const ImportedMesh& mes
     std::int32_t shownId = 0;
     bool done = false;
     if (!nodesWritten || !closed) {
-        Fail("Cannot write the node block to '" + tempPath + "'");
+        ImportError("Cannot write the node block to '" + tempPath + "'");
     } else if (AppendElemAndViewBlocks(tempPath, mesh, shown, label, shownId)) {
         if (std::rename(tempPath.c_str(), path.c_str()) == 0) {
             done = true;
         } else {
-            Fail("Cannot rename '" + tempPath + "' to '" + path + "': " + std::strerror(errno));
+            ImportError("Cannot rename '" + tempPath + "' to '" + path + "': " + std::strerror(errno));
         }
     }
     if (!done) {
