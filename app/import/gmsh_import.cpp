@@ -48,12 +48,16 @@ std::string ShortestText(double value)
     return std::string(buffer, result.ptr);
 }
 
+// How much of an input's beginning the format check looks at.
+constexpr std::size_t kHeadSize = 15;
+
 // Gmsh hands every file that none of its mesh readers claims to its script
 // interpreter, and a script can run shell commands. So an input is taken
 // only in a format whose reader Gmsh picks by the file's extension, and a
 // .msh file only when it begins like one (Gmsh reads the header of a .msh
 // file first and falls back to the interpreter when it does not know it).
-bool CheckMeshFormat(const std::string& path)
+// head is the file's beginning, up to kHeadSize bytes.
+bool CheckMeshFormat(const std::string& path, std::string_view head)
 {
     static constexpr std::string_view kByExtension[] = {
         "vtk", "unv", "bdf", "nas", "mesh", "stl", "med", "p3d", "ply", "ply2", "wrl", "vrml", "diff",
@@ -67,12 +71,7 @@ bool CheckMeshFormat(const std::string& path)
         }
     }
     if (extension == "msh") {
-        char head[16] = {};
-        std::FILE* file = std::fopen(path.c_str(), "rb");
-        const std::size_t got = file != nullptr ? std::fread(head, 1, sizeof head - 1, file) : 0;
-        if (file != nullptr) std::fclose(file);
-        const std::string_view start(head, got);
-        if (start.rfind("$MeshFormat", 0) == 0 || start.rfind("$NOD", 0) == 0) return true;
+        if (head.rfind("$MeshFormat", 0) == 0 || head.rfind("$NOD", 0) == 0) return true;
         return ImportError("'" + path + "' does not begin with a $MeshFormat section");
     }
     for (std::string_view known : kByExtension) {
@@ -321,9 +320,14 @@ bool ReadInSession(const std::string& path, const MeshReadOptions& options, Impo
         }
     }
 
+    // the counts fit 32 bits: the loop above stops any type that grows past them
+    std::array<std::uint32_t, kElemTypeCount> elemNum{};
     std::uint64_t keptElemNum = 0;
-    for (int t = 0; t < kElemTypeCount; ++t)
-        keptElemNum += elems[t].size() / TopologyOf(static_cast<ElemType>(t)).nodeCount;
+    for (int t = 0; t < kElemTypeCount; ++t) {
+        elemNum[t] =
+            static_cast<std::uint32_t>(elems[t].size() / TopologyOf(static_cast<ElemType>(t)).nodeCount);
+        keptElemNum += elemNum[t];
+    }
     field::WriteLine("Read '" + path + "': " + std::to_string(nodeTags.size()) + " nodes, " +
                      std::to_string(readElemNum) + " elements");
     for (const auto& [name, report] : reports) {
@@ -360,11 +364,8 @@ bool ReadInSession(const std::string& path, const MeshReadOptions& options, Impo
             mesh.positions[std::size_t{number[pos]} * 3 + c] = value;
         }
     }
-    for (int t = 0; t < kElemTypeCount; ++t) {
-        mesh.elemNum[t] =
-            static_cast<std::uint32_t>(elems[t].size() / TopologyOf(static_cast<ElemType>(t)).nodeCount);
-        mesh.elems[t] = std::move(elems[t]);
-    }
+    mesh.elemNum = elemNum;
+    mesh.elems = std::move(elems);
 
     // displacement
     int viewTag = -1;
@@ -398,13 +399,15 @@ bool ReadInSession(const std::string& path, const MeshReadOptions& options, Impo
 bool ReadGmshMesh(const std::string& path, const MeshReadOptions& options, ImportedMesh& mesh)
 {
     // Gmsh opens a missing file as a new, empty model without a word, so
-    // the file is tried here first.
+    // the file is tried here first; its first bytes go to the format check.
     std::FILE* probe = std::fopen(path.c_str(), "rb");
     if (probe == nullptr) return ImportError("Cannot open the input file '" + path + "'");
-    const bool readable = std::fgetc(probe) != EOF || std::feof(probe);
+    char head[kHeadSize];
+    const std::size_t got = std::fread(head, 1, sizeof head, probe);
+    const bool readable = got > 0 || std::feof(probe);
     std::fclose(probe);
     if (!readable) return ImportError("Cannot read the input file '" + path + "'");
-    if (!CheckMeshFormat(path)) return false;
+    if (!CheckMeshFormat(path, std::string_view(head, got))) return false;
 
     try {
         GmshSession session;
