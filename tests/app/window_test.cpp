@@ -10,13 +10,13 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "picture.h"
+#include "text_file.h"
 #include "x_session.h"
 
 namespace {
@@ -116,7 +116,7 @@ protected:
     std::string Write(const Model& model)
     {
         const std::string path = folder + "/model.model";
-        std::ofstream(path) << ModelText(model);
+        WriteText(path, ModelText(model));
         return path;
     }
 
@@ -128,11 +128,7 @@ protected:
             folder + "/stdout.txt");
     }
 
-    std::string Output() const
-    {
-        std::ifstream in(folder + "/stdout.txt", std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
+    std::string Output() const { return ReadText(folder + "/stdout.txt"); }
 
     // The viewer's window once it is mapped, or 0.
     unsigned long AwaitWindow()

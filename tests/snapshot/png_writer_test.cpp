@@ -4,7 +4,6 @@
 #include <sys/resource.h>
 
 #include <csignal>
-#include <fstream>
 #include <random>
 
 #include "png_read.h"
@@ -45,7 +44,7 @@ TEST(PngWriter, WritesRgbRowsTopToBottom)
 TEST(PngWriter, ReplacesAnExistingFile)
 {
     TempFolder folder;
-    std::ofstream(folder.Path("out.png")) << "an older file";
+    WriteText(folder.Path("out.png"), "an older file");
     std::string error;
     ASSERT_TRUE(WritePngRgb(folder.Path("out.png"), 2, 2, Gradient(2, 2), error)) << error;
     PngPicture picture;
@@ -69,7 +68,7 @@ TEST(PngWriter, FailuresLeaveNoFile)
         SCOPED_TRACE(row.name);
         TempFolder folder;
         std::filesystem::create_directory(folder.Path("folder"));
-        std::ofstream(folder.Path("plain")) << "text";
+        WriteText(folder.Path("plain"), "text");
         const std::set<std::string> before = folder.Names();
         std::string error;
         EXPECT_FALSE(WritePngRgb(folder.Path(row.target), 4, 4, Gradient(4, 4), error));
@@ -108,7 +107,7 @@ void WriteUnderSizeLimit(const std::string& path)
 TEST(PngWriterDeathTest, WriteFailureKeepsTheOldFile)
 {
     TempFolder folder;
-    std::ofstream(folder.Path("out.png")) << "an older file";
+    WriteText(folder.Path("out.png"), "an older file");
     EXPECT_EXIT(WriteUnderSizeLimit(folder.Path("out.png")), testing::ExitedWithCode(0), "written 0: .+");
     EXPECT_EQ((std::set<std::string>{"out.png"}), folder.Names());
     EXPECT_EQ("an older file", ReadText(folder.Path("out.png")));
