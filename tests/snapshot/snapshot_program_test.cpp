@@ -9,16 +9,17 @@
 #include <string>
 #include <vector>
 
+#include "picture.h"
 #include "png_read.h"
 #include "temp_folder.h"
 #include "test_models.h"
 
 namespace {
 
-using Rgb = std::array<int, 3>;
-const Rgb kBackground{51, 178, 255};
-const Rgb kFill{204, 204, 204};
-const Rgb kEdge{0, 0, 0};
+using picture::kBackground;
+using picture::kEdge;
+using picture::kFace;
+using picture::Rgb;
 
 class SnapshotProgram : public testing::Test {
 protected:
@@ -80,7 +81,7 @@ TEST_F(SnapshotProgram, UnitQuadPicture)
         EXPECT_EQ(kBackground, picture.At(x, y)) << x << "," << y;
     }
     for (const auto& [x, y] : {std::pair{200, 200}, {72, 72}, {328, 72}, {72, 328}, {328, 328}}) {
-        EXPECT_EQ(kFill, picture.At(x, y)) << x << "," << y;
+        EXPECT_EQ(kFace, picture.At(x, y)) << x << "," << y;
     }
     // the four sides, each crossed at three places
     for (int along : {100, 200, 300}) {
@@ -95,7 +96,7 @@ TEST_F(SnapshotProgram, UnitQuadPicture)
     for (int y = 0; y < 400; ++y) {
         for (int x = 0; x < 400; ++x) {
             const Rgb pixel = picture.At(x, y);
-            ASSERT_TRUE(pixel == kBackground || pixel == kFill || pixel == kEdge) << x << "," << y;
+            ASSERT_TRUE(pixel == kBackground || pixel == kFace || pixel == kEdge) << x << "," << y;
         }
     }
 }
@@ -112,8 +113,8 @@ TEST_F(SnapshotProgram, SizeChangesAspectNotScale)
     ASSERT_EQ(400, picture.height);
     EXPECT_EQ(kBackground, picture.At(250, 200));
     EXPECT_EQ(kBackground, picture.At(550, 200));
-    EXPECT_EQ(kFill, picture.At(275, 200));
-    EXPECT_EQ(kFill, picture.At(525, 200));
+    EXPECT_EQ(kFace, picture.At(275, 200));
+    EXPECT_EQ(kFace, picture.At(525, 200));
     EXPECT_TRUE(EdgeInRow(picture, 200, 264, 270));
     EXPECT_TRUE(EdgeInRow(picture, 200, 530, 536));
     EXPECT_TRUE(EdgeInColumn(picture, 400, 64, 70));
@@ -123,7 +124,7 @@ TEST_F(SnapshotProgram, SizeChangesAspectNotScale)
     const PngPicture small = Picture(folder.Path("tall.png"));
     EXPECT_EQ(31, small.width);
     EXPECT_EQ(57, small.height);
-    EXPECT_EQ(kFill, small.At(15, 28));
+    EXPECT_EQ(kFace, small.At(15, 28));
     EXPECT_EQ(kBackground, small.At(15, 2));
 }
 
@@ -137,8 +138,8 @@ TEST_F(SnapshotProgram, HexBlockShowsOnlyItsOuterEdges)
     const PngPicture picture = Picture(folder.Path("hex.png"));
     // 2 x 2 units across 400 pixels at 3 units: cells of 133 pixels, lines
     // at 67, 200 and 333 (the lines of the z = 2 face are the grid lines).
-    EXPECT_EQ(kFill, picture.At(130, 130));
-    EXPECT_EQ(kFill, picture.At(270, 270));
+    EXPECT_EQ(kFace, picture.At(130, 130));
+    EXPECT_EQ(kFace, picture.At(270, 270));
     EXPECT_TRUE(EdgeInRow(picture, 130, 197, 203));
     EXPECT_TRUE(EdgeInColumn(picture, 130, 197, 203));
     EXPECT_EQ(kBackground, picture.At(30, 200));
@@ -159,7 +160,7 @@ TEST_F(SnapshotProgram, DisplacedShapeAndRestShapeBothShow)
     EXPECT_EQ(kBackground, picture.At(100, 200));
     EXPECT_TRUE(EdgeInRow(picture, 200, 64, 70));
     EXPECT_TRUE(EdgeInRow(picture, 200, 130, 136));
-    EXPECT_EQ(kFill, picture.At(300, 200));
+    EXPECT_EQ(kFace, picture.At(300, 200));
     EXPECT_EQ(kBackground, picture.At(200, 200));
 }
 
