@@ -20,6 +20,7 @@
 #include "app/import/import_cli.h"
 #include "app/model_file.h"
 #include "model/messages.h"
+#include "test_model.h"
 #include "text_file.h"
 
 namespace fs = std::filesystem;
@@ -77,8 +78,6 @@ void ExpectOnlyOwnLines(const std::string& out)
     }
 }
 
-[[noreturn]] void ThrowFatal() { throw field::FatalModelExit{}; }
-
 // A model file loaded as the viewer loads it.
 struct LoadedModel {
     field::CNodeAry nodes;
@@ -115,10 +114,10 @@ struct LoadedModel {
 std::unique_ptr<LoadedModel> Load(const fs::path& path)
 {
     auto model = std::make_unique<LoadedModel>();
-    const field::FatalHandler old = field::SetFatalHandler(&ThrowFatal);
     testing::internal::CaptureStdout();
     bool fatal = false;
     try {
+        testmodel::CThrowOnFatal throwOnFatal;
         ReadModelFile(path.string(), model->nodes, model->registry, model->view);
         model->shown = PickElemAry(model->registry, model->view);
         if (model->shown != nullptr) CheckElemAryNodes(model->nodes, *model->shown);
@@ -126,7 +125,6 @@ std::unique_ptr<LoadedModel> Load(const fs::path& path)
         fatal = true;
     }
     const std::string out = testing::internal::GetCapturedStdout();
-    field::SetFatalHandler(old);
     EXPECT_FALSE(fatal) << out;
     EXPECT_EQ(std::string::npos, out.find("Error!-->")) << out;
     EXPECT_NE(nullptr, model->shown) << out;
