@@ -42,14 +42,31 @@ bool ScanInt(const char*& p, std::int64_t& value)
     return true;
 }
 
+namespace {
+
+// A token as a C string of its own, for the C-style conversions: tokens
+// come from the line buffer, and a copy bounds the conversion to the token.
+// A token is one line's worth at most, so it fits the line buffer's size.
+class CTokenText {
+public:
+    explicit CTokenText(std::string_view token)
+    {
+        const std::size_t n = token.size() < sizeof(text_) - 1 ? token.size() : sizeof(text_) - 1;
+        std::memcpy(text_, token.data(), n);
+        text_[n] = '\0';
+    }
+    const char* CStr() const { return text_; }
+
+private:
+    char text_[512];
+};
+
+}  // namespace
+
 bool ParseIntToken(std::string_view token, std::int64_t& value)
 {
-    // Tokens come from the line buffer; a copy bounds the scan to the token.
-    char text[512];
-    std::size_t n = token.size() < sizeof(text) - 1 ? token.size() : sizeof(text) - 1;
-    std::memcpy(text, token.data(), n);
-    text[n] = '\0';
-    const char* p = text;
+    const CTokenText text(token);
+    const char* p = text.CStr();
     return ScanInt(p, value);
 }
 
@@ -69,14 +86,10 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 bool ParseRealSlow(std::string_view token, double& value)
 {
-    // A token is one line's worth at most, so it fits the line buffer.
-    char text[512];
-    std::size_t n = token.size() < sizeof(text) - 1 ? token.size() : sizeof(text) - 1;
-    std::memcpy(text, token.data(), n);
-    text[n] = '\0';
+    const CTokenText text(token);
     char* end = nullptr;
-    double result = std::strtod(text, &end);
-    if (end == text) return false;
+    double result = std::strtod(text.CStr(), &end);
+    if (end == text.CStr()) return false;
     value = result;
     return true;
 }
@@ -87,11 +100,28 @@ constexpr double kExactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,
                                         1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 constexpr int kMaxExactPower = 22;
 
+// The value of the decimal [-]mantissa * 10^scale, when mantissa is at most
+// 2^53 and scale at most 22 either way: then mantissa and power of ten are
+// both exact doubles and one multiplication or division rounds the exact
+// quotient once, which is the correctly rounded value that strtod gives.
+// False (nothing stored) for anything else.
+[[gnu::always_inline]] inline bool ExactDecimal(std::uint64_t mantissa, std::ptrdiff_t scale,
+                                                bool negative, double& value)
+{
+    double result = 0.0;
+    if (mantissa != 0) {
+        if (mantissa > (std::uint64_t{1} << 53) || scale < -kMaxExactPower || scale > kMaxExactPower) {
+            return false;
+        }
+        const auto m = static_cast<double>(mantissa);
+        result = scale < 0 ? m / kExactPowersOfTen[-scale] : m * kExactPowersOfTen[scale];
+    }
+    value = negative ? -result : result;
+    return true;
+}
+
 // The common short decimals, "[-]digits[.digits][e[+-]digits]" with at most
-// 19 significant digits, a mantissa below 2^53 and a decimal exponent of at
-// most 22 either way: then mantissa and power of ten are both exact doubles
-// and one multiplication or division rounds the exact quotient once, which
-// is the correctly rounded value that strtod gives. False (nothing stored)
+// 19 significant digits, converted by ExactDecimal. False (nothing stored)
 // for anything else. p starts with '-', a digit or a point.
 bool ParseShortDecimal(const char* p, const char* end, double& value)
 {
@@ -131,36 +161,29 @@ bool ParseShortDecimal(const char* p, const char* end, double& value)
             scale += exponentNegative ? -exponent : exponent;
         }
     }
-    double result = 0.0;
-    if (mantissa != 0) {
-        if (mantissa > (std::uint64_t{1} << 53) || scale < -kMaxExactPower || scale > kMaxExactPower) {
-            return false;
-        }
-        const auto m = static_cast<double>(mantissa);
-        result = scale < 0 ? m / kExactPowersOfTen[-scale] : m * kExactPowersOfTen[scale];
-    }
-    value = negative ? -result : result;
-    return true;
+    return ExactDecimal(mantissa, scale, negative, value);
 }
 
-// from_chars over [p, end) where that gives strtod's value: text that starts
-// with a decimal digit or a point, after at most a '-'. from_chars rounds
-// correctly, as strtod does, for any length of mantissa. Everything else
-// goes to strtod: a '+' or leading white space, which from_chars refuses;
-// hexadecimal, where from_chars would stop at the 'x'; inf and nan, whose
-// spellings and NaN payloads strtod decides; and values beyond the range,
-// where strtod gives infinities, zeros and denormals.
-bool ParseRealFast(const char* p, const char* end, double& value)
+// True when [p, end) starts with a decimal digit or a point, after at most
+// a '-', and not with "0x": the text whose value from_chars gives as strtod
+// does. from_chars rounds correctly, as strtod does, for any length of
+// mantissa. Everything else goes to strtod: a '+' or leading white space,
+// which from_chars refuses; hexadecimal, where from_chars would stop at the
+// 'x'; inf and nan, whose spellings and NaN payloads strtod decides.
+[[gnu::always_inline]] inline bool IsDecimalStart(const char* p, const char* end)
 {
     const char* q = p;
     if (q < end && *q == '-') ++q;
     if (q >= end) return false;
-    if (*q == '0') {
-        if (q + 1 < end && (q[1] == 'x' || q[1] == 'X')) return false;
-    } else if (!IsDigit(*q) && *q != '.') {
-        return false;
-    }
-    if (ParseShortDecimal(p, end, value)) return true;
+    if (*q == '0') return !(q + 1 < end && (q[1] == 'x' || q[1] == 'X'));
+    return IsDigit(*q) || *q == '.';
+}
+
+// from_chars over [p, end), for text that IsDecimalStart accepts. False for
+// values beyond the range too: there strtod gives infinities, zeros and
+// denormals, and decides.
+bool DecimalFromChars(const char* p, const char* end, double& value)
+{
     auto [ptr, ec] = std::from_chars(p, end, value, std::chars_format::general);
     return ec == std::errc();
 }
@@ -258,15 +281,7 @@ const char* ScanShortDecimal(const char* s, const char* bufferEnd, double& value
             s = e;
         }
     }
-    double result = 0.0;
-    if (mantissa != 0) {
-        if (mantissa > (std::uint64_t{1} << 53) || scale < -kMaxExactPower || scale > kMaxExactPower) {
-            return nullptr;
-        }
-        const auto m = static_cast<double>(mantissa);
-        result = scale < 0 ? m / kExactPowersOfTen[-scale] : m * kExactPowersOfTen[scale];
-    }
-    value = negative ? -result : result;
+    if (!ExactDecimal(mantissa, scale, negative, value)) return nullptr;
     return s;
 }
 
@@ -275,7 +290,12 @@ const char* ScanShortDecimal(const char* s, const char* bufferEnd, double& value
 bool ParseReal(std::string_view token, double& value)
 {
     if (token.empty()) return false;
-    if (ParseRealFast(token.data(), token.data() + token.size(), value)) return true;
+    const char* begin = token.data();
+    const char* end = begin + token.size();
+    if (IsDecimalStart(begin, end) &&
+        (ParseShortDecimal(begin, end, value) || DecimalFromChars(begin, end, value))) {
+        return true;
+    }
     return ParseRealSlow(token, value);
 }
 
@@ -284,6 +304,7 @@ bool ScanRealToken(const char*& p, const char* bufferEnd, double& value)
     // A number never holds a space or a NUL, so converting up to the end of
     // the buffer takes the same prefix as converting the token alone.
     const char* begin = p;
+    // IsDecimalStart, without its bounds: the line ends in a NUL
     const char* q = begin + (*begin == '-');
     const bool decimal = (IsDigit(*q) && !(q[0] == '0' && (q[1] == 'x' || q[1] == 'X'))) || *q == '.';
     if (decimal) {
@@ -291,8 +312,12 @@ bool ScanRealToken(const char*& p, const char* bufferEnd, double& value)
             p = SkipToken(end);
             return true;
         }
+        if (DecimalFromChars(begin, bufferEnd, value)) {
+            p = SkipToken(begin);
+            return true;
+        }
     }
-    const bool ok = ParseRealFast(begin, bufferEnd, value) || ParseRealSlow(TokenAt(begin), value);
+    const bool ok = ParseRealSlow(TokenAt(begin), value);
     p = SkipToken(begin);
     return ok;
 }
@@ -313,16 +338,6 @@ bool ScanIntToken(const char*& p, const char* bufferEnd, std::int64_t& value)
     const std::string_view token = TokenAt(p);
     p += token.size();
     return ParseIntToken(token, value);
-}
-
-bool CSpaceTokenizer::Next(std::string_view& token)
-{
-    while (pos_ < text_.size() && text_[pos_] == ' ') ++pos_;
-    if (pos_ >= text_.size()) return false;
-    std::size_t begin = pos_;
-    while (pos_ < text_.size() && text_[pos_] != ' ') ++pos_;
-    token = text_.substr(begin, pos_ - begin);
-    return true;
 }
 
 }  // namespace field

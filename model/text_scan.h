@@ -1,5 +1,5 @@
 // Conversions of model file text: "%d"-style integers, strtod-exact reals
-// and tokens split at spaces.
+// and the tokens of node rows and element lines.
 #pragma once
 
 #include <cstdint>
@@ -35,9 +35,10 @@ bool ScanInt32(const char*& p, std::int32_t& value);
 bool ParseReal(std::string_view token, double& value);
 
 // Scanning of node rows and element lines straight in a NUL-terminated
-// line (the line buffer), with the results of CSpaceTokenizer followed by
-// ParseReal or ParseIntToken, but without making tokens: a token runs from
-// a character other than ' ' up to the next ' ' or the end of the line.
+// line (the line buffer), with the results that splitting at spaces the way
+// strtok(text, " ") does, then ParseReal or ParseIntToken, would give, but
+// without making tokens: a token runs from a character other than ' ' up to
+// the next ' ' or the end of the line.
 
 // Passes over spaces.
 inline const char* SkipSpaces(const char* p)
@@ -67,18 +68,5 @@ bool ScanRealToken(const char*& p, const char* bufferEnd, double& value);
 // ParseIntToken of the token at p (not a space, not the end), moving p
 // behind the token; bufferEnd as for ScanRealToken.
 bool ScanIntToken(const char*& p, const char* bufferEnd, std::int64_t& value);
-
-// Splits text at spaces (' ' only; a run of spaces is one separator), the
-// way strtok(text, " ") does.
-class CSpaceTokenizer {
-public:
-    explicit CSpaceTokenizer(std::string_view text) : text_(text) {}
-    // The next token, or false when the text holds no more.
-    bool Next(std::string_view& token);
-
-private:
-    std::string_view text_;
-    std::size_t pos_ = 0;
-};
 
 }  // namespace field
