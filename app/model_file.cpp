@@ -32,7 +32,7 @@ void ReadModelFile(const std::string& path, field::CNodeAry& nodes,
 
     field::CLineReader reader;
     if (!reader.Open(path, offset)) {
-        field::WriteLine("Error!-->Cannot Open File");
+        field::WriteLine(field::kCannotOpenFile);
         return;
     }
     // block head; the id line is dropped unread. A view block cut short

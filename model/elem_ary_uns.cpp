@@ -15,7 +15,6 @@ namespace field {
 namespace {
 
 constexpr std::string_view kElemBlockName = "ELEM_ARY_UNS";
-constexpr std::string_view kCannotOpen = "Error!-->Cannot Open File";
 
 [[noreturn]] void UnknownElemType(const std::string& typeName)
 {
@@ -42,7 +41,7 @@ constexpr std::int32_t kAtBlockName = 2;
 std::int32_t OpenAtBlockName(CLineReader& reader, const std::string& fileName, FileOffset offset)
 {
     if (!reader.Open(fileName, offset)) {
-        WriteLine(kCannotOpen);
+        WriteLine(kCannotOpenFile);
         return 0;
     }
     if (!reader.NextContentLine()) return 1;
@@ -102,13 +101,8 @@ std::uint32_t CElemAry_UNS::GetElemNodes(std::uint32_t i, std::uint32_t& count,
 bool CElemAry_UNS::SetElems(const std::string& typeName, std::uint32_t elemNumIn,
                             std::uint32_t nodesPerElemIn, const std::uint32_t* nodes)
 {
-    elemNum = elemNumIn;
-    nodesPerElem = nodesPerElemIn;
-    std::size_t total = std::size_t{elemNumIn} * nodesPerElemIn;
-    connectivity.assign(nodes, nodes + total);
-    nodeNum = NodeNumOf(connectivity);
-    maxNodeLine = 0;
-    if (!ElemTypeFromName(typeName, elemType)) UnknownElemType(typeName);
+    const std::size_t total = std::size_t{elemNumIn} * nodesPerElemIn;
+    TakeElems(typeName, elemNumIn, nodesPerElemIn, std::vector<std::uint32_t>(nodes, nodes + total));
     return true;
 }
 
@@ -263,7 +257,7 @@ std::int32_t CElemAry_UNS::WriteBlock(const std::string& fileName, std::int32_t 
     }
     std::FILE* file = std::fopen(fileName.c_str(), "a");
     if (file == nullptr) {
-        WriteLine(kCannotOpen);
+        WriteLine(kCannotOpenFile);
         return 0;
     }
     std::fprintf(file, "$$$$$$\nELEM_ARY_UNS\n%d\n", id);

@@ -74,8 +74,8 @@ public:
     std::int64_t GetMaxNodeLine() const { return maxNodeLine; }
 
 private:
-    // SetElems for ReadBlock, which hands over the table it has read
-    // instead of having it copied.
+    // SetElems with the table handed over instead of copied: ReadBlock
+    // passes the table it has read, SetElems a copy of the caller's nodes.
     void TakeElems(const std::string& typeName, std::uint32_t elemNum, std::uint32_t nodesPerElem,
                    std::vector<std::uint32_t>&& nodes);
 

@@ -6,6 +6,9 @@
 
 namespace field {
 
+// The line every reader and writer gives when it cannot open its file.
+inline constexpr std::string_view kCannotOpenFile = "Error!-->Cannot Open File";
+
 // Writes text, a newline and flushes standard output: every message of the
 // system is one such line.
 void WriteLine(std::string_view text);

@@ -68,6 +68,17 @@ VarRecord ScanVarLine(const CLineReader& reader)
     return record;
 }
 
+// True when the block holds one row for each of nodeNum nodes, and in each
+// row the columns of all the records. The sum is kept wide: component
+// counts near 2^32 must not wrap round to a sum that matches.
+bool BlockFitsRecords(const ls::CVector_Blk& block, const std::vector<VarRecord>& records,
+                      std::int32_t nodeNum)
+{
+    std::uint64_t sum = 0;
+    for (const VarRecord& record : records) sum += record.var.compNum;
+    return block.blkNum == static_cast<std::uint32_t>(nodeNum) && block.blkSize == sum;
+}
+
 }  // namespace
 
 CNodeAry::CNodeAry() { WriteLine(kConstructMessage); }
@@ -85,7 +96,7 @@ bool CNodeAry::ReadBlock(const std::string& path, FileOffset& offset)
 {
     CLineReader reader;
     if (!reader.Open(path, offset)) {
-        WriteLine("Error!-->Cannot Open File");
+        WriteLine(kCannotOpenFile);
         return false;
     }
 
@@ -198,11 +209,7 @@ bool CNodeAry::ReadBlock(const std::string& path, FileOffset& offset)
 std::vector<std::int32_t> CNodeAry::AddVars(const std::vector<VarRecord>& records,
                                             const ls::CVector_Blk& block)
 {
-    // The sum is kept wide: component counts near 2^32 must not wrap round
-    // to a sum that matches.
-    std::uint64_t sum = 0;
-    for (const VarRecord& record : records) sum += record.var.compNum;
-    if (block.blkNum != static_cast<std::uint32_t>(nodeNum) || block.blkSize != sum) {
+    if (!BlockFitsRecords(block, records, nodeNum)) {
         WriteLine(std::to_string(block.blkNum) + " " + std::to_string(nodeNum));
         WriteLine("Error!-->Not Mattching");
         return {};
@@ -221,9 +228,7 @@ std::vector<std::int32_t> CNodeAry::AddVars(const std::vector<VarRecord>& record
 std::vector<std::int32_t> CNodeAry::AddVarsTaking(const std::vector<VarRecord>& records,
                                                   ls::CVector_Blk&& block)
 {
-    std::uint64_t sum = 0;
-    for (const VarRecord& record : records) sum += record.var.compNum;
-    if (rowSize != 0 || block.blkNum != static_cast<std::uint32_t>(nodeNum) || block.blkSize != sum) {
+    if (rowSize != 0 || !BlockFitsRecords(block, records, nodeNum)) {
         return AddVars(records, block);
     }
     // No columns yet: the block's rows are the new rows.
