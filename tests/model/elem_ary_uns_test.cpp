@@ -24,6 +24,18 @@ const CElemAry_UNS& ArrayAt(const CElemAryRegistry& registry, std::int32_t id)
     return static_cast<const CElemAry_UNS&>(*registry.Item(id));
 }
 
+// The readers' answer to a file that does not exist: 0, the open-failure
+// line, and the offset left where it was.
+template <class Read>
+void ExpectCannotOpen(FileOffset start, Read read)
+{
+    FileOffset offset = start;
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(0, read("/nonexistent/quenmark.model", offset));
+    EXPECT_EQ("Error!-->Cannot Open File\n", testing::internal::GetCapturedStdout());
+    EXPECT_EQ(start, offset);
+}
+
 }  // namespace
 
 TEST(ElemAryUns, SetElemsKeepsConnectivityAndNodeNum)
@@ -207,11 +219,9 @@ TEST(ElemAryUns, ReadBlockResultsAtTheEndOfTheFile)
         EXPECT_EQ(0u, ary.GetElemNum());
     }
     CElemAry_UNS ary;
-    FileOffset offset = 5;
-    testing::internal::CaptureStdout();
-    EXPECT_EQ(0, ary.ReadBlock("/nonexistent/quenmark.model", offset));
-    EXPECT_EQ("Error!-->Cannot Open File\n", testing::internal::GetCapturedStdout());
-    EXPECT_EQ(5, offset);
+    ExpectCannotOpen(5, [&](const std::string& path, FileOffset& offset) {
+        return ary.ReadBlock(path, offset);
+    });
 }
 
 TEST(ElemAryRegistry, ReadBlocksLeavesTheOffsetBeforeTheViewBlock)
@@ -264,11 +274,9 @@ TEST(ElemAryRegistry, ReadBlocksStopsWhereNoElementBlockBegins)
     }
 
     CElemAryRegistry registry;
-    FileOffset offset = 3;
-    testing::internal::CaptureStdout();
-    EXPECT_EQ(0, registry.ReadBlocks("/nonexistent/quenmark.model", offset));
-    EXPECT_EQ("Error!-->Cannot Open File\n", testing::internal::GetCapturedStdout());
-    EXPECT_EQ(3, offset);
+    ExpectCannotOpen(3, [&](const std::string& path, FileOffset& offset) {
+        return registry.ReadBlocks(path, offset);
+    });
     EXPECT_EQ(0u, registry.Size());
 }
 

@@ -1,8 +1,6 @@
 // The node and element readers scan their rows with fast conversions of
 // their own; these tests hold them to what strtod and atoi give on the
 // tokens that splitting at spaces makes.
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,7 +8,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <random>
 #include <string>
 #include <vector>
@@ -19,6 +16,7 @@
 #include "model/node_ary.h"
 #include "model/messages.h"
 #include "model/text_scan.h"
+#include "tests/model/temp_model_file.h"
 
 namespace {
 
@@ -175,22 +173,6 @@ TEST(IntParse, TokensLikeAtoi)
     }
 }
 
-// Writes a small model file.
-class ModelFile {
-public:
-    explicit ModelFile(const std::string& name, const std::string& text)
-        : path_(testing::TempDir() + "real_parse_test_" + name + "_" +
-                std::to_string(::getpid()) + ".model")
-    {
-        std::ofstream(path_, std::ios::binary) << text;
-    }
-    ~ModelFile() { std::remove(path_.c_str()); }
-    const std::string& Path() const { return path_; }
-
-private:
-    std::string path_;
-};
-
 std::string NodeBlock(std::uint32_t nodes, std::uint32_t columns, const std::string& rows)
 {
     return "$$$$$$\nNODE\n1\n" + std::to_string(nodes) + " " + std::to_string(columns) +
@@ -201,11 +183,11 @@ const std::string kQuadBlock = "$$$$$$\nELEM_ARY_UNS\n1\nQUAD\n1\n1 1 4 CORNER\n
 const std::string kViewBlock = "$$$$$$\nVIEW\n1\nlabel\nVECTOR\n1\n1\n1\n";
 
 // Values of the rows of a node block read alone.
-std::vector<double> ReadNodeValues(const ModelFile& file, field::FileOffset& offset)
+std::vector<double> ReadNodeValues(const TempModelFile& file, field::FileOffset& offset)
 {
     field::CNodeAry nodes;
     offset = 0;
-    EXPECT_TRUE(nodes.ReadBlock(file.Path(), offset));
+    EXPECT_TRUE(nodes.ReadBlock(file.path, offset));
     return nodes.GetValues();
 }
 
@@ -213,10 +195,10 @@ TEST(NodeRowScan, TokensSplitAtSpacesOnly)
 {
     // a tab joins two values into one token, of which strtod takes the first
     // number; runs of spaces are one separator; tokens past X are ignored
-    const ModelFile file("spaces", NodeBlock(3, 2,
-                                             "1   0.5    -2e3\n"
-                                             "2 1.5\t9 +7 8\n"
-                                             "   3 inf 0x10 extra tokens\n"));
+    const TempModelFile file(NodeBlock(3, 2,
+                                       "1   0.5    -2e3\n"
+                                       "2 1.5\t9 +7 8\n"
+                                       "   3 inf 0x10 extra tokens\n"));
     field::FileOffset offset = 0;
     const std::vector<double> values = ReadNodeValues(file, offset);
     ASSERT_EQ(6u, values.size());
@@ -241,7 +223,7 @@ TEST(NodeRowScan, LineLongerThanTheBufferIsCut)
     rows.append(600, ' ');
     rows += "4 -6.25\n";
     const std::string text = NodeBlock(4, 1, rows);
-    const ModelFile file("cut", text + kQuadBlock + kViewBlock);
+    const TempModelFile file(text + kQuadBlock + kViewBlock);
     field::FileOffset offset = 0;
     const std::vector<double> values = ReadNodeValues(file, offset);
     EXPECT_EQ((std::vector<double>{123.0, 8.0, 4.5, -6.25}), values);
@@ -256,10 +238,10 @@ TEST(ElemLineScan, LineLongerThanTheBufferIsCut)
     lines += "2 4 3 2 1 \n3 0001 2 3 4abc \n";
     const std::string nodes = NodeBlock(4, 1, "1 0\n2 0\n3 0\n4 0\n");
     const std::string block = "$$$$$$\nELEM_ARY_UNS\n7\nQUAD\n1\n1 1 4 CORNER\n3 4\n" + lines;
-    const ModelFile file("cutelem", nodes + block + kViewBlock);
+    const TempModelFile file(nodes + block + kViewBlock);
     field::CElemAry_UNS array;
     field::FileOffset offset = static_cast<field::FileOffset>(nodes.size());
-    EXPECT_EQ(0, array.ReadBlock(file.Path(), offset));
+    EXPECT_EQ(0, array.ReadBlock(file.path, offset));
     EXPECT_EQ((std::vector<std::uint32_t>{0, 1, 2, 3, 3, 2, 1, 0, 0, 1, 2, 3}), array.GetConnectivity());
     EXPECT_EQ(static_cast<field::FileOffset>(nodes.size() + block.size()), offset);
 }
@@ -273,28 +255,22 @@ TEST(ReaderOffsets, AcrossBlocks)
     const std::string elems = "# two arrays\n\n" + kQuadBlock + "  \n" +
                               "$$$$$$\nELEM_ARY_UNS\n2\nTRI\n1\n1 1 3 CORNER\n2 3\n1 1 2 3 \n2 3 4 1 \n";
     const std::string text = nodes + elems + "# the view\n" + kViewBlock;
-    const ModelFile file("offsets", text);
+    const TempModelFile file(text);
 
     field::CNodeAry nodeAry;
     field::FileOffset offset = 0;
-    EXPECT_TRUE(nodeAry.ReadBlock(file.Path(), offset));
+    EXPECT_TRUE(nodeAry.ReadBlock(file.path, offset));
     EXPECT_EQ(static_cast<field::FileOffset>(nodes.size()), offset);
     field::CElemAryRegistry registry;
-    EXPECT_EQ(1, registry.ReadBlocks(file.Path(), offset));
+    EXPECT_EQ(1, registry.ReadBlocks(file.path, offset));
     EXPECT_EQ(static_cast<field::FileOffset>(nodes.size() + elems.size()), offset);
     EXPECT_EQ((std::vector<std::int32_t>{1, 2}), registry.Ids());
 }
 
-struct ThrowOnFatal {
-    ThrowOnFatal() : old(field::SetFatalHandler([] { throw field::FatalModelExit{}; })) {}
-    ~ThrowOnFatal() { field::SetFatalHandler(old); }
-    field::FatalHandler old;
-};
-
 // The message of a load that stops at bad input.
 std::string LoadMessage(const std::string& path)
 {
-    ThrowOnFatal fatal;
+    ThrowOnFatalModelError throwOnFatal;
     field::CNodeAry nodes;
     field::CElemAryRegistry registry;
     testing::internal::CaptureStdout();
@@ -319,14 +295,10 @@ TEST(ReaderOffsets, LineNumbersAfterTheFileIsWrittenAnew)
     ASSERT_EQ(first.size(), second.size());
     const std::string message = "Error!-->Element line node number \"0\" is not a node number "
                                 "from 1 to 2147483647 (line ";
-    {
-        const ModelFile file("rewritten", first);
-        EXPECT_EQ(message + "20)\n", LoadMessage(file.Path()));
-    }
-    {
-        const ModelFile file("rewritten", second);
-        EXPECT_EQ(message + "22)\n", LoadMessage(file.Path()));
-    }
+    const TempModelFile file(first);
+    EXPECT_EQ(message + "20)\n", LoadMessage(file.path));
+    file.Write(second);
+    EXPECT_EQ(message + "22)\n", LoadMessage(file.path));
 }
 
 }  // namespace
