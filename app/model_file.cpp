@@ -66,7 +66,7 @@ void ReadModelFile(const std::string& path, field::CNodeAry& nodes,
 const field::CElemAry* PickElemAry(const field::CElemAryRegistry& registry,
                                    const ViewSettings& view)
 {
-    if (registry.Find(view.elemAryId) != -1) return registry.Item(view.elemAryId).get();
+    if (registry.Contains(view.elemAryId)) return registry.Item(view.elemAryId).get();
     if (view.elemAryIdLine != 0) {
         field::WriteLine("Error!-->The view block names element array " +
                          std::to_string(view.elemAryId) + ", which the model does not hold (line " +
