@@ -103,6 +103,29 @@ TEST(ElemAryUnsNeighborsRefusal, ShortTableIsLeftAlone)
     EXPECT_EQ(std::vector<std::int32_t>(5, 555), neighbors);
 }
 
+// The search over a caller's index refuses a count that is not above every
+// node number, an index too short for the count, and a neighbour table too
+// short for the faces, each with one line; nothing is written.
+TEST(ElemAryUnsNeighborsRefusal, SearchChecksTheCallersIndex)
+{
+    const field::CElemAry_UNS ary = MakeAry("TRI", 3, {0, 1, 5, 5, 1, 2});
+    const topotest::IndexRefusal rows[] = {
+        {5, 7, 6, 6, "Error!-->Node count 5 is not above the largest node number 5 of the element array\n"},
+        {6, 6, 6, 6, "Error!-->Node-to-element offset table has room for 6 entries, 7 needed\n"},
+        {6, 7, 5, 6, "Error!-->Node-to-element table has room for 5 entries, 6 needed\n"},
+        {6, 7, 6, 5, "Error!-->Neighbour table has room for 5 entries, 6 needed\n"},
+    };
+    for (const topotest::IndexRefusal& row : rows) {
+        SCOPED_TRACE(row.line);
+        const topotest::CutIndex index(ary, row);
+        std::vector<std::int32_t> neighbors(row.outSize, 555);
+        testing::internal::CaptureStdout();
+        EXPECT_FALSE(ary.FindFaceNeighbors(row.nodeNum, index.start, index.elems, neighbors));
+        EXPECT_EQ(row.line, testing::internal::GetCapturedStdout());
+        EXPECT_EQ(std::vector<std::int32_t>(row.outSize, 555), neighbors);
+    }
+}
+
 // Arrays whose nodes per element differ from their type's count (SetElems
 // stores any count) are refused before a face table reads past an element.
 struct ShapeCase {

@@ -124,4 +124,32 @@ TEST(ElemAryUnsNodeGraphRefusal, LeavesOutputsAlone)
     }
 }
 
+// The build from a caller's index refuses a count that is not above every
+// node number, an index too short for the count, and an offset table too
+// short for the graph, each with one line; nothing is written.
+TEST(ElemAryUnsNodeGraphRefusal, BuildChecksTheCallersIndex)
+{
+    const field::CElemAry_UNS ary = MakeAry("TRI", 3, {0, 1, 5, 5, 1, 2});
+    const topotest::IndexRefusal rows[] = {
+        {5, 7, 6, 7, "Error!-->Node count 5 is not above the largest node number 5 of the element array\n"},
+        {6, 6, 6, 7, "Error!-->Node-to-element offset table has room for 6 entries, 7 needed\n"},
+        {6, 7, 5, 7, "Error!-->Node-to-element table has room for 5 entries, 6 needed\n"},
+        {6, 7, 6, 6, "Error!-->Node graph offset table has room for 6 entries, 7 needed\n"},
+    };
+    for (const topotest::IndexRefusal& row : rows) {
+        SCOPED_TRACE(row.line);
+        const topotest::CutIndex index(ary, row);
+        Nodes start(row.outSize, 77);
+        std::uint32_t graphSize = 12345;
+        Nodes nodes(2, 9);
+        testing::internal::CaptureStdout();
+        EXPECT_FALSE(ary.BuildNodeGraph(row.nodeNum, index.start, index.total, index.elems, start,
+                                        graphSize, nodes));
+        EXPECT_EQ(row.line, testing::internal::GetCapturedStdout());
+        EXPECT_EQ(Nodes(row.outSize, 77), start);
+        EXPECT_EQ(12345u, graphSize);
+        EXPECT_EQ(Nodes(2, 9), nodes);
+    }
+}
+
 }  // namespace

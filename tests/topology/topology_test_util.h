@@ -46,6 +46,33 @@ struct CountRefusal {
     const char* line;
 };
 
+// A caller's node-to-element index that a search over it refuses (a correct
+// index cut to startSize offsets and elemsSize entries, used for nodeNum),
+// the size of the table the search fills, and the line it writes.
+struct IndexRefusal {
+    std::uint32_t nodeNum;
+    std::size_t startSize;
+    std::size_t elemsSize;
+    std::size_t outSize;
+    const char* line;
+};
+
+// The array's node-to-element index for its own node count, cut to the
+// row's offset and entry counts.
+struct CutIndex {
+    std::vector<std::uint32_t> start;
+    std::uint32_t total = 0;
+    std::vector<std::uint32_t> elems;
+
+    CutIndex(const field::CElemAry_UNS& ary, const IndexRefusal& row)
+        : start(std::size_t{ary.GetNodeNum()} + 1)
+    {
+        EXPECT_TRUE(ary.MakeNodeElemIndex(ary.GetNodeNum(), start, total, elems));
+        start.resize(row.startSize);
+        elems.resize(row.elemsSize);
+    }
+};
+
 // What an operation must leave as it was.
 struct AryState {
     ElemType type;
