@@ -42,4 +42,21 @@ bool AcceptTableSize(std::string_view table, std::size_t size, std::size_t need)
     return false;
 }
 
+bool AcceptNodeOffsets(const CElemAry_UNS& ary, std::uint32_t nodeNum, std::string_view table,
+                       std::size_t startSize)
+{
+    return AcceptNodeCount(ary, nodeNum) &&
+           AcceptTableSize(table, startSize, std::size_t{nodeNum} + 1);
+}
+
+bool AcceptNodeElemIndex(const CElemAry_UNS& ary, std::uint32_t nodeNum,
+                         const std::vector<std::uint32_t>& nodeElemStart,
+                         const std::vector<std::uint32_t>& nodeElem)
+{
+    // the last offset is read only once the table is known to hold it
+    return AcceptNodeOffsets(ary, nodeNum, "Node-to-element offset table",
+                             nodeElemStart.size()) &&
+           AcceptTableSize("Node-to-element table", nodeElem.size(), nodeElemStart[nodeNum]);
+}
+
 }  // namespace field::topology

@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "model/elem_ary_uns.h"
 
@@ -28,5 +29,18 @@ bool AcceptNodeCount(const CElemAry_UNS& ary, std::uint32_t nodeNum);
 // True when a table of the given size has room for need entries; otherwise
 // writes the refusal naming the table.
 bool AcceptTableSize(std::string_view table, std::size_t size, std::size_t need);
+
+// True when nodeNum lies above every node number of the array and an offset
+// table of startSize entries has room for nodeNum + 1 offsets; otherwise
+// writes the first refusal, the node count's before the table's.
+bool AcceptNodeOffsets(const CElemAry_UNS& ary, std::uint32_t nodeNum, std::string_view table,
+                       std::size_t startSize);
+
+// True when a caller's node-to-element index fits nodeNum: the count, room
+// for its nodeNum + 1 offsets, and room in nodeElem for the entry count its
+// last offset names; otherwise the first refusal is written.
+bool AcceptNodeElemIndex(const CElemAry_UNS& ary, std::uint32_t nodeNum,
+                         const std::vector<std::uint32_t>& nodeElemStart,
+                         const std::vector<std::uint32_t>& nodeElem);
 
 }  // namespace field::topology

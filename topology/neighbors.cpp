@@ -440,11 +440,7 @@ bool CElemAry_UNS::FindFaceNeighbors(std::uint32_t nodeNumIn,
 {
     topology::RequireTypeShape(*this);
     const ElemTopology& topo = TopologyOf(elemType);
-    if (!topology::AcceptNodeCount(*this, nodeNumIn) ||
-        !topology::AcceptTableSize("Node-to-element offset table", nodeElemStart.size(),
-                                   std::size_t{nodeNumIn} + 1) ||
-        !topology::AcceptTableSize("Node-to-element table", nodeElem.size(),
-                                   nodeElemStart[nodeNumIn]) ||
+    if (!topology::AcceptNodeElemIndex(*this, nodeNumIn, nodeElemStart, nodeElem) ||
         !topology::AcceptTableSize("Neighbour table", neighbors.size(),
                                    std::size_t{elemNum} * topo.faceCount)) {
         return false;

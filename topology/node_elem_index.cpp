@@ -46,9 +46,8 @@ bool CElemAry_UNS::MakeNodeElemIndex(std::uint32_t nodeNumIn,
                                      std::uint32_t& total,
                                      std::vector<std::uint32_t>& nodeElem) const
 {
-    if (!topology::AcceptNodeCount(*this, nodeNumIn) ||
-        !topology::AcceptTableSize("Node-to-element offset table", nodeElemStart.size(),
-                                   std::size_t{nodeNumIn} + 1)) {
+    if (!topology::AcceptNodeOffsets(*this, nodeNumIn, "Node-to-element offset table",
+                                     nodeElemStart.size())) {
         return false;
     }
     total = IndexRows(nodeNumIn, nodesPerElem, connectivity, nodeElemStart, nodeElem);

@@ -21,9 +21,8 @@ bool CElemAry_UNS::MakeNodeGraph(std::uint32_t nodeNumIn, std::vector<std::uint3
                                  std::uint32_t& graphSize,
                                  std::vector<std::uint32_t>& graphNodes) const
 {
-    if (!topology::AcceptNodeCount(*this, nodeNumIn) ||
-        !topology::AcceptTableSize("Node graph offset table", graphStart.size(),
-                                   std::size_t{nodeNumIn} + 1)) {
+    if (!topology::AcceptNodeOffsets(*this, nodeNumIn, "Node graph offset table",
+                                     graphStart.size())) {
         return false;
     }
     std::vector<std::uint32_t> nodeElemStart(std::size_t{nodeNumIn} + 1);
@@ -41,11 +40,7 @@ bool CElemAry_UNS::BuildNodeGraph(std::uint32_t nodeNumIn,
                                   std::vector<std::uint32_t>& graphStart, std::uint32_t& graphSize,
                                   std::vector<std::uint32_t>& graphNodes) const
 {
-    if (!topology::AcceptNodeCount(*this, nodeNumIn) ||
-        !topology::AcceptTableSize("Node-to-element offset table", nodeElemStart.size(),
-                                   std::size_t{nodeNumIn} + 1) ||
-        !topology::AcceptTableSize("Node-to-element table", nodeElem.size(),
-                                   nodeElemStart[nodeNumIn]) ||
+    if (!topology::AcceptNodeElemIndex(*this, nodeNumIn, nodeElemStart, nodeElem) ||
         !topology::AcceptTableSize("Node graph offset table", graphStart.size(),
                                    std::size_t{nodeNumIn} + 1)) {
         return false;
