@@ -136,19 +136,13 @@ bool CElemAry_UNS::MakeEdgeList(std::uint32_t& edgeNum, std::vector<NodePair>& e
     case ElemType::TET: {
         // Every two nodes of a tetrahedron are joined by an edge: the node
         // graph is the edge graph. Its rows ascend, so the pairs come out
-        // sorted by first, then second.
+        // sorted by first, then second. The node-to-element index it is
+        // built from is gone before the pairs are collected.
         topology::RequireTypeShape(*this);
         std::vector<std::uint32_t> graphStart(std::size_t{nodeNum} + 1);
         std::uint32_t graphSize = 0;
         std::vector<std::uint32_t> graphNodes;
-        {
-            std::vector<std::uint32_t> nodeElemStart(std::size_t{nodeNum} + 1);
-            std::uint32_t total = 0;
-            std::vector<std::uint32_t> nodeElem;
-            MakeNodeElemIndex(nodeNum, nodeElemStart, total, nodeElem);
-            BuildNodeGraph(nodeNum, nodeElemStart, total, nodeElem, graphStart, graphSize,
-                           graphNodes);
-        }
+        MakeNodeGraph(nodeNum, graphStart, graphSize, graphNodes);
         CollectEdges(
             [&](auto&& emit) {
                 for (std::uint32_t i = 0; i < nodeNum; ++i) {
