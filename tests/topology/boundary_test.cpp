@@ -1,7 +1,4 @@
-#include <unistd.h>
-
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <ostream>
 #include <string>
@@ -9,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "test_model.h"
 #include "tests/topology/topology_test_util.h"
 
 namespace {
@@ -82,13 +80,9 @@ TEST(ElemAryUnsBoundaryDeathTest, PointAndLineEndTheRun)
     const field::CElemAry_UNS points = MakeAry("POINT", 1, {0, 1});
     const field::CElemAry_UNS lines = MakeAry("LINE", 2, {0, 1, 1, 2});
     for (const field::CElemAry_UNS* ary : {&points, &lines}) {
-        EXPECT_EXIT(
-            {
-                std::fflush(stdout);
-                dup2(2, 1);
-                ary->MakeBoundary();
-            },
-            testing::ExitedWithCode(EXIT_FAILURE), "^Error!-->Not Implimented \\(Elem Type:\\)\n$");
+        EXPECT_EXIT(testmodel::WithStdoutOnStderr([ary] { ary->MakeBoundary(); }),
+                    testing::ExitedWithCode(EXIT_FAILURE),
+                    "^Error!-->Not Implimented \\(Elem Type:\\)\n$");
     }
 }
 

@@ -2,11 +2,12 @@
 
 #include <cstdint>
 #include <ostream>
-#include <string>
 #include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include "tests/topology/topology_test_util.h"
 
 namespace {
 
@@ -50,9 +51,7 @@ TEST_P(CompressedRows, CountsPrefixesFillsAndShiftsBack)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, CompressedRows, testing::ValuesIn(kRowsCases),
-                         [](const testing::TestParamInfo<RowsCase>& row) {
-                             return std::string(row.param.name);
-                         });
+                         topotest::CaseName{});
 
 TEST(CompressedRowsSize, LeavesOffsetsBeyondTheKeysAlone)
 {

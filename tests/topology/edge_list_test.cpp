@@ -1,8 +1,5 @@
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <ostream>
 #include <string>
@@ -10,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "test_model.h"
 #include "tests/topology/topology_test_util.h"
 
 namespace {
@@ -94,15 +92,12 @@ TEST(ElemAryUnsEdgesDeathTest, PointAndLineEndTheRun)
         {MakeAry("LINE", 2, {0, 1, 1, 2}), "^Error!-->Not Implimented\nElem Type : 1\n$"},
     };
     for (const Row& row : rows) {
-        EXPECT_EXIT(
-            {
-                std::fflush(stdout);
-                dup2(2, 1);
-                std::uint32_t edgeNum = 0;
-                Pairs edges;
-                row.ary.MakeEdgeList(edgeNum, edges);
-            },
-            testing::ExitedWithCode(EXIT_FAILURE), row.pattern);
+        EXPECT_EXIT(testmodel::WithStdoutOnStderr([&row] {
+                        std::uint32_t edgeNum = 0;
+                        Pairs edges;
+                        row.ary.MakeEdgeList(edgeNum, edges);
+                    }),
+                    testing::ExitedWithCode(EXIT_FAILURE), row.pattern);
     }
 }
 

@@ -1,17 +1,15 @@
-#include <unistd.h>
-
-#include <cstdint>
-#include <cstdio>
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
-#include <random>
 #include <ostream>
+#include <random>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "model/elem_type.h"
+#include "test_model.h"
 #include "tests/topology/topology_test_util.h"
 
 namespace {
@@ -153,44 +151,30 @@ protected:
         for (std::uint32_t k = 0; k < nodes.size(); ++k) nodes[k] = k;
         return MakeAry(c.type, c.nodesPerElem, nodes);
     }
-    // error lines go to standard output; the child sends it to standard
-    // error, where the death test looks
-    static void ToStderr() { std::fflush(stdout), dup2(2, 1); }
 };
 
 TEST_P(TopologyShapeDeathTest, EveryFaceOrEdgeOperationRefuses)
 {
     const field::CElemAry_UNS ary = Ary();
     const std::string pattern = std::string("^") + GetParam().line + "\n$";
-    EXPECT_EXIT(
-        {
-            ToStderr();
-            std::vector<std::int32_t> neighbors(1000);
-            ary.MakeNeighbors(neighbors);
-        },
-        testing::ExitedWithCode(EXIT_FAILURE), pattern);
-    EXPECT_EXIT(
-        {
-            ToStderr();
-            ary.MakeBoundary();
-        },
-        testing::ExitedWithCode(EXIT_FAILURE), pattern);
-    EXPECT_EXIT(
-        {
-            ToStderr();
-            std::uint32_t edgeNum = 0;
-            std::vector<NodePair> edges;
-            ary.MakeEdgeList(edgeNum, edges);
-        },
-        testing::ExitedWithCode(EXIT_FAILURE), pattern);
+    EXPECT_EXIT(testmodel::WithStdoutOnStderr([&ary] {
+                    std::vector<std::int32_t> neighbors(1000);
+                    ary.MakeNeighbors(neighbors);
+                }),
+                testing::ExitedWithCode(EXIT_FAILURE), pattern);
+    EXPECT_EXIT(testmodel::WithStdoutOnStderr([&ary] { ary.MakeBoundary(); }),
+                testing::ExitedWithCode(EXIT_FAILURE), pattern);
+    EXPECT_EXIT(testmodel::WithStdoutOnStderr([&ary] {
+                    std::uint32_t edgeNum = 0;
+                    std::vector<NodePair> edges;
+                    ary.MakeEdgeList(edgeNum, edges);
+                }),
+                testing::ExitedWithCode(EXIT_FAILURE), pattern);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, TopologyShapeDeathTest, testing::ValuesIn(kShapeCases),
                          topotest::CaseName{});
 
-}  // namespace
-
-namespace {
 
 // The search written as plainly as possible: for every face, the elements
 // around its first node in ascending order, each tested face by face against
@@ -310,9 +294,6 @@ TEST(ElemAryUnsNeighborsFan, HubDoesNotSlowTheSearch)
     }
 }
 
-}  // namespace
-
-namespace {
 
 // A fan of tetrahedra that each list the hub twice, (0, 0, 2 + t, 3 + t)
 // around a ring: every element repeats a node, so no group shortcut applies.
