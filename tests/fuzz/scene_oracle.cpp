@@ -209,40 +209,54 @@ Rows ExpectedFaces(const Ary& ary, ElemType type, const std::vector<std::int32_t
     return faces;
 }
 
+// Rows as compressed rows: N + 1 offsets and the entries, a row at a time.
+struct FlatRows {
+    Rows start{0};
+    Rows entries;
+
+    void Add(const Rows& row)
+    {
+        entries.insert(entries.end(), row.begin(), row.end());
+        start.push_back(static_cast<std::uint32_t>(entries.size()));
+    }
+};
+
+// Whether make (MakeNodeElemIndex or MakeNodeGraph) builds the expected rows
+// for nodeNum nodes: the offsets, the total and the entries. The offsets
+// start out as a value the build must overwrite.
+bool RowsMatch(const field::CElemAry_UNS& elemAry,
+               bool (field::CElemAry_UNS::*make)(std::uint32_t, Rows&, std::uint32_t&, Rows&) const,
+               std::uint32_t nodeNum, const FlatRows& expected)
+{
+    Rows start(std::size_t{nodeNum} + 1, 7);
+    std::uint32_t total = 0;
+    Rows entries;
+    (elemAry.*make)(nodeNum, start, total, entries);
+    return start == expected.start && entries == expected.entries &&
+           total == expected.entries.size();
+}
+
 bool IndexAndGraphMatch(const field::CElemAry_UNS& elemAry, const Ary& ary, std::uint32_t nodeNum,
                         std::string& why)
 {
     // node-to-element index: each node's elements, ascending, repeats kept
-    std::vector<std::vector<std::uint32_t>> around(nodeNum);
+    std::vector<Rows> around(nodeNum);
     for (std::uint32_t i = 0; i < ary.elemNum; ++i) {
         for (std::uint32_t k = 0; k < ary.perElem; ++k) {
             around[ary.Node(i, static_cast<std::int32_t>(k))].push_back(i);
         }
     }
-    std::vector<std::uint32_t> start(std::size_t{nodeNum} + 1, 7);
-    std::uint32_t total = 0;
-    std::vector<std::uint32_t> elems;
-    elemAry.MakeNodeElemIndex(nodeNum, start, total, elems);
-    std::vector<std::uint32_t> expectedStart{0};
-    std::vector<std::uint32_t> expectedElems;
-    for (const auto& row : around) {
-        expectedElems.insert(expectedElems.end(), row.begin(), row.end());
-        expectedStart.push_back(static_cast<std::uint32_t>(expectedElems.size()));
-    }
-    if (start != expectedStart || elems != expectedElems || total != expectedElems.size()) {
+    FlatRows expectedIndex;
+    for (const Rows& row : around) expectedIndex.Add(row);
+    if (!RowsMatch(elemAry, &field::CElemAry_UNS::MakeNodeElemIndex, nodeNum, expectedIndex)) {
         why = "the node-to-element index differs";
         return false;
     }
 
     // node graph: the other nodes of each node's elements, ascending, once
-    std::vector<std::uint32_t> graphStart(std::size_t{nodeNum} + 1, 7);
-    std::uint32_t graphSize = 0;
-    std::vector<std::uint32_t> graphNodes;
-    elemAry.MakeNodeGraph(nodeNum, graphStart, graphSize, graphNodes);
-    std::vector<std::uint32_t> expectedGraphStart{0};
-    std::vector<std::uint32_t> expectedGraph;
+    FlatRows expectedGraph;
     for (std::uint32_t v = 0; v < nodeNum; ++v) {
-        std::vector<std::uint32_t> row;
+        Rows row;
         for (std::uint32_t e : around[v]) {
             for (std::uint32_t k = 0; k < ary.perElem; ++k) {
                 const std::uint32_t u = ary.Node(e, static_cast<std::int32_t>(k));
@@ -251,11 +265,9 @@ bool IndexAndGraphMatch(const field::CElemAry_UNS& elemAry, const Ary& ary, std:
         }
         std::sort(row.begin(), row.end());
         row.erase(std::unique(row.begin(), row.end()), row.end());
-        expectedGraph.insert(expectedGraph.end(), row.begin(), row.end());
-        expectedGraphStart.push_back(static_cast<std::uint32_t>(expectedGraph.size()));
+        expectedGraph.Add(row);
     }
-    if (graphStart != expectedGraphStart || graphNodes != expectedGraph ||
-        graphSize != expectedGraph.size()) {
+    if (!RowsMatch(elemAry, &field::CElemAry_UNS::MakeNodeGraph, nodeNum, expectedGraph)) {
         why = "the node graph differs";
         return false;
     }
@@ -276,18 +288,32 @@ Ary AryOf(const field::CElemAry_UNS& elemAry)
                elemAry.GetConnectivity()};
 }
 
-}  // namespace
+// What the reference gives for one array, worked out once for the topology
+// and the drawers.
+struct Reference {
+    std::vector<std::int32_t> neighbors;
+    std::vector<NodePair> edges;
+    Rows faces;  // ExpectedFaces
+};
 
-bool TopologyMatchesReference(const field::CElemAry_UNS& elemAry, std::uint32_t nodeNum,
-                              std::string& why)
+Reference ReferenceOf(const Ary& ary, ElemType type)
 {
-    if (!Checked(elemAry)) return true;
+    Reference reference;
+    reference.neighbors = ReferenceNeighbors(ary);
+    reference.edges = ReferenceEdges(ary, type, reference.neighbors);
+    reference.faces = ExpectedFaces(ary, type, reference.neighbors);
+    return reference;
+}
+
+// TopologyMatchesReference of an array that Checked lets through.
+bool TopologyMatches(const field::CElemAry_UNS& elemAry, const Ary& ary, const Reference& reference,
+                     std::uint32_t nodeNum, std::string& why)
+{
     const ElemType type = elemAry.GetElemType();
-    const Ary ary = AryOf(elemAry);
     if (!IndexAndGraphMatch(elemAry, ary, nodeNum, why)) return false;
 
     // neighbour table
-    const std::vector<std::int32_t> expectedNeighbors = ReferenceNeighbors(ary);
+    const std::vector<std::int32_t>& expectedNeighbors = reference.neighbors;
     std::vector<std::int32_t> neighbors(expectedNeighbors.size(), -7);
     elemAry.MakeNeighbors(neighbors);
     const auto faceCount = static_cast<std::size_t>(ary.topo.faceCount);
@@ -303,7 +329,7 @@ bool TopologyMatchesReference(const field::CElemAry_UNS& elemAry, std::uint32_t 
     if (type == ElemType::TET || type == ElemType::HEX) {
         std::unique_ptr<field::CElemAry> boundary = elemAry.MakeBoundary();
         const auto* uns = dynamic_cast<const field::CElemAry_UNS*>(boundary.get());
-        if (uns == nullptr || uns->GetConnectivity() != ExpectedFaces(ary, type, expectedNeighbors) ||
+        if (uns == nullptr || uns->GetConnectivity() != reference.faces ||
             uns->GetElemType() != (type == ElemType::TET ? ElemType::TRI : ElemType::QUAD)) {
             why = "the boundary differs from the faces without a neighbour";
             return false;
@@ -311,7 +337,7 @@ bool TopologyMatchesReference(const field::CElemAry_UNS& elemAry, std::uint32_t 
     }
 
     // edge list
-    const std::vector<NodePair> expectedEdges = ReferenceEdges(ary, type, expectedNeighbors);
+    const std::vector<NodePair>& expectedEdges = reference.edges;
     std::uint32_t edgeNum = 0;
     std::vector<NodePair> edges;
     elemAry.MakeEdgeList(edgeNum, edges);
@@ -322,16 +348,25 @@ bool TopologyMatchesReference(const field::CElemAry_UNS& elemAry, std::uint32_t 
     return true;
 }
 
+}  // namespace
+
+bool TopologyMatchesReference(const field::CElemAry_UNS& elemAry, std::uint32_t nodeNum,
+                              std::string& why)
+{
+    if (!Checked(elemAry)) return true;
+    const Ary ary = AryOf(elemAry);
+    return TopologyMatches(elemAry, ary, ReferenceOf(ary, elemAry.GetElemType()), nodeNum, why);
+}
+
 bool SceneMatchesReference(const field::CNodeAry& nodes, const field::CElemAry_UNS& elemAry,
                            const ViewSettings& view, std::string& why)
 {
     if (!Checked(elemAry)) return true;
-    if (!TopologyMatchesReference(elemAry, elemAry.GetNodeNum(), why)) return false;
     const ElemType type = elemAry.GetElemType();
     const Ary ary = AryOf(elemAry);
-    const std::vector<std::int32_t> expectedNeighbors = ReferenceNeighbors(ary);
-    const std::vector<NodePair> expectedEdges = ReferenceEdges(ary, type, expectedNeighbors);
-    const Rows expectedFaces = ExpectedFaces(ary, type, expectedNeighbors);
+    const Reference reference = ReferenceOf(ary, type);
+    if (!TopologyMatches(elemAry, ary, reference, elemAry.GetNodeNum(), why)) return false;
+    const Rows& expectedFaces = reference.faces;
     const std::uint32_t nodesPerFace = type == ElemType::TRI || type == ElemType::TET ? 3 : 4;
 
     if (drawerList.size() != 3) {
@@ -363,9 +398,9 @@ bool SceneMatchesReference(const field::CNodeAry& nodes, const field::CElemAry_U
             }
         }
     }
-    return EdgeDrawerMatches(drawerList[1].get(), expectedEdges, nodes, pos, &disp,
+    return EdgeDrawerMatches(drawerList[1].get(), reference.edges, nodes, pos, &disp,
                              "the displaced edge drawer", why) &&
-           EdgeDrawerMatches(drawerList[2].get(), expectedEdges, nodes, pos, nullptr,
+           EdgeDrawerMatches(drawerList[2].get(), reference.edges, nodes, pos, nullptr,
                              "the rest edge drawer", why);
 }
 
