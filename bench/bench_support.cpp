@@ -33,15 +33,7 @@ std::uint64_t GridSize::Cells() const
     }
 }
 
-grid::StructuredMesh GridSize::Make() const
-{
-    switch (type) {
-    case ElemType::HEX: return grid::MakeHexGrid(nx, ny, nz);
-    case ElemType::TET: return grid::MakeTetGrid(nx, ny, nz);
-    case ElemType::QUAD: return grid::MakeQuadGrid(nx, ny);
-    default: return grid::MakeTriGrid(nx, ny);
-    }
-}
+grid::StructuredMesh GridSize::Make() const { return grid::MakeGrid(type, nx, ny, nz); }
 
 const std::vector<GridSize>& BenchGrids()
 {

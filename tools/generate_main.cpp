@@ -48,9 +48,8 @@ int main(int argc, char** argv)
         return EXIT_FAILURE;
     }
 
-    grid::StructuredMesh mesh = type == "HEX"  ? grid::MakeHexGrid(n[0], n[1], n[2])
-                                : type == "TET" ? grid::MakeTetGrid(n[0], n[1], n[2])
-                                : type == "QUAD" ? grid::MakeQuadGrid(n[0], n[1])
-                                                 : grid::MakeTriGrid(n[0], n[1]);
+    ElemType elemType = ElemType::TRI;
+    ElemTypeFromName(type, elemType);
+    const grid::StructuredMesh mesh = grid::MakeGrid(elemType, n[0], n[1], n[2]);
     return grid::WriteModelFile(argv[volume ? 5 : 4], mesh) ? EXIT_SUCCESS : EXIT_FAILURE;
 }

@@ -217,6 +217,16 @@ StructuredMesh MakeTriGrid(std::uint32_t nx, std::uint32_t ny)
                      });
 }
 
+StructuredMesh MakeGrid(ElemType type, std::uint32_t nx, std::uint32_t ny, std::uint32_t nz)
+{
+    switch (type) {
+    case ElemType::HEX: return MakeHexGrid(nx, ny, nz);
+    case ElemType::TET: return MakeTetGrid(nx, ny, nz);
+    case ElemType::QUAD: return MakeQuadGrid(nx, ny);
+    default: return MakeTriGrid(nx, ny);
+    }
+}
+
 std::unique_ptr<field::CElemAry_UNS> MakeElemAry(const StructuredMesh& mesh)
 {
     auto array = std::make_unique<field::CElemAry_UNS>();

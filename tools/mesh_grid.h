@@ -44,6 +44,10 @@ StructuredMesh MakeQuadGrid(std::uint32_t nx, std::uint32_t ny);
 // along its diagonal from (i, j) to (i + 1, j + 1). Square c holds 2c, 2c + 1.
 StructuredMesh MakeTriGrid(std::uint32_t nx, std::uint32_t ny);
 
+// The grid of the type: MakeHexGrid or MakeTetGrid of nx * ny * nz cubes,
+// MakeQuadGrid of nx * ny squares (nz unused), MakeTriGrid for any other type.
+StructuredMesh MakeGrid(ElemType type, std::uint32_t nx, std::uint32_t ny, std::uint32_t nz);
+
 // A CElemAry_UNS holding the mesh's connectivity (through SetElems).
 std::unique_ptr<field::CElemAry_UNS> MakeElemAry(const StructuredMesh& mesh);
 

@@ -41,12 +41,7 @@ void PrintTo(const GridCase& c, std::ostream* os) { *os << c.name; }
 
 grid::StructuredMesh MakeGrid(const GridCase& c)
 {
-    switch (c.type) {
-    case ElemType::HEX: return grid::MakeHexGrid(c.nx, c.ny, c.nz);
-    case ElemType::TET: return grid::MakeTetGrid(c.nx, c.ny, c.nz);
-    case ElemType::QUAD: return grid::MakeQuadGrid(c.nx, c.ny);
-    default: return grid::MakeTriGrid(c.nx, c.ny);
-    }
+    return grid::MakeGrid(c.type, c.nx, c.ny, c.nz);
 }
 
 using Vec3 = std::array<double, 3>;

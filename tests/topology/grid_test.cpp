@@ -32,12 +32,7 @@ void PrintTo(const GridCase& c, std::ostream* os) { *os << c.name; }
 
 grid::StructuredMesh MakeGrid(const GridCase& c)
 {
-    switch (c.type) {
-    case ElemType::HEX: return grid::MakeHexGrid(c.n, c.n, c.n);
-    case ElemType::TET: return grid::MakeTetGrid(c.n, c.n, c.n);
-    case ElemType::QUAD: return grid::MakeQuadGrid(c.n, c.n);
-    default: return grid::MakeTriGrid(c.n, c.n);
-    }
+    return grid::MakeGrid(c.type, c.n, c.n, c.n);
 }
 
 // Boundary faces and edges of an n-grid, counted by hand:
