@@ -84,15 +84,14 @@ void Snapshot(benchmark::State& state, const std::string& path)
 }
 
 const int kRegistered = [] {
-    benchmark::RegisterBenchmark("Snapshot/cantilever", [](benchmark::State& state) {
-        Snapshot(state, std::string(QUENMARK_SOURCE_DIR) + "/examples/cantilever.model");
-    })->Unit(benchmark::kMillisecond)->UseRealTime();
+    bench::RegisterRealTime("Snapshot/cantilever", Snapshot,
+                            std::string(QUENMARK_SOURCE_DIR) + "/examples/cantilever.model");
     for (const bench::GridSize& size : bench::BenchGrids()) {
         if (size.type != ElemType::HEX) continue;
-        const std::string name = "Snapshot/" + size.Name();
-        benchmark::RegisterBenchmark(name.c_str(), [size](benchmark::State& state) {
+        // The file is made when the benchmark runs: a filtered run makes only those it needs.
+        bench::RegisterRealTime("Snapshot/" + size.Name(), [size](benchmark::State& state) {
             Snapshot(state, bench::CachedModelFile(size));
-        })->Unit(benchmark::kMillisecond)->UseRealTime();
+        });
     }
     return 0;
 }();
