@@ -28,12 +28,11 @@ constexpr CubeSize kSizes[] = {{"1e4", 12}, {"1e5", 26}, {"1e6", 55}};
 // The Gmsh mesh of the cube in the cache, meshed and written on first use.
 std::string CachedCube(const CubeSize& size)
 {
-    const std::string path = bench::CacheDir() + "/gmsh_cube_tet_" + std::to_string(size.n) + ".msh";
+    const std::string stem = bench::CacheDir() + "/gmsh_cube_tet_" + std::to_string(size.n);
+    const std::string path = stem + ".msh";
     if (std::filesystem::exists(path)) return path;
     // Gmsh chooses the format by the extension, so the temporary keeps it.
-    const std::string temporary =
-        bench::CacheDir() + "/gmsh_cube_tet_" + std::to_string(size.n) + ".tmp" +
-        std::to_string(::getpid()) + ".msh";
+    const std::string temporary = stem + ".tmp" + std::to_string(::getpid()) + ".msh";
     gmsh::initialize(0, nullptr, false);
     gmsh::option::setNumber("General.Terminal", 0);
     gmsh::model::add("cube");
