@@ -68,10 +68,7 @@ CChildProcess::~CChildProcess()
 std::optional<int> CChildProcess::WaitExit(std::chrono::milliseconds timeout)
 {
     if (pid <= 0) return std::nullopt;
-    WaitFor(timeout, [&] {
-        if (!reaped && waitpid(pid, &status, WNOHANG) == pid) reaped = true;
-        return reaped;
-    });
+    WaitFor(timeout, [&] { return !Running(); });
     if (!reaped) return std::nullopt;
     return status;
 }
