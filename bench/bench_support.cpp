@@ -1,11 +1,9 @@
 #include "bench/bench_support.h"
 
-#include <fcntl.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
@@ -89,26 +87,6 @@ std::uint64_t FileBytes(const std::string& path)
     std::error_code error;
     const std::uintmax_t bytes = std::filesystem::file_size(path, error);
     return error ? 0 : bytes;
-}
-
-CQuietStdout::CQuietStdout()
-{
-    std::fflush(stdout);
-    saved_ = ::dup(STDOUT_FILENO);
-    const int null = ::open("/dev/null", O_WRONLY);
-    if (null >= 0) {
-        ::dup2(null, STDOUT_FILENO);
-        ::close(null);
-    }
-}
-
-CQuietStdout::~CQuietStdout()
-{
-    std::fflush(stdout);
-    if (saved_ >= 0) {
-        ::dup2(saved_, STDOUT_FILENO);
-        ::close(saved_);
-    }
 }
 
 std::uint64_t PeakRssBytes()

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/quiet_stdout.h"
 #include "tools/mesh_grid.h"
 
 namespace bench {
@@ -41,16 +42,7 @@ std::uint64_t FileBytes(const std::string& path);
 
 // While alive, standard output goes to /dev/null, so that the messages
 // the model writes on every load do not break up the benchmark report.
-class CQuietStdout {
-public:
-    CQuietStdout();
-    ~CQuietStdout();
-    CQuietStdout(const CQuietStdout&) = delete;
-    CQuietStdout& operator=(const CQuietStdout&) = delete;
-
-private:
-    int saved_ = -1;
-};
+using testsupport::CQuietStdout;
 
 // Peak resident set size of this process so far, in bytes.
 std::uint64_t PeakRssBytes();

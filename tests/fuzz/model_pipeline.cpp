@@ -1,9 +1,5 @@
 #include "tests/fuzz/model_pipeline.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cstdio>
 #include <memory>
 
 #include "app/load.h"
@@ -12,6 +8,7 @@
 #include "app/view_state.h"
 #include "model/messages.h"
 #include "tests/fuzz/scene_oracle.h"
+#include "tests/support/quiet_stdout.h"
 
 namespace quenmark_fuzz {
 
@@ -19,41 +16,13 @@ void ThrowFatalModelExit() { throw field::FatalModelExit{}; }
 
 namespace {
 
-// Standard output goes to /dev/null while one of these lives, so that a
-// second reading of the file adds nothing to what the run itself wrote.
-class QuietStdout {
-public:
-    QuietStdout()
-    {
-        std::fflush(stdout);
-        saved_ = dup(fileno(stdout));
-        const int null = open("/dev/null", O_WRONLY);
-        if (null >= 0) {
-            dup2(null, fileno(stdout));
-            close(null);
-        }
-    }
-    ~QuietStdout()
-    {
-        std::fflush(stdout);
-        if (saved_ >= 0) {
-            dup2(saved_, fileno(stdout));
-            close(saved_);
-        }
-    }
-    QuietStdout(const QuietStdout&) = delete;
-    QuietStdout& operator=(const QuietStdout&) = delete;
-
-private:
-    int saved_ = -1;
-};
-
 // Whether the run ended silently as the viewer must when the view block
 // names a node variable that does not exist: loading, the pick and the node
 // check pass, and a variable is missing.
 bool ViewNamesMissingVariable(const std::string& path)
 {
-    const QuietStdout quiet;
+    // Nothing of this second reading may add to what the run itself wrote.
+    const testsupport::CQuietStdout quiet;
     try {
         field::CNodeAry nodes;
         field::CElemAryRegistry registry;
