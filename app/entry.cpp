@@ -2,8 +2,8 @@
 
 #include <memory>
 
-#include "app/load.h"
-#include "app/scene.h"
+#include "scene/load.h"
+#include "scene/scene.h"
 #include "app/window.h"
 
 int QuenmarkMain(int argc, char** argv)

@@ -1,7 +1,7 @@
 // The one window and its callbacks (the only windowing-toolkit code).
 #pragma once
 
-#include "app/render.h"
+#include "scene/render.h"
 
 // Draws the scene and swaps the buffers.
 void Display();

@@ -10,9 +10,9 @@
 #include <stdexcept>
 #include <string>
 
-#include "app/import/gmsh_import.h"
-#include "app/import/import_cli.h"
-#include "app/import/model_writer.h"
+#include "import/gmsh_import.h"
+#include "import/import_cli.h"
+#include "import/model_writer.h"
 #include "bench/bench_support.h"
 
 namespace {

@@ -9,11 +9,11 @@
 #include <memory>
 #include <string>
 
-#include "app/model_file.h"
-#include "app/offscreen_context.h"
-#include "app/png_writer.h"
-#include "app/render.h"
-#include "app/scene.h"
+#include "scene/model_file.h"
+#include "snapshot/offscreen_context.h"
+#include "snapshot/png_writer.h"
+#include "scene/render.h"
+#include "scene/scene.h"
 #include "bench/bench_support.h"
 #include "model/messages.h"
 

@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <stdexcept>
 
-#include "app/model_file.h"
+#include "scene/model_file.h"
 
 namespace bench {
 

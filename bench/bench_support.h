@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "tests/support/quiet_stdout.h"
-#include "tools/mesh_grid.h"
+#include "quiet_stdout.h"
+#include "grid/mesh_grid.h"
 
 namespace bench {
 

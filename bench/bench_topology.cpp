@@ -10,7 +10,7 @@
 
 #include "bench/bench_support.h"
 #include "model/elem_ary_uns.h"
-#include "tools/mesh_grid.h"
+#include "grid/mesh_grid.h"
 
 namespace {
 

@@ -17,7 +17,7 @@ cleanup() {
 trap cleanup EXIT
 if [[ -z $model ]]; then
   model=$work/hex1m.model
-  "$bin/tools/quenmark-gen" HEX 100 100 100 "$model"
+  "$bin/bin/quenmark-gen" HEX 100 100 100 "$model"
 fi
 # Xvfb picks a free display and writes its number to the pipe.
 exec {fd}<> <(:)
@@ -26,4 +26,4 @@ xvfb=$!
 read -r -t 10 display <&"$fd"
 export DISPLAY=":$display" LIBGL_ALWAYS_SOFTWARE=1
 echo "model $(basename "$model"), $(stat -c %s "$model") bytes, display $DISPLAY"
-"$bin/bench/quenmark-first-frame" --runs "$runs" "$bin/app/quenmark" "$model"
+"$bin/bench/quenmark-first-frame" --runs "$runs" "$bin/bin/quenmark" "$model"

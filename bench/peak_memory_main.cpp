@@ -11,9 +11,9 @@
 #include <memory>
 #include <string>
 
-#include "app/model_file.h"
-#include "app/scene.h"
-#include "app/view_state.h"
+#include "scene/model_file.h"
+#include "scene/scene.h"
+#include "scene/view_state.h"
 #include "bench/bench_support.h"
 #include "draw/drawer_edge.h"
 #include "draw/drawer_face.h"

@@ -9,10 +9,10 @@ bin=build/release
 runs=${1:-3}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-"$bin/tools/quenmark-gen" HEX 100 100 100 "$work/hex1m.model"
+"$bin/bin/quenmark-gen" HEX 100 100 100 "$work/hex1m.model"
 for model in examples/cantilever.model "$work/hex1m.model"; do
   echo "== $(basename "$model")"
   for ((i = 0; i < runs; ++i)); do
-    "$bin/app/quenmark-snapshot" "$model" "$work/out.png" --timings 2>&1 >/dev/null
+    "$bin/bin/quenmark-snapshot" "$model" "$work/out.png" --timings 2>&1 >/dev/null
   done
 done

@@ -4,4 +4,4 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/install-deps.sh
 bash tools/build.sh
-exec build/release/app/quenmark "${1:-examples/cantilever.model}"
+exec build/release/bin/quenmark "${1:-examples/cantilever.model}"

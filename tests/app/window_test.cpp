@@ -123,7 +123,7 @@ protected:
     void Start(const std::string& modelPath)
     {
         viewer = std::make_unique<CChildProcess>(
-            std::vector<std::string>{QUENMARK_BINARY_DIR "/app/quenmark", modelPath},
+            std::vector<std::string>{QUENMARK_VIEWER_EXE, modelPath},
             std::vector<std::string>{"DISPLAY=" + server->Name(), "LIBGL_ALWAYS_SOFTWARE=1"},
             folder + "/stdout.txt");
     }

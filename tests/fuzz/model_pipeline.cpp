@@ -2,13 +2,13 @@
 
 #include <memory>
 
-#include "app/load.h"
-#include "app/model_file.h"
-#include "app/scene.h"
-#include "app/view_state.h"
+#include "scene/load.h"
+#include "scene/model_file.h"
+#include "scene/scene.h"
+#include "scene/view_state.h"
 #include "model/messages.h"
 #include "tests/fuzz/scene_oracle.h"
-#include "tests/support/quiet_stdout.h"
+#include "quiet_stdout.h"
 
 namespace quenmark_fuzz {
 

@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "app/view_state.h"
+#include "scene/view_state.h"
 #include "draw/drawer_edge.h"
 #include "draw/drawer_face.h"
 

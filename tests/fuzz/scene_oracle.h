@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "app/model_file.h"
+#include "scene/model_file.h"
 #include "model/elem_ary_uns.h"
 #include "model/node_ary.h"
 

@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "app/import/import_cli.h"
-#include "app/model_file.h"
+#include "import/import_cli.h"
+#include "scene/model_file.h"
 #include "model/messages.h"
 #include "test_model.h"
 #include "text_file.h"
@@ -627,7 +627,7 @@ int Shell(const std::string& command)
 TEST(ImportProgram, StatusAndStreams)
 {
     const fs::path dir = TestDir();
-    const std::string importer = std::string(QUENMARK_BINARY_DIR) + "/app/import/quenmark-import";
+    const std::string importer = std::string(QUENMARK_IMPORT_EXE);
     WriteText(dir / "sparse.msh", kSparseMesh);
     WriteText(dir / "out.model", "replaced\n");
     const std::string in = (dir / "sparse.msh").string();

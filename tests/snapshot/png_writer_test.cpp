@@ -1,4 +1,4 @@
-#include "app/png_writer.h"
+#include "snapshot/png_writer.h"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>

@@ -1,4 +1,4 @@
-#include "app/snapshot_args.h"
+#include "snapshot/snapshot_args.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,9 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "app/png_writer.h"
+#if QUENMARK_PICTURE_PNG
+#include "snapshot/png_writer.h"
+#endif
 
 namespace picture {
 
@@ -47,12 +49,17 @@ long Picture::Count(const Rgb& colour) const
 
 bool Picture::Save(const std::string& name) const
 {
+#if QUENMARK_PICTURE_PNG
     const std::filesystem::path folder =
-        std::filesystem::path(QUENMARK_BINARY_DIR) / "tests" / "app" / "pictures";
+        std::filesystem::path(QUENMARK_BINARY_DIR) / "tests" / "pictures";
     std::error_code ignored;
     std::filesystem::create_directories(folder, ignored);
     std::string error;
     return WritePngRgb((folder / (name + ".png")).string(), width, height, rgb, error);
+#else
+    (void)name;
+    return false;
+#endif
 }
 
 std::array<int, 2> ToPixel(double x, double y, double centerX, double centerY,

@@ -27,8 +27,8 @@ struct Picture {
     bool NearBy(int x, int y, int radius, const Rgb& colour) const;
     // Pixels of the colour in the whole picture.
     long Count(const Rgb& colour) const;
-    // Writes tests/app/pictures/<name>.png in the build tree, for a person
-    // to look at; false when it cannot.
+    // Writes tests/pictures/<name>.png in the build tree, for a person to
+    // look at; false when it cannot (also in builds without libpng).
     bool Save(const std::string& name) const;
 
     bool operator==(const Picture&) const = default;

@@ -15,7 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/topology/topology_test_util.h"
-#include "tools/mesh_grid.h"
+#include "grid/mesh_grid.h"
 
 namespace {
 

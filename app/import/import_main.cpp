@@ -1,3 +1,0 @@
-#include "app/import/import_cli.h"
-
-int main(int argc, char** argv) { return ImportMain(argc, argv); }

@@ -1,4 +1,0 @@
-#include "app/view_state.h"
-
-CViewState viewState;
-std::vector<std::unique_ptr<CDrawer>> drawerList;

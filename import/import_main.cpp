@@ -1,0 +1,3 @@
+#include "import/import_cli.h"
+
+int main(int argc, char** argv) { return ImportMain(argc, argv); }

@@ -1,0 +1,102 @@
+#include "scene/model_file.h"
+
+#include <string>
+
+#include "model/messages.h"
+#include "model/text_scan.h"
+
+namespace {
+
+// One of the view block's integer lines; it must begin with an integer.
+std::int32_t ScanViewInt(field::CLineReader& reader, const char* what, std::int64_t& line)
+{
+    reader.NextContentLine();
+    const char* p = reader.CStr();
+    std::int32_t value = 0;
+    if (!field::ScanInt32(p, value)) {
+        field::FatalInputError(std::string("View block ") + what + " line holds no integer",
+                               reader.LineNo());
+    }
+    line = reader.LineNo();
+    return value;
+}
+
+}  // namespace
+
+void ReadModelFile(const std::string& path, field::CNodeAry& nodes,
+                   field::CElemAryRegistry& registry, ViewSettings& view)
+{
+    field::FileOffset offset = 0;
+    nodes.ReadBlock(path, offset);
+    registry.ReadBlocks(path, offset);
+
+    field::CLineReader reader;
+    if (!reader.Open(path, offset)) {
+        field::WriteLine(field::kCannotOpenFile);
+        return;
+    }
+    // block head; the id line is dropped unread. A view block cut short
+    // goes on with the line the buffer last held (a comment or blank line
+    // too), but where the file holds no line at all behind the element
+    // blocks there is nothing to go on with.
+    reader.NextContentLine();
+    if (!reader.HasLine()) {
+        field::FatalInputError("The file ends before the view block", reader.LineNo());
+    }
+    reader.NextContentLine();
+    reader.NextContentLine();
+
+    reader.NextContentLine();
+    view.label = std::string(reader.Line());
+
+    reader.NextContentLine();
+    const std::string_view kind = reader.Line();
+    field::WriteLine(kind);
+    if (kind == "SCALAR\n") {
+        view.valueKind = 0;
+    } else if (kind == "VECTOR\n") {
+        view.valueKind = 1;
+    }
+
+    view.elemAryId = ScanViewInt(reader, "element array id", view.elemAryIdLine);
+    view.posVarId = ScanViewInt(reader, "position variable id", view.posVarIdLine);
+    view.dispVarId = ScanViewInt(reader, "displacement variable id", view.dispVarIdLine);
+}
+
+const field::CElemAry* PickElemAry(const field::CElemAryRegistry& registry,
+                                   const ViewSettings& view)
+{
+    if (registry.Contains(view.elemAryId)) return registry.Item(view.elemAryId).get();
+    if (view.elemAryIdLine != 0) {
+        field::WriteLine("Error!-->The view block names element array " +
+                         std::to_string(view.elemAryId) + ", which the model does not hold (line " +
+                         std::to_string(view.elemAryIdLine) + ")");
+    }
+    return nullptr;
+}
+
+void CheckElemAryNodes(const field::CNodeAry& nodes, const field::CElemAry& elemAry)
+{
+    const auto nodeNum = static_cast<std::uint32_t>(nodes.GetNodeNum());
+    if (const auto* uns = dynamic_cast<const field::CElemAry_UNS*>(&elemAry)) {
+        if (uns->GetElemNum() == 0 || uns->GetNodeNum() <= nodeNum) return;
+        field::FatalInputError("Node number " + std::to_string(uns->GetNodeNum()) +
+                                   " is beyond the " + std::to_string(nodeNum) +
+                                   " nodes of the node block",
+                               uns->GetMaxNodeLine());
+    }
+    // Any other kind of array: walk its elements.
+    std::vector<std::uint32_t> buffer(8);
+    for (std::uint32_t e = 0; e < elemAry.GetElemNum(); ++e) {
+        std::uint32_t count = 0;
+        elemAry.GetElemNodes(e, count, buffer.data());
+        for (std::uint32_t k = 0; k < count; ++k) {
+            if (buffer[k] >= nodeNum) {
+                field::FatalModelError("Error!-->Element " + std::to_string(e + 1) +
+                                       " refers to node " + std::to_string(buffer[k] + 1) +
+                                       ", beyond the " + std::to_string(nodeNum) +
+                                       " nodes of the node block");
+            }
+        }
+    }
+}

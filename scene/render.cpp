@@ -1,0 +1,60 @@
+#include "scene/render.h"
+
+#include <GL/gl.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "scene/view_state.h"
+
+float PolygonOffsetUnits(int depthBits)
+{
+    const float units = 4.0f;
+    if (depthBits <= 24) return units;
+    return units * std::ldexp(1.0f, std::min(depthBits, 64) - 24);
+}
+
+namespace {
+
+// The depth buffer does not change while the window lives: ask once.
+float OffsetUnitsOfCurrentBuffer()
+{
+    GLint depthBits = 0;
+    glGetIntegerv(GL_DEPTH_BITS, &depthBits);
+    return PolygonOffsetUnits(depthBits);
+}
+
+}  // namespace
+
+void DrawScene()
+{
+    static const float offsetUnits = OffsetUnitsOfCurrentBuffer();
+
+    glClearColor(0.2f, 0.7f, 1.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glEnable(GL_DEPTH_TEST);
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(1.1f, offsetUnits);
+
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glTranslatef(static_cast<float>(-viewState.center.x), static_cast<float>(-viewState.center.y),
+                 static_cast<float>(-viewState.center.z));
+
+    for (std::size_t i = 0; i < drawerList.size(); ++i) {
+        if (drawerList[i]) drawerList[i]->Draw();
+    }
+}
+
+void Reshape(int width, int height)
+{
+    if (height <= 0) return;
+    viewState.aspect = static_cast<double>(width) / static_cast<double>(height);
+    glViewport(0, 0, width, height);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    // deep enough for the whole scene: the centre sits at the origin
+    const double depth = std::max(10.0, viewState.sizeZ);
+    const double half = viewState.halfHeight;
+    glOrtho(-viewState.aspect * half, viewState.aspect * half, -half, half, -depth, depth);
+}

@@ -1,0 +1,26 @@
+// Scene assembly: the three drawers and the view fitted to them.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "scene/model_file.h"
+#include "scene/view_state.h"
+#include "model/elem_ary.h"
+#include "model/node_ary.h"
+
+// Before any drawer is built: a variable the view block names that does not
+// exist ends the run silently, a position of other than 2 or 3 components
+// with an "Error!-->" line naming the view block's line.
+void CheckViewVariables(const field::CNodeAry& nodeAry, const ViewSettings& view);
+
+// Fills drawerList with the displaced faces, the displaced edges and the
+// rest-shape edges, in that order, and fits viewState to them.
+void AssembleScene(std::int32_t posVarId, std::int32_t dispVarId, const field::CNodeAry& nodeAry,
+                   const field::CElemAry& elemAry);
+
+// Writes aspect 1, the centre and sizes of the box around every drawer that
+// has vertices, and halfHeight 0.75 times the larger of the x and y sizes
+// (1 where that is 0 or not finite, so a point still gets a projection).
+void FitView(const std::vector<std::unique_ptr<CDrawer>>& drawers, CViewState& view);

@@ -1,0 +1,86 @@
+// quenmark-snapshot MODEL OUT.png [--size WIDTHxHEIGHT]: draws the viewer's
+// picture of a model without a display and writes it as a PNG file.
+#include <GL/gl.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "scene/load.h"
+#include "snapshot/offscreen_context.h"
+#include "snapshot/png_writer.h"
+#include "scene/render.h"
+#include "scene/scene.h"
+#include "snapshot/snapshot_args.h"
+#include "model/messages.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double Milliseconds(Clock::time_point from, Clock::time_point to)
+{
+    return std::chrono::duration<double, std::milli>(to - from).count();
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    SnapshotOptions options;
+    std::string argError;
+    if (!ParseSnapshotArgs(argc, argv, options, argError)) {
+        std::fprintf(stderr, "quenmark-snapshot: %s\n%s", argError.c_str(), SnapshotUsageLine());
+        return 2;
+    }
+    if (options.help) {
+        std::fputs(SnapshotHelpText(), stdout);
+        return 0;
+    }
+
+    // loading as the viewer does it: same objects, same order, same messages
+    const Clock::time_point start = Clock::now();
+    std::unique_ptr<LoadedModel> model = LoadModel(options.modelPath);
+    const Clock::time_point loaded = Clock::now();
+
+    AssembleScene(model->view->posVarId, model->view->dispVarId, *model->nodes, *model->elemAry);
+    const Clock::time_point assembled = Clock::now();
+
+    int status = EXIT_SUCCESS;
+    std::string error;
+    Clock::time_point contextMade = assembled;
+    Clock::time_point rendered = assembled;
+    Clock::time_point written = assembled;
+    std::unique_ptr<COffscreenContext> context = COffscreenContext::Create(options.width, options.height, error);
+    if (context == nullptr) {
+        field::WriteLine("Error!-->Cannot create an offscreen OpenGL context: " + error);
+        status = EXIT_FAILURE;
+    } else {
+        contextMade = Clock::now();
+        // one frame as the window gets its first: the reshape, then the
+        // display callback up to the swap, read back from the buffer drawn
+        Reshape(options.width, options.height);
+        DrawScene();
+        const std::vector<unsigned char> rgb = context->ReadRgb();
+        rendered = Clock::now();
+        context.reset();
+        if (!WritePngRgb(options.outPath, options.width, options.height, rgb, error)) {
+            field::WriteLine("Error!-->Cannot write the picture " + options.outPath + ": " + error);
+            status = EXIT_FAILURE;
+        }
+        written = Clock::now();
+    }
+    if (options.timings) {
+        std::fprintf(stderr,
+                     "timings: load %.1f ms, scene %.1f ms, context %.1f ms, render %.1f ms, write %.1f ms, "
+                     "total %.1f ms\n",
+                     Milliseconds(start, loaded), Milliseconds(loaded, assembled), Milliseconds(assembled, contextMade),
+                     Milliseconds(contextMade, rendered), Milliseconds(rendered, written), Milliseconds(start, written));
+    }
+
+    // teardown as the viewer's: the view record, the registry, the nodes
+    model.reset();
+    return status;
+}

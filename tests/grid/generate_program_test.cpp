@@ -1,0 +1,97 @@
+// The quenmark-gen program: its arguments, and the file it writes.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "scene/model_file.h"
+#include "grid/mesh_grid.h"
+
+namespace {
+
+const std::string kProgram = QUENMARK_GEN_EXE;
+
+// A model file path of this process alone: test runs of several build trees
+// may share the temporary folder.
+std::string TempPath(const std::string& name)
+{
+    return testing::TempDir() + name + "_" + std::to_string(::getpid()) + ".model";
+}
+
+// Exit status of the program run with the arguments (stderr dropped).
+int RunGenerator(const std::string& arguments)
+{
+    const std::string command = "'" + kProgram + "' " + arguments + " 2>/dev/null";
+    const int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(GenerateProgram, RefusesBadArguments)
+{
+    const std::string out = TempPath("generate_program_refused");
+    std::filesystem::remove(out);
+    const char* const cases[] = {
+        "",                         // nothing
+        "HEX 2 2",                  // too few counts for a volume grid and no file
+        "HEX 2 2 OUT",              // the same with a file
+        "QUAD 2 2 2 OUT",           // a third count for a surface grid
+        "PYRAMID 2 2 2 OUT",        // no such type
+        "hex 2 2 2 OUT",            // types are upper case
+        "HEX 0 2 2 OUT",            // no cells
+        "HEX 2 x 2 OUT",            // not a number
+        "HEX 2 2 2x OUT",           // trailing characters
+        "HEX 100001 1 1 OUT",       // beyond the largest count
+        "HEX 100000 100000 1 OUT",  // too many nodes
+    };
+    for (const char* arguments : cases) {
+        std::string line = arguments;
+        const std::size_t at = line.find("OUT");
+        if (at != std::string::npos) line.replace(at, 3, "'" + out + "'");
+        SCOPED_TRACE(line);
+        EXPECT_EQ(EXIT_FAILURE, RunGenerator(line));
+        EXPECT_FALSE(std::filesystem::exists(out)) << "a file was written";
+    }
+}
+
+TEST(GenerateProgram, WritesTheGridThatLoads)
+{
+    struct Case {
+        const char* arguments;
+        grid::StructuredMesh mesh;
+    };
+    const Case cases[] = {
+        {"HEX 3 2 1", grid::MakeHexGrid(3, 2, 1)},
+        {"TET 2 1 2", grid::MakeTetGrid(2, 1, 2)},
+        {"QUAD 4 1", grid::MakeQuadGrid(4, 1)},
+        {"TRI 1 3", grid::MakeTriGrid(1, 3)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        const std::string out = TempPath("generate_program_written");
+        ASSERT_EQ(0, RunGenerator(std::string(c.arguments) + " '" + out + "'"));
+
+        field::CNodeAry nodes;
+        field::CElemAryRegistry registry;
+        ViewSettings view;
+        testing::internal::CaptureStdout();
+        ReadModelFile(out, nodes, registry, view);
+        testing::internal::GetCapturedStdout();
+        std::remove(out.c_str());
+
+        EXPECT_EQ(static_cast<std::int32_t>(c.mesh.nodeNum), nodes.GetNodeNum());
+        EXPECT_EQ(static_cast<std::int32_t>(2 * c.mesh.dim), nodes.GetRowSize());
+        ASSERT_NE(-1, registry.Find(1));
+        const auto* array = dynamic_cast<const field::CElemAry_UNS*>(registry.Item(1).get());
+        ASSERT_NE(nullptr, array);
+        EXPECT_EQ(c.mesh.type, array->GetElemType());
+        EXPECT_EQ(c.mesh.connectivity, array->GetConnectivity());
+        EXPECT_EQ(1, view.elemAryId);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,326 @@
+// The scene drawn offscreen, as the window draws it, and read back.
+#include <GL/gl.h>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "scene/model_file.h"
+#include "snapshot/offscreen_context.h"
+#include "scene/render.h"
+#include "scene/scene.h"
+#include "scene/view_state.h"
+#include "draw/drawer_edge.h"
+#include "draw/drawer_face.h"
+#include "picture.h"
+#include "test_model.h"
+
+namespace {
+
+using picture::kBackground;
+using picture::kEdge;
+using picture::kFace;
+using picture::Picture;
+
+class SceneRendering : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string error;
+        context = COffscreenContext::Create(400, 400, error);
+        ASSERT_NE(nullptr, context) << error;
+        drawerList.clear();
+        viewState = CViewState();
+    }
+    void TearDown() override { drawerList.clear(); }
+
+    // Assembles the scene, then runs the callbacks as the window does: a
+    // reshape to the buffer's size, then one redraw.
+    Picture Show(const field::CNodeAry& nodes, const field::CElemAry& elems)
+    {
+        AssembleScene(1, 2, nodes, elems);
+        return Redraw();
+    }
+
+    Picture Redraw()
+    {
+        Reshape(400, 400);
+        DrawScene();
+        EXPECT_EQ(static_cast<GLenum>(GL_NO_ERROR), glGetError());
+        Picture shot{400, 400, context->ReadRgb()};
+        shot.Save(testing::UnitTest::GetInstance()->current_test_info()->name());
+        return shot;
+    }
+
+    // Where model point (x, y) lands with the fitted view.
+    std::array<int, 2> At(double x, double y) const
+    {
+        return picture::ToPixel(x, y, viewState.center.x, viewState.center.y, viewState.halfHeight,
+                                400, 400);
+    }
+
+    std::unique_ptr<COffscreenContext> context;
+};
+
+TEST_F(SceneRendering, EmptyListShowsOnlyTheBackground)
+{
+    const Picture shot = Redraw();
+    EXPECT_EQ(400L * 400L, shot.Count(kBackground));
+}
+
+// The unit QUAD fills the middle two thirds: pixels about 67 to 333.
+TEST_F(SceneRendering, UnitQuadGreyInsideBlackBorderBlueOutside)
+{
+    auto nodes = testmodel::MakePosDisp(2, {0, 0, 1, 0, 1, 1, 0, 1}, 2, std::vector<double>(8, 0.0));
+    auto quad = testmodel::MakeElems("QUAD", 4, {0, 1, 2, 3});
+    const Picture shot = Show(*nodes, *quad);
+
+    for (int p : {72, 120, 200, 280, 328}) {
+        SCOPED_TRACE(p);
+        EXPECT_TRUE(shot.Is(p, 200, kFace)) << picture::Describe(shot.At(p, 200));
+        EXPECT_TRUE(shot.Is(200, p, kFace)) << picture::Describe(shot.At(200, p));
+        // the border on all four sides
+        EXPECT_TRUE(shot.NearBy(67, p, 1, kEdge));
+        EXPECT_TRUE(shot.NearBy(333, p, 1, kEdge));
+        EXPECT_TRUE(shot.NearBy(p, 67, 1, kEdge));
+        EXPECT_TRUE(shot.NearBy(p, 333, 1, kEdge));
+        // and nothing beyond it
+        for (int outside : {5, 62, 338, 395}) {
+            EXPECT_TRUE(shot.Is(outside, p, kBackground)) << outside;
+            EXPECT_TRUE(shot.Is(p, outside, kBackground)) << outside;
+        }
+    }
+}
+
+// Model y points up the picture: a triangle in the lower left corner.
+TEST_F(SceneRendering, ModelYPointsUp)
+{
+    auto nodes = testmodel::MakePosDisp(2, {0, 0, 1, 0, 0, 1}, 2, std::vector<double>(6, 0.0));
+    auto tri = testmodel::MakeElems("TRI", 3, {0, 1, 2});
+    const Picture shot = Show(*nodes, *tri);
+    const auto low = At(0.25, 0.25);
+    const auto high = At(0.75, 0.75);
+    EXPECT_TRUE(shot.Is(low[0], low[1], kFace));
+    EXPECT_TRUE(shot.Is(high[0], high[1], kBackground));
+}
+
+// A quad tilted through 30 units of depth: the fixed planes at -10 and 10
+// would cut away its upper and lower thirds.
+TEST_F(SceneRendering, ModelThirtyUnitsDeepShowsWhole)
+{
+    auto nodes = testmodel::MakePosDisp(3, {0, 0, -15, 1, 0, -15, 1, 1, 15, 0, 1, 15}, 3,
+                                        std::vector<double>(12, 0.0));
+    auto quad = testmodel::MakeElems("QUAD", 4, {0, 1, 2, 3});
+    const Picture shot = Show(*nodes, *quad);
+    ASSERT_EQ(30.0, viewState.sizeZ);
+    for (double y : {0.05, 0.3, 0.5, 0.7, 0.95}) {
+        SCOPED_TRACE(y);
+        const auto p = At(0.5, y);
+        EXPECT_TRUE(shot.Is(p[0], p[1], kFace)) << picture::Describe(shot.At(p[0], p[1]));
+    }
+}
+
+// A HEX column 30 deep seen end on: its near face, 15 in front of the
+// centre, is the square that shows.
+TEST_F(SceneRendering, DeepHexColumnShowsItsNearFace)
+{
+    std::vector<double> pos;
+    for (double z : {0.0, 30.0}) {
+        for (auto [x, y] : {std::pair{0.0, 0.0}, {1.0, 0.0}, {1.0, 1.0}, {0.0, 1.0}}) {
+            pos.insert(pos.end(), {x, y, z});
+        }
+    }
+    auto nodes = testmodel::MakePosDisp(3, pos, 3, std::vector<double>(24, 0.0));
+    auto hex = testmodel::MakeElems("HEX", 8, {0, 1, 2, 3, 4, 5, 6, 7});
+    const Picture shot = Show(*nodes, *hex);
+    EXPECT_TRUE(shot.Is(200, 200, kFace)) << picture::Describe(shot.At(200, 200));
+    EXPECT_TRUE(shot.NearBy(67, 200, 1, kEdge));
+}
+
+// Edges lying in the faces stay visible: the inner lines of a flat patch.
+TEST_F(SceneRendering, FlatPatchShowsItsInnerEdges)
+{
+    // 2 x 2 QUAD patch in the plane z = 0, nodes 0..8 row by row
+    std::vector<double> pos;
+    for (int j = 0; j <= 2; ++j) {
+        for (int i = 0; i <= 2; ++i) pos.insert(pos.end(), {double(i), double(j), 0.0});
+    }
+    auto nodes = testmodel::MakePosDisp(3, pos, 3, std::vector<double>(27, 0.0));
+    auto patch = testmodel::MakeElems("QUAD", 4, {0, 1, 4, 3, 1, 2, 5, 4, 3, 4, 7, 6, 4, 5, 8, 7});
+    const Picture shot = Show(*nodes, *patch);
+    int blackAcross = 0;
+    int blackDown = 0;
+    for (int p = 75; p <= 325; ++p) {
+        if (p > 190 && p < 210) continue;  // where the two lines cross
+        blackAcross += shot.NearBy(200, p, 1, kEdge) ? 1 : 0;
+        blackDown += shot.NearBy(p, 200, 1, kEdge) ? 1 : 0;
+    }
+    EXPECT_EQ(232, blackAcross);
+    EXPECT_EQ(232, blackDown);
+    EXPECT_TRUE(shot.Is(133, 133, kFace));
+    EXPECT_TRUE(shot.Is(267, 267, kFace));
+}
+
+// The rest shape's edges pass the depth test against the displaced surface:
+// hidden behind it, visible in front of it.
+TEST_F(SceneRendering, RestEdgesBehindTheSurfaceAreHidden)
+{
+    // the unit quad at z = 0; displaced to [-1, 2]^2 and moved along z by dz
+    const std::vector<double> pos = {0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0};
+    for (double dz : {1.0, -1.0}) {
+        SCOPED_TRACE(dz);
+        drawerList.clear();
+        auto nodes = testmodel::MakePosDisp(
+            3, pos, 3, {-1, -1, dz, 1, -1, dz, 1, 1, dz, -1, 1, dz});
+        auto quad = testmodel::MakeElems("QUAD", 4, {0, 1, 2, 3});
+        const Picture shot = Show(*nodes, *quad);
+        // the rest quad's lower edge, well inside the displaced one
+        const auto p = At(0.5, 0.0);
+        const bool restInFront = dz < 0;
+        EXPECT_EQ(restInFront, shot.NearBy(p[0], p[1], 1, kEdge));
+        const auto inside = At(0.5, 0.5);
+        EXPECT_TRUE(shot.Is(inside[0], inside[1], kFace));
+    }
+}
+
+// The bundled example: the bent beam in grey with its edges, and the
+// straight beam at rest as a black wire frame.
+TEST_F(SceneRendering, CantileverShowsBothShapes)
+{
+    field::CNodeAry nodes;
+    field::CElemAryRegistry registry;
+    ViewSettings view;
+    ReadModelFile(std::string(QUENMARK_SOURCE_DIR) + "/examples/cantilever.model", nodes, registry,
+                  view);
+    const field::CElemAry* beam = PickElemAry(registry, view);
+    ASSERT_NE(nullptr, beam);
+    AssembleScene(view.posVarId, view.dispVarId, nodes, *beam);
+    const Picture shot = Redraw();
+
+    // near the clamp both shapes coincide: grey
+    const auto clamp = At(0.5, 0.5);
+    EXPECT_TRUE(shot.Is(clamp[0], clamp[1], kFace));
+    // the rest beam's top edge over the free end, where the bent beam is not
+    const auto restTop = At(9.0, 2.0);
+    EXPECT_TRUE(shot.NearBy(restTop[0], restTop[1], 1, kEdge));
+    // inside the rest beam's cells there: only background, it is a wire frame
+    const auto restCell = At(9.5, 1.5);
+    EXPECT_TRUE(shot.Is(restCell[0], restCell[1], kBackground));
+    // the bent free end, about 2.3 lower: grey
+    const auto bentCell = At(9.5, -0.8);
+    EXPECT_TRUE(shot.Is(bentCell[0], bentCell[1], kFace))
+        << picture::Describe(shot.At(bentCell[0], bentCell[1]));
+}
+
+// Reshape's projection: the window's aspect, the fitted half-height, and
+// near and far planes at least 10 and at least the scene's depth away.
+struct ReshapeCase {
+    std::string name;
+    int width;
+    int height;
+    double halfHeight;
+    double sizeZ;
+    double aspect;  // expected
+    double depth;   // expected distance of near and far planes
+};
+
+void PrintTo(const ReshapeCase& row, std::ostream* os) { *os << row.name; }
+
+const ReshapeCase kReshapeCases[] = {
+    {"Square", 400, 400, 0.75, 0, 1.0, 10},
+    {"TwiceAsWide", 800, 400, 0.75, 0, 2.0, 10},
+    {"Narrow", 200, 400, 3.0, 20, 0.5, 20},
+    {"ThirtyDeep", 400, 400, 0.75, 30, 1.0, 30},
+    {"MillimetreModel", 640, 480, 600, 1500, 640.0 / 480.0, 1500},
+};
+
+class ReshapeProjection : public SceneRendering, public testing::WithParamInterface<ReshapeCase> {};
+
+TEST_P(ReshapeProjection, OrthographicFromViewState)
+{
+    const ReshapeCase& row = GetParam();
+    viewState.halfHeight = row.halfHeight;
+    viewState.sizeZ = row.sizeZ;
+    glMatrixMode(GL_MODELVIEW);
+    Reshape(row.width, row.height);
+    EXPECT_DOUBLE_EQ(row.aspect, viewState.aspect);
+    GLint mode = 0;
+    glGetIntegerv(GL_MATRIX_MODE, &mode);
+    EXPECT_EQ(GL_PROJECTION, mode);
+    GLint viewport[4] = {};
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    EXPECT_EQ(row.width, viewport[2]);
+    EXPECT_EQ(row.height, viewport[3]);
+    double m[16] = {};
+    glGetDoublev(GL_PROJECTION_MATRIX, m);
+    EXPECT_NEAR(1.0 / (row.aspect * row.halfHeight), m[0], 1e-6 * m[0]);
+    EXPECT_NEAR(1.0 / row.halfHeight, m[5], 1e-6 * m[5]);
+    EXPECT_NEAR(-1.0 / row.depth, m[10], 1e-6 / row.depth);
+    // centred: no translation in x, y or z
+    EXPECT_EQ(0.0, m[12]);
+    EXPECT_EQ(0.0, m[13]);
+    EXPECT_EQ(0.0, m[14]);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ReshapeProjection, testing::ValuesIn(kReshapeCases),
+                         [](const testing::TestParamInfo<ReshapeCase>& row) { return row.param.name; });
+
+// A minimised window reports a height of 0: nothing changes.
+TEST_F(SceneRendering, ZeroHeightLeavesViewAndProjection)
+{
+    Reshape(400, 400);
+    double before[16] = {};
+    glGetDoublev(GL_PROJECTION_MATRIX, before);
+    Reshape(400, 0);
+    EXPECT_EQ(1.0, viewState.aspect);
+    double after[16] = {};
+    glGetDoublev(GL_PROJECTION_MATRIX, after);
+    for (int i = 0; i < 16; ++i) EXPECT_EQ(before[i], after[i]) << i;
+    EXPECT_EQ(static_cast<GLenum>(GL_NO_ERROR), glGetError());
+}
+
+// What the drawers leave behind: their colour, and no client array on.
+TEST_F(SceneRendering, DrawersSetColourAndLeaveClientArraysOff)
+{
+    auto nodes = testmodel::MakePosDisp(2, {0, 0, 1, 0, 0, 1}, 2, std::vector<double>(6, 0.0));
+    auto tri = testmodel::MakeElems("TRI", 3, {0, 1, 2});
+    auto none = testmodel::MakeElems("TRI", 3, {});
+    const auto colour = [] {
+        std::array<double, 4> c{};
+        glGetDoublev(GL_CURRENT_COLOR, c.data());
+        return std::array<double, 3>{c[0], c[1], c[2]};
+    };
+    const auto arraysOn = [] {
+        return std::pair{glIsEnabled(GL_VERTEX_ARRAY) == GL_TRUE, glIsEnabled(GL_COLOR_ARRAY) == GL_TRUE};
+    };
+
+    for (const field::CElemAry* elems : {static_cast<const field::CElemAry*>(tri.get()),
+                                         static_cast<const field::CElemAry*>(none.get())}) {
+        CDrawerFace faces(1, 2, *nodes, *elems);
+        glColor3d(1, 0, 0);
+        glEnableClientState(GL_COLOR_ARRAY);
+        EXPECT_TRUE(faces.Draw());
+        EXPECT_NEAR(0.8, colour()[0], 1e-6);
+        EXPECT_NEAR(0.8, colour()[2], 1e-6);
+        EXPECT_EQ((std::pair{false, false}), arraysOn());
+    }
+
+    CDrawerEdge edges(1, *nodes, *tri);
+    glColor3d(1, 0, 0);
+    EXPECT_TRUE(edges.Draw());
+    EXPECT_EQ((std::array<double, 3>{0, 0, 0}), colour());
+    EXPECT_EQ((std::pair{false, false}), arraysOn());
+
+    // without edges not a single call: colour and client state stay
+    CDrawerEdge noEdges(1, *nodes, *none);
+    glColor3d(1, 0, 0);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    EXPECT_TRUE(noEdges.Draw());
+    EXPECT_EQ((std::array<double, 3>{1, 0, 0}), colour());
+    EXPECT_EQ((std::pair{true, false}), arraysOn());
+    glDisableClientState(GL_VERTEX_ARRAY);
+    EXPECT_EQ(static_cast<GLenum>(GL_NO_ERROR), glGetError());
+}
+
+}  // namespace

@@ -1,0 +1,254 @@
+#include "scene/scene.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "scene/render.h"
+#include "draw/drawer_edge.h"
+#include "draw/drawer_face.h"
+#include "model/messages.h"
+#include "test_model.h"
+
+namespace {
+
+// A drawer that reports given extents.
+class CBoxDrawer : public CDrawer {
+public:
+    CBoxDrawer(std::array<double, 3> sizeIn, std::array<double, 3> centerIn, std::uint32_t count = 4)
+        : size(sizeIn), center(centerIn), vertexCount(count)
+    {
+    }
+    bool Draw() const override { return true; }
+    void GetExtents(const std::array<double, 9>& rotation, double& sx, double& sy, double& sz,
+                    double& cx, double& cy, double& cz) const override
+    {
+        // the fit measures along the model's own axes
+        EXPECT_EQ((std::array<double, 9>{1, 0, 0, 0, 1, 0, 0, 0, 1}), rotation);
+        sx = size[0], sy = size[1], sz = size[2];
+        cx = center[0], cy = center[1], cz = center[2];
+    }
+    std::uint32_t GetVertexCount() const override { return vertexCount; }
+
+private:
+    std::array<double, 3> size;
+    std::array<double, 3> center;
+    std::uint32_t vertexCount;
+};
+
+struct Box {
+    std::array<double, 3> size;
+    std::array<double, 3> center;
+    std::uint32_t vertexCount = 4;
+};
+
+struct FitCase {
+    std::string name;
+    std::vector<Box> boxes;
+    std::array<double, 3> center;
+    std::array<double, 3> size;
+    double halfHeight;
+};
+
+void PrintTo(const FitCase& row, std::ostream* os) { *os << row.name; }
+
+const FitCase kFitCases[] = {
+    {"UnitQuad", {{{1, 1, 0}, {0.5, 0.5, 0}}, {{1, 1, 0}, {0.5, 0.5, 0}}, {{1, 1, 0}, {0.5, 0.5, 0}}},
+     {0.5, 0.5, 0}, {1, 1, 0}, 0.75},
+    {"WideRectangle", {{{2, 1, 0}, {1, 0.5, 0}}}, {1, 0.5, 0}, {2, 1, 0}, 1.5},
+    {"TallRectangle", {{{1, 2, 0}, {0.5, 1, 0}}}, {0.5, 1, 0}, {1, 2, 0}, 1.5},
+    // the displaced layers moved by (3, 0, 0) and the rest shape are united
+    {"DisplacedByThree",
+     {{{1, 1, 0}, {3.5, 0.5, 0}}, {{1, 1, 0}, {3.5, 0.5, 0}}, {{1, 1, 0}, {0.5, 0.5, 0}}},
+     {2, 0.5, 0}, {4, 1, 0}, 3.0},
+    // each axis widens on its own; a later box can lower one end only
+    {"EndsTakenPerAxis",
+     {{{2, 2, 2}, {0, 0, 0}}, {{1, 1, 6}, {3, 0, 0}}, {{1, 5, 1}, {0, -2, 0}}},
+     {1.25, -1.75, 0}, {4.5, 5.5, 6}, 0.75 * 5.5},
+    // sizeY 0: the quotient is +inf, the base sizeX
+    {"AllOnALineAlongX", {{{4, 0, 0}, {2, 1, 1}}}, {2, 1, 1}, {4, 0, 0}, 3.0},
+    {"AllOnALineAlongY", {{{0, 4, 0}, {1, 2, 0}}}, {1, 2, 0}, {0, 4, 0}, 3.0},
+    // no x or y extent: a unit region rather than an empty projection
+    {"SinglePoint", {{{0, 0, 0}, {5, 6, 7}}}, {5, 6, 7}, {0, 0, 0}, 1.0},
+    {"LineAlongZ", {{{0, 0, 30}, {1, 1, 0}}}, {1, 1, 0}, {0, 0, 30}, 1.0},
+    // drawers without vertices have no extents and are left out
+    {"EmptyDrawersLeftOut",
+     {{{9, 9, 9}, {-50, -50, -50}, 0}, {{1, 1, 0}, {0.5, 0.5, 0}}, {{9, 9, 9}, {50, 50, 50}, 0}},
+     {0.5, 0.5, 0}, {1, 1, 0}, 0.75},
+    {"NothingToMeasure", {{{9, 9, 9}, {7, 7, 7}, 0}}, {0, 0, 0}, {0, 0, 0}, 1.0},
+    {"InfiniteCoordinate", {{{std::numeric_limits<double>::infinity(), 1, 0}, {0, 0, 0}}},
+     {std::numeric_limits<double>::quiet_NaN(), 0, 0}, {std::numeric_limits<double>::infinity(), 1, 0}, 1.0},
+};
+
+class SceneFit : public testing::TestWithParam<FitCase> {};
+
+void ExpectSame(double expected, double actual)
+{
+    if (std::isnan(expected)) {
+        EXPECT_TRUE(std::isnan(actual)) << actual;
+    } else {
+        EXPECT_DOUBLE_EQ(expected, actual);
+    }
+}
+
+TEST_P(SceneFit, CentresOnTheBoxAndFitsTheLargerSide)
+{
+    const FitCase& row = GetParam();
+    std::vector<std::unique_ptr<CDrawer>> drawers;
+    for (const Box& box : row.boxes) {
+        drawers.push_back(std::make_unique<CBoxDrawer>(box.size, box.center, box.vertexCount));
+    }
+    CViewState view;
+    view.aspect = 2.5;
+    FitView(drawers, view);
+    EXPECT_EQ(1.0, view.aspect);
+    ExpectSame(row.center[0], view.center.x);
+    ExpectSame(row.center[1], view.center.y);
+    ExpectSame(row.center[2], view.center.z);
+    ExpectSame(row.size[0], view.sizeX);
+    ExpectSame(row.size[1], view.sizeY);
+    ExpectSame(row.size[2], view.sizeZ);
+    EXPECT_DOUBLE_EQ(row.halfHeight, view.halfHeight);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SceneFit, testing::ValuesIn(kFitCases),
+                         [](const testing::TestParamInfo<FitCase>& row) { return row.param.name; });
+
+TEST(ViewState, StartsAtItsDefaults)
+{
+    CViewState view;
+    EXPECT_EQ(1.0, view.aspect);
+    EXPECT_EQ(1.0, view.halfHeight);
+    EXPECT_EQ(1.0, view.sizeX);
+    EXPECT_EQ(1.0, view.sizeY);
+    EXPECT_EQ(1.0, view.sizeZ);
+    EXPECT_EQ(0.0, view.center.x);
+    EXPECT_EQ(0.0, view.center.y);
+    EXPECT_EQ(0.0, view.center.z);
+}
+
+TEST(PolygonOffset, UnitsScaleWithDepthBeyondTwentyFourBits)
+{
+    const std::pair<int, float> rows[] = {{0, 4.0f}, {16, 4.0f}, {24, 4.0f}, {25, 8.0f}, {32, 1024.0f}};
+    for (auto [bits, units] : rows) {
+        SCOPED_TRACE(bits);
+        EXPECT_EQ(units, PolygonOffsetUnits(bits));
+    }
+}
+
+// A single QUAD on (0, 0), (1, 0), (1, 1), (0, 1), through the real drawers
+// (its edge list given, so only the assembly is under test here).
+class SceneAssembly : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        quad.type = ElemType::QUAD;
+        quad.nodesPerElem = 4;
+        quad.connectivity = {0, 1, 2, 3};
+        quad.edges = {{0, 1}, {1, 2}, {2, 3}, {3, 0}};
+        drawerList.clear();
+        viewState = CViewState();
+    }
+    void TearDown() override { drawerList.clear(); }
+
+    testmodel::CFakeElemAry quad;
+};
+
+TEST_F(SceneAssembly, ThreeLayersInOrderAndTheFit)
+{
+    auto nodes = testmodel::MakePosDisp(2, {0, 0, 1, 0, 1, 1, 0, 1}, 2, std::vector<double>(8, 0.0));
+    // a longer list is cut back to three
+    for (int i = 0; i < 5; ++i) drawerList.push_back(nullptr);
+    AssembleScene(1, 2, *nodes, quad);
+    ASSERT_EQ(3u, drawerList.size());
+    EXPECT_NE(nullptr, dynamic_cast<const CDrawerFace*>(drawerList[0].get()));
+    EXPECT_NE(nullptr, dynamic_cast<const CDrawerEdge*>(drawerList[1].get()));
+    EXPECT_NE(nullptr, dynamic_cast<const CDrawerEdge*>(drawerList[2].get()));
+    EXPECT_EQ(1.0, viewState.aspect);
+    EXPECT_EQ(0.5, viewState.center.x);
+    EXPECT_EQ(0.5, viewState.center.y);
+    EXPECT_EQ(0.0, viewState.center.z);
+    EXPECT_EQ(1.0, viewState.sizeX);
+    EXPECT_EQ(1.0, viewState.sizeY);
+    EXPECT_EQ(0.0, viewState.sizeZ);
+    EXPECT_EQ(0.75, viewState.halfHeight);
+}
+
+TEST_F(SceneAssembly, DisplacedAndRestEdgesDiffer)
+{
+    auto nodes = testmodel::MakePosDisp(2, {0, 0, 1, 0, 1, 1, 0, 1}, 2, {3, 0, 3, 0, 3, 0, 3, 0});
+    AssembleScene(1, 2, *nodes, quad);
+    const auto& displaced = static_cast<const CDrawerEdge&>(*drawerList[1]);
+    const auto& rest = static_cast<const CDrawerEdge&>(*drawerList[2]);
+    EXPECT_EQ((std::vector<double>{3, 0, 4, 0, 4, 0, 4, 1, 4, 1, 3, 1, 3, 1, 3, 0}),
+              displaced.Vertices().coords);
+    EXPECT_EQ((std::vector<double>{0, 0, 1, 0, 1, 0, 1, 1, 1, 1, 0, 1, 0, 1, 0, 0}),
+              rest.Vertices().coords);
+    EXPECT_EQ(2.0, viewState.center.x);
+    EXPECT_EQ(4.0, viewState.sizeX);
+    EXPECT_EQ(3.0, viewState.halfHeight);
+}
+
+TEST_F(SceneAssembly, EdgelessArrayIsFittedToTheFaces)
+{
+    auto nodes = testmodel::MakePosDisp(2, {0, 0, 2, 0, 2, 1, 0, 1}, 2, std::vector<double>(8, 0.0));
+    quad.edges.clear();
+    AssembleScene(1, 2, *nodes, quad);
+    EXPECT_EQ(0u, drawerList[1]->GetVertexCount());
+    EXPECT_EQ(1.0, viewState.center.x);
+    EXPECT_EQ(0.5, viewState.center.y);
+    EXPECT_EQ(1.5, viewState.halfHeight);
+}
+
+struct VariableCase {
+    std::string name;
+    std::int32_t posVarId;
+    std::int32_t dispVarId;
+    std::string message;
+};
+
+void PrintTo(const VariableCase& row, std::ostream* os) { *os << row.name; }
+
+const VariableCase kVariableCases[] = {
+    {"MissingPosition", 4, 2, "^$"},
+    {"MissingDisplacement", 1, 4, "^$"},
+    {"NegativeId", -1, 2, "^$"},
+    {"PositionOfOneComponent", 3, 2,
+     "^Error!-->The position variable 3 \\(temperature\\) has 1 components; a position needs 2 "
+     "or 3 \\(line 41\\)\n$"},
+};
+
+class ViewVariablesDeathTest : public testing::TestWithParam<VariableCase> {};
+
+TEST_P(ViewVariablesDeathTest, EndsRunBeforeAnyDrawer)
+{
+    const VariableCase& row = GetParam();
+    auto nodes = testmodel::MakeNodeAry(
+        1, {{1, 2, "pos", {0, 0}}, {2, 2, "disp", {0, 0}}, {3, 1, "temperature", {20}}});
+    ViewSettings view;
+    view.posVarId = row.posVarId;
+    view.dispVarId = row.dispVarId;
+    view.posVarIdLine = 41;
+    EXPECT_EXIT(testmodel::WithStdoutOnStderr([&] { CheckViewVariables(*nodes, view); }),
+                testing::ExitedWithCode(EXIT_FAILURE), row.message);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ViewVariablesDeathTest, testing::ValuesIn(kVariableCases),
+                         [](const testing::TestParamInfo<VariableCase>& row) { return row.param.name; });
+
+TEST(ViewVariables, ThreeComponentPositionPasses)
+{
+    auto nodes = testmodel::MakeNodeAry(1, {{1, 3, "pos", {0, 0, 0}}, {2, 1, "disp", {0}}});
+    ViewSettings view;
+    view.posVarId = 1;
+    view.dispVarId = 2;
+    CheckViewVariables(*nodes, view);
+}
+
+}  // namespace
