@@ -2,9 +2,9 @@
 
 #include <memory>
 
+#include "app/window.h"
 #include "scene/load.h"
 #include "scene/scene.h"
-#include "app/window.h"
 
 int QuenmarkMain(int argc, char** argv)
 {

@@ -10,10 +10,10 @@
 #include <stdexcept>
 #include <string>
 
+#include "bench/bench_support.h"
 #include "import/gmsh_import.h"
 #include "import/import_cli.h"
 #include "import/model_writer.h"
-#include "bench/bench_support.h"
 
 namespace {
 
@@ -78,7 +78,8 @@ void GmshRead(benchmark::State& state, const CubeSize& size)
     bench::CQuietStdout quiet;
     for (auto _ : state) {
         ImportedMesh mesh;
-        if (!ReadGmshMesh(input, MeshReadOptions{}, mesh)) throw std::runtime_error("cannot read " + input);
+        if (!ReadGmshMesh(input, MeshReadOptions{}, mesh))
+            throw std::runtime_error("cannot read " + input);
         benchmark::DoNotOptimize(mesh.positions.data());
     }
     Counters(state, size, input);
@@ -90,7 +91,8 @@ void WriteModel(benchmark::State& state, const CubeSize& size)
     const std::string output = OutputPath(size);
     bench::CQuietStdout quiet;
     ImportedMesh mesh;
-    if (!ReadGmshMesh(input, MeshReadOptions{}, mesh)) throw std::runtime_error("cannot read " + input);
+    if (!ReadGmshMesh(input, MeshReadOptions{}, mesh))
+        throw std::runtime_error("cannot read " + input);
     for (auto _ : state) {
         if (WriteImportedModel(output, mesh, ElemType::TET, "benchmark") == 0)
             throw std::runtime_error("cannot write " + output);
@@ -123,9 +125,10 @@ void LoadImported(benchmark::State& state, const CubeSize& size)
 const int kRegistered = [] {
     for (const CubeSize& size : kSizes) {
         const std::string suffix = std::string("/TET/") + size.label;
-        for (auto [name, fn] : {std::pair{"GmshRead", &GmshRead}, std::pair{"WriteModel", &WriteModel},
-                                std::pair{"ImportProgram", &ImportProgram},
-                                std::pair{"LoadImported", &LoadImported}}) {
+        for (auto [name, fn] :
+             {std::pair{"GmshRead", &GmshRead}, std::pair{"WriteModel", &WriteModel},
+              std::pair{"ImportProgram", &ImportProgram},
+              std::pair{"LoadImported", &LoadImported}}) {
             bench::RegisterRealTime(name + suffix, fn, size);
         }
     }

@@ -7,12 +7,12 @@
 #include <string>
 #include <utility>
 
-#include "scene/model_file.h"
-#include "scene/scene.h"
-#include "scene/view_state.h"
 #include "bench/bench_support.h"
 #include "draw/drawer_edge.h"
 #include "draw/drawer_face.h"
+#include "scene/model_file.h"
+#include "scene/scene.h"
+#include "scene/view_state.h"
 
 namespace {
 

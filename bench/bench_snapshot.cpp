@@ -9,13 +9,13 @@
 #include <memory>
 #include <string>
 
-#include "scene/model_file.h"
-#include "snapshot/offscreen_context.h"
-#include "snapshot/png_writer.h"
-#include "scene/render.h"
-#include "scene/scene.h"
 #include "bench/bench_support.h"
 #include "model/messages.h"
+#include "scene/model_file.h"
+#include "scene/render.h"
+#include "scene/scene.h"
+#include "snapshot/offscreen_context.h"
+#include "snapshot/png_writer.h"
 
 namespace {
 

@@ -36,18 +36,18 @@ grid::StructuredMesh GridSize::Make() const { return grid::MakeGrid(type, nx, ny
 const std::vector<GridSize>& BenchGrids()
 {
     static const std::vector<GridSize> grids = {
-        {ElemType::HEX, "1e4", 22, 22, 22},     // 10,648 cells
-        {ElemType::HEX, "1e5", 46, 46, 46},     // 97,336
-        {ElemType::HEX, "1e6", 100, 100, 100},  // 1,000,000
-        {ElemType::TET, "1e4", 12, 12, 12},     // 10,368
-        {ElemType::TET, "1e5", 26, 26, 26},     // 105,456
-        {ElemType::TET, "1e6", 55, 55, 55},     // 998,250
-        {ElemType::QUAD, "1e4", 100, 100, 1},   // 10,000
-        {ElemType::QUAD, "1e5", 316, 316, 1},   // 99,856
-        {ElemType::QUAD, "1e6", 1000, 1000, 1}, // 1,000,000
-        {ElemType::TRI, "1e4", 71, 71, 1},      // 10,082
-        {ElemType::TRI, "1e5", 224, 224, 1},    // 100,352
-        {ElemType::TRI, "1e6", 707, 707, 1},    // 999,698
+        {ElemType::HEX, "1e4", 22, 22, 22},      // 10,648 cells
+        {ElemType::HEX, "1e5", 46, 46, 46},      // 97,336
+        {ElemType::HEX, "1e6", 100, 100, 100},   // 1,000,000
+        {ElemType::TET, "1e4", 12, 12, 12},      // 10,368
+        {ElemType::TET, "1e5", 26, 26, 26},      // 105,456
+        {ElemType::TET, "1e6", 55, 55, 55},      // 998,250
+        {ElemType::QUAD, "1e4", 100, 100, 1},    // 10,000
+        {ElemType::QUAD, "1e5", 316, 316, 1},    // 99,856
+        {ElemType::QUAD, "1e6", 1000, 1000, 1},  // 1,000,000
+        {ElemType::TRI, "1e4", 71, 71, 1},       // 10,082
+        {ElemType::TRI, "1e5", 224, 224, 1},     // 100,352
+        {ElemType::TRI, "1e6", 707, 707, 1},     // 999,698
     };
     return grids;
 }
@@ -69,7 +69,8 @@ std::string CachedModelFile(const GridSize& size)
 {
     std::string path = CacheDir() + "/" + ElemTypeName(size.type) + "_" + std::to_string(size.nx) +
                        "x" + std::to_string(size.ny);
-    if (size.type == ElemType::HEX || size.type == ElemType::TET) path += "x" + std::to_string(size.nz);
+    if (size.type == ElemType::HEX || size.type == ElemType::TET)
+        path += "x" + std::to_string(size.nz);
     path += std::string("_") + kFormatVersion + ".model";
     if (std::filesystem::exists(path)) return path;
     // Parallel smoke runs may generate the same file: each writes its own

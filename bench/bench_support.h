@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "quiet_stdout.h"
 #include "grid/mesh_grid.h"
+#include "quiet_stdout.h"
 
 namespace bench {
 

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "bench/bench_support.h"
-#include "model/elem_ary_uns.h"
 #include "grid/mesh_grid.h"
+#include "model/elem_ary_uns.h"
 
 namespace {
 
@@ -70,9 +70,10 @@ void EdgeList(benchmark::State& state, const bench::GridSize& size)
 
 const int kRegistered = [] {
     using Fn = void (*)(benchmark::State&, const bench::GridSize&);
-    const std::pair<const char*, Fn> operations[] = {
-        {"MakeNodeElemIndex", NodeElemIndex},
-        {"MakeNeighbors", Neighbors}, {"MakeBoundary", Boundary}, {"MakeEdgeList", EdgeList}};
+    const std::pair<const char*, Fn> operations[] = {{"MakeNodeElemIndex", NodeElemIndex},
+                                                     {"MakeNeighbors", Neighbors},
+                                                     {"MakeBoundary", Boundary},
+                                                     {"MakeEdgeList", EdgeList}};
     for (const auto& [name, fn] : operations) {
         for (const bench::GridSize& size : bench::BenchGrids()) {
             if (size.type != ElemType::HEX && size.type != ElemType::TET) continue;

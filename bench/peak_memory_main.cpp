@@ -11,13 +11,13 @@
 #include <memory>
 #include <string>
 
-#include "scene/model_file.h"
-#include "scene/scene.h"
-#include "scene/view_state.h"
 #include "bench/bench_support.h"
 #include "draw/drawer_edge.h"
 #include "draw/drawer_face.h"
 #include "model/messages.h"
+#include "scene/model_file.h"
+#include "scene/scene.h"
+#include "scene/view_state.h"
 
 namespace {
 
@@ -45,7 +45,8 @@ int main(int argc, char** argv)
     std::string path = argv[1];
     std::string label = path;
     if (path == "--list") {
-        for (const bench::GridSize& size : bench::BenchGrids()) std::printf("%s\n", size.Name().c_str());
+        for (const bench::GridSize& size : bench::BenchGrids())
+            std::printf("%s\n", size.Name().c_str());
         return 0;
     }
     for (const bench::GridSize& size : bench::BenchGrids()) {
@@ -85,10 +86,11 @@ int main(int argc, char** argv)
     registry.reset();
     nodes.reset();
     quiet.reset();
-    std::printf("%-10s cells %8llu  start %6.1f MB  peak load %7.1f MB  peak scene %7.1f MB  "
-                "end %7.1f MB  needed %7.1f MB  peak/needed %.3f  (peak-start)/needed %.3f\n",
-                label.c_str(), static_cast<unsigned long long>(cells), Mb(start), Mb(loaded),
-                Mb(peak), Mb(end), Mb(needed), static_cast<double>(peak) / static_cast<double>(needed),
-                static_cast<double>(peak - start) / static_cast<double>(needed));
+    std::printf(
+        "%-10s cells %8llu  start %6.1f MB  peak load %7.1f MB  peak scene %7.1f MB  "
+        "end %7.1f MB  needed %7.1f MB  peak/needed %.3f  (peak-start)/needed %.3f\n",
+        label.c_str(), static_cast<unsigned long long>(cells), Mb(start), Mb(loaded), Mb(peak),
+        Mb(end), Mb(needed), static_cast<double>(peak) / static_cast<double>(needed),
+        static_cast<double>(peak - start) / static_cast<double>(needed));
     return 0;
 }

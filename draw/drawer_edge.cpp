@@ -18,7 +18,8 @@ std::vector<NodePair> EdgesOf(const field::CElemAry& elemAry, std::uint32_t& edg
     if (edges.size() < edgeNum) edgeNum = static_cast<std::uint32_t>(edges.size());
     // two vertices each must stay countable in 32 bits
     if (edgeNum > UINT32_MAX / 2) {
-        field::FatalModelError("Error!-->" + std::to_string(edgeNum) + " edges are too many to draw");
+        field::FatalModelError("Error!-->" + std::to_string(edgeNum) +
+                               " edges are too many to draw");
     }
     return edges;
 }
@@ -64,8 +65,7 @@ CDrawerEdge::CDrawerEdge(std::uint32_t posVarId, const std::uint32_t* dispVarId,
 }
 
 void CDrawerEdge::GetExtents(const std::array<double, 9>& rotation, double& sizeX, double& sizeY,
-                             double& sizeZ, double& centerX, double& centerY,
-                             double& centerZ) const
+                             double& sizeZ, double& centerX, double& centerY, double& centerZ) const
 {
     vertices.GetExtents(rotation, sizeX, sizeY, sizeZ, centerX, centerY, centerZ);
 }

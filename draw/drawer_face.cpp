@@ -68,14 +68,12 @@ CDrawerFace::CDrawerFace(std::uint32_t posVarId, std::uint32_t dispVarId,
         faceNum = boundary->GetElemNum();
         break;
     }
-    default:
-        break;
+    default: break;
     }
 }
 
 void CDrawerFace::GetExtents(const std::array<double, 9>& rotation, double& sizeX, double& sizeY,
-                             double& sizeZ, double& centerX, double& centerY,
-                             double& centerZ) const
+                             double& sizeZ, double& centerX, double& centerY, double& centerZ) const
 {
     vertices.GetExtents(rotation, sizeX, sizeY, sizeZ, centerX, centerY, centerZ);
 }

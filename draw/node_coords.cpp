@@ -7,11 +7,8 @@
 
 CNodeCoords::CNodeCoords(const field::CNodeAry& nodeAry, std::uint32_t posVarId,
                          const std::uint32_t* dispVarId)
-    : values(nodeAry.GetValues().data()),
-      rowSize(static_cast<std::size_t>(nodeAry.GetRowSize())),
-      posOffset(0),
-      dim(0),
-      nodeNum(static_cast<std::uint32_t>(nodeAry.GetNodeNum()))
+    : values(nodeAry.GetValues().data()), rowSize(static_cast<std::size_t>(nodeAry.GetRowSize())),
+      posOffset(0), dim(0), nodeNum(static_cast<std::uint32_t>(nodeAry.GetNodeNum()))
 {
     // The view block names the variables; one that does not exist ends the
     // run without a message of its own.
@@ -23,8 +20,8 @@ CNodeCoords::CNodeCoords(const field::CNodeAry& nodeAry, std::uint32_t posVarId,
         if (disp == nullptr) field::FatalModelError("");
     }
     if (pos->compNum != 2 && pos->compNum != 3) {
-        field::FatalModelError("Error!-->The position variable " + std::to_string(posVarId) +
-                               " (" + pos->name + ") has " + std::to_string(pos->compNum) +
+        field::FatalModelError("Error!-->The position variable " + std::to_string(posVarId) + " (" +
+                               pos->name + ") has " + std::to_string(pos->compNum) +
                                " components; a position needs 2 or 3");
     }
     dim = static_cast<std::int32_t>(pos->compNum);
@@ -59,6 +56,5 @@ void CheckNodeNumber(std::uint32_t node, std::uint32_t nodeNum, const char* what
     if (node < nodeNum) return;
     field::FatalModelError("Error!-->" + std::string(what) + " " + std::to_string(number) +
                            " refers to node " + std::to_string(std::uint64_t{node} + 1) +
-                           ", beyond the " + std::to_string(nodeNum) +
-                           " nodes of the node block");
+                           ", beyond the " + std::to_string(nodeNum) + " nodes of the node block");
 }

@@ -12,9 +12,10 @@ namespace {
 
 int Usage()
 {
-    std::fputs("usage: quenmark-gen HEX|TET NX NY NZ OUT.model\n"
-               "       quenmark-gen QUAD|TRI NX NY OUT.model\n",
-               stderr);
+    std::fputs(
+        "usage: quenmark-gen HEX|TET NX NY NZ OUT.model\n"
+        "       quenmark-gen QUAD|TRI NX NY OUT.model\n",
+        stderr);
     return EXIT_FAILURE;
 }
 
@@ -42,7 +43,10 @@ int main(int argc, char** argv)
     }
     const std::uint64_t nodes = std::uint64_t{n[0] + 1} * (n[1] + 1) * (volume ? n[2] + 1 : 1);
     const std::uint64_t entries = std::uint64_t{n[0]} * n[1] * n[2] *
-                                  (type == "HEX" ? 8 : type == "TET" ? 24 : type == "QUAD" ? 4 : 6);
+                                  (type == "HEX"    ? 8
+                                   : type == "TET"  ? 24
+                                   : type == "QUAD" ? 4
+                                                    : 6);
     if (nodes >= (std::uint64_t{1} << 31) || entries >= (std::uint64_t{1} << 31)) {
         std::fputs("quenmark-gen: grid too large\n", stderr);
         return EXIT_FAILURE;

@@ -132,7 +132,8 @@ public:
     {
         Reserve(32);
         char* begin = buffer_.data() + used_;
-        used_ = static_cast<std::size_t>(std::to_chars(begin, begin + 32, value).ptr - buffer_.data());
+        used_ =
+            static_cast<std::size_t>(std::to_chars(begin, begin + 32, value).ptr - buffer_.data());
     }
     // 9 significant digits, trailing zeros dropped, as "%.9g" prints.
     void Real(double value)

@@ -15,13 +15,13 @@ namespace grid {
 // A grid as plain tables. Node v has its dim coordinates from v * dim on;
 // element e its nodesPerElem node numbers (0-based) from e * nodesPerElem on.
 struct StructuredMesh {
-    ElemType type = ElemType::HEX;           // HEX, TET, QUAD or TRI
-    std::uint32_t dim = 3;                   // position components: 3 (volume) or 2 (QUAD, TRI)
+    ElemType type = ElemType::HEX;  // HEX, TET, QUAD or TRI
+    std::uint32_t dim = 3;          // position components: 3 (volume) or 2 (QUAD, TRI)
     std::uint32_t nodeNum = 0;
-    std::vector<double> positions;           // nodeNum * dim
+    std::vector<double> positions;  // nodeNum * dim
     std::uint32_t nodesPerElem = 0;
     std::uint32_t elemNum = 0;
-    std::vector<std::uint32_t> connectivity; // elemNum * nodesPerElem, 0-based node numbers
+    std::vector<std::uint32_t> connectivity;  // elemNum * nodesPerElem, 0-based node numbers
 };
 
 // nx * ny * nz unit cubes. Node (i, j, k) is number i + (nx + 1) * (j + (ny + 1) * k)

@@ -60,7 +60,8 @@ constexpr std::size_t kHeadSize = 15;
 bool CheckMeshFormat(const std::string& path, std::string_view head)
 {
     static constexpr std::string_view kByExtension[] = {
-        "vtk", "unv", "bdf", "nas", "mesh", "stl", "med", "p3d", "ply", "ply2", "wrl", "vrml", "diff",
+        "vtk", "unv", "bdf",  "nas", "mesh", "stl",  "med",
+        "p3d", "ply", "ply2", "wrl", "vrml", "diff",
     };
     const std::size_t slash = path.find_last_of('/');
     const std::size_t dot = path.find_last_of('.');
@@ -77,9 +78,10 @@ bool CheckMeshFormat(const std::string& path, std::string_view head)
     for (std::string_view known : kByExtension) {
         if (extension == known) return true;
     }
-    return ImportError("'" + path +
-                       "' is not in a mesh format the importer reads (.msh, .vtk, .unv, .bdf, .nas, .mesh, "
-                       ".stl, .med, .p3d, .ply, .ply2, .wrl, .vrml, .diff); Gmsh scripts are never run");
+    return ImportError(
+        "'" + path +
+        "' is not in a mesh format the importer reads (.msh, .vtk, .unv, .bdf, .nas, .mesh, "
+        ".stl, .med, .p3d, .ply, .ply2, .wrl, .vrml, .diff); Gmsh scripts are never run");
 }
 
 // The text of whatever Gmsh threw: it throws std::string messages, and the
@@ -124,9 +126,9 @@ bool ViewerTypeOf(const GmshElemType& info, ElemType& type)
         ElemType type;
     };
     static constexpr Family kFamilies[] = {
-        {"Point", 0, 1, ElemType::POINT},         {"Line", 1, 2, ElemType::LINE},
-        {"Triangle", 2, 3, ElemType::TRI},        {"Quadrilateral", 2, 4, ElemType::QUAD},
-        {"Tetrahedron", 3, 4, ElemType::TET},     {"Hexahedron", 3, 8, ElemType::HEX},
+        {"Point", 0, 1, ElemType::POINT},     {"Line", 1, 2, ElemType::LINE},
+        {"Triangle", 2, 3, ElemType::TRI},    {"Quadrilateral", 2, 4, ElemType::QUAD},
+        {"Tetrahedron", 3, 4, ElemType::TET}, {"Hexahedron", 3, 8, ElemType::HEX},
     };
     for (const Family& f : kFamilies) {
         if (family == f.family && info.dim == f.dim && info.numPrimary == f.corners &&
@@ -150,7 +152,8 @@ public:
         for (std::size_t tag : tags) maxTag = std::max(maxTag, tag);
         if (maxTag / 4 <= tags.size() + 256) {
             byTag.assign(maxTag + 1, kNoPos);
-            for (std::size_t i = tags.size(); i-- > 0;) byTag[tags[i]] = static_cast<std::uint32_t>(i);
+            for (std::size_t i = tags.size(); i-- > 0;)
+                byTag[tags[i]] = static_cast<std::uint32_t>(i);
         } else {
             sorted.reserve(tags.size());
             for (std::size_t i = 0; i < tags.size(); ++i)
@@ -158,7 +161,9 @@ public:
             std::stable_sort(sorted.begin(), sorted.end(),
                              [](const auto& a, const auto& b) { return a.first < b.first; });
             sorted.erase(std::unique(sorted.begin(), sorted.end(),
-                                     [](const auto& a, const auto& b) { return a.first == b.first; }),
+                                     [](const auto& a, const auto& b) {
+                                         return a.first == b.first;
+                                     }),
                          sorted.end());
         }
     }
@@ -167,8 +172,9 @@ public:
     std::uint32_t Find(std::size_t tag) const
     {
         if (!byTag.empty() || sorted.empty()) return tag < byTag.size() ? byTag[tag] : kNoPos;
-        auto it = std::lower_bound(sorted.begin(), sorted.end(), tag,
-                                   [](const auto& entry, std::size_t t) { return entry.first < t; });
+        auto it =
+            std::lower_bound(sorted.begin(), sorted.end(), tag,
+                             [](const auto& entry, std::size_t t) { return entry.first < t; });
         return it != sorted.end() && it->first == tag ? it->second : kNoPos;
     }
 
@@ -247,7 +253,8 @@ bool FindDisplacementView(const MeshReadOptions& options, int& viewTag, int& vie
         }
         return ImportError(what);
     }
-    if (named) return ImportError("The input holds no view named '" + options.displacementName + "'");
+    if (named)
+        return ImportError("The input holds no view named '" + options.displacementName + "'");
     return true;
 }
 
@@ -301,7 +308,8 @@ bool ReadInSession(const std::string& path, const MeshReadOptions& options, Impo
         }
         const std::size_t stride = static_cast<std::size_t>(info.numNodes);
         if (elemNodeTags.size() != count * stride)
-            return ImportError("Gmsh gave an unexpected node list for '" + info.name + "' elements");
+            return ImportError("Gmsh gave an unexpected node list for '" + info.name +
+                               "' elements");
         std::vector<std::uint32_t>& out = elems[static_cast<int>(type)];
         if (out.size() / corners + count > std::numeric_limits<std::uint32_t>::max())
             return ImportError("'" + path + "' holds more " + ElemTypeName(type) +
@@ -324,8 +332,8 @@ bool ReadInSession(const std::string& path, const MeshReadOptions& options, Impo
     std::array<std::uint32_t, kElemTypeCount> elemNum{};
     std::uint64_t keptElemNum = 0;
     for (int t = 0; t < kElemTypeCount; ++t) {
-        elemNum[t] =
-            static_cast<std::uint32_t>(elems[t].size() / TopologyOf(static_cast<ElemType>(t)).nodeCount);
+        elemNum[t] = static_cast<std::uint32_t>(elems[t].size() /
+                                                TopologyOf(static_cast<ElemType>(t)).nodeCount);
         keptElemNum += elemNum[t];
     }
     field::WriteLine("Read '" + path + "': " + std::to_string(nodeTags.size()) + " nodes, " +
@@ -375,7 +383,8 @@ bool ReadInSession(const std::string& path, const MeshReadOptions& options, Impo
     std::vector<double> data;
     if (!FindDisplacementView(options, viewTag, viewStep, viewName, dataTags, data)) return false;
     if (viewTag < 0) {
-        field::WriteLine("Displacement: none (the input has no three-component node data view), zero");
+        field::WriteLine(
+            "Displacement: none (the input has no three-component node data view), zero");
         return true;
     }
     for (std::size_t i = 0; i < dataTags.size(); ++i) {
@@ -384,13 +393,15 @@ bool ReadInSession(const std::string& path, const MeshReadOptions& options, Impo
         for (int c = 0; c < 3; ++c) {
             const double value = data[3 * i + c] * options.scale;
             if (!std::isfinite(value))
-                return ImportError("View '" + viewName + "' gives node " + std::to_string(dataTags[i]) +
+                return ImportError("View '" + viewName + "' gives node " +
+                                   std::to_string(dataTags[i]) +
                                    " a displacement that is not a finite number");
             mesh.displacement[std::size_t{number[pos]} * 3 + c] = value;
         }
     }
     field::WriteLine("Displacement: view '" + viewName + "' (tag " + std::to_string(viewTag) +
-                     ", step " + std::to_string(viewStep) + "), scale " + ShortestText(options.scale));
+                     ", step " + std::to_string(viewStep) + "), scale " +
+                     ShortestText(options.scale));
     return true;
 }
 
@@ -415,7 +426,8 @@ bool ReadGmshMesh(const std::string& path, const MeshReadOptions& options, Impor
             return ReadInSession(path, options, mesh);
         } catch (...) {
             // asked while the session is open: the message may sit in its log
-            return ImportError("Gmsh cannot read '" + path + "': " + CaughtMessage(std::current_exception()));
+            return ImportError("Gmsh cannot read '" + path +
+                               "': " + CaughtMessage(std::current_exception()));
         }
     } catch (...) {
         return ImportError("Gmsh cannot be started: " + CaughtMessage(std::current_exception()));

@@ -15,12 +15,12 @@ namespace {
 int Dimension(ElemType type)
 {
     switch (type) {
-        case ElemType::POINT: return 0;
-        case ElemType::LINE: return 1;
-        case ElemType::TRI:
-        case ElemType::QUAD: return 2;
-        case ElemType::TET:
-        case ElemType::HEX: return 3;
+    case ElemType::POINT: return 0;
+    case ElemType::LINE: return 1;
+    case ElemType::TRI:
+    case ElemType::QUAD: return 2;
+    case ElemType::TET:
+    case ElemType::HEX: return 3;
     }
     return 0;
 }
@@ -53,7 +53,8 @@ bool ParseScale(std::string_view text, double& value)
 {
     double result = 0.0;
     const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), result);
-    if (ec != std::errc() || ptr != text.data() + text.size() || !std::isfinite(result)) return false;
+    if (ec != std::errc() || ptr != text.data() + text.size() || !std::isfinite(result))
+        return false;
     value = result;
     return true;
 }
@@ -84,7 +85,7 @@ bool ParseImportArgs(int argc, const char* const* argv, ImportOptions& options, 
                 return false;
             }
             const std::string_view value = argv[++i];
-            bool& seen = arg == "--show" ? options.hasShow
+            bool& seen = arg == "--show"    ? options.hasShow
                          : arg == "--scale" ? haveScale
                                             : haveDisplacement;
             if (seen) {
@@ -100,7 +101,8 @@ bool ParseImportArgs(int argc, const char* const* argv, ImportOptions& options, 
                 }
             } else if (arg == "--scale") {
                 if (!ParseScale(value, options.scale)) {
-                    error = "Option --scale takes a finite number, not '" + std::string(value) + "'";
+                    error =
+                        "Option --scale takes a finite number, not '" + std::string(value) + "'";
                     return false;
                 }
             } else {
@@ -120,8 +122,9 @@ bool ParseImportArgs(int argc, const char* const* argv, ImportOptions& options, 
         ++positional;
     }
     if (positional != 2) {
-        error = positional < 2 ? "An input file and an output file are needed"
-                               : "Too many arguments: only an input file and an output file are taken";
+        error = positional < 2
+                    ? "An input file and an output file are needed"
+                    : "Too many arguments: only an input file and an output file are taken";
         return false;
     }
     return true;
@@ -158,13 +161,14 @@ int ImportMain(int argc, const char* const* argv)
         WriteImportedModel(options.output, mesh, shown, "Imported from " + BaseName(options.input));
     if (shownId == 0) return 1;
 
-    std::string summary = "Wrote '" + options.output + "': " + std::to_string(mesh.NodeNum()) + " nodes";
+    std::string summary =
+        "Wrote '" + options.output + "': " + std::to_string(mesh.NodeNum()) + " nodes";
     std::int32_t id = 0;
     for (int t = 0; t < kElemTypeCount; ++t) {
         if (mesh.elemNum[t] == 0) continue;
         ++id;
-        summary += std::string(id == 1 ? "; " : ", ") + ElemTypeName(static_cast<ElemType>(t)) + " " +
-                   std::to_string(mesh.elemNum[t]);
+        summary += std::string(id == 1 ? "; " : ", ") + ElemTypeName(static_cast<ElemType>(t)) +
+                   " " + std::to_string(mesh.elemNum[t]);
         if (id == shownId) summary += " (shown, array " + std::to_string(id) + ")";
     }
     field::WriteLine(summary);

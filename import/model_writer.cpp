@@ -15,10 +15,7 @@
 namespace {
 
 // Appends value to the buffer in its shortest round-trip form.
-char* PutReal(char* out, char* end, double value)
-{
-    return std::to_chars(out, end, value).ptr;
-}
+char* PutReal(char* out, char* end, double value) { return std::to_chars(out, end, value).ptr; }
 
 // A new file next to path under a name of its own, created exclusively so
 // that a file left by another run is never written into. Empty name when
@@ -91,7 +88,8 @@ bool WriteNodeBlock(std::FILE* file, const ImportedMesh& mesh)
 {
     const std::uint32_t nodeNum = mesh.NodeNum();
     std::fprintf(file, "$$$$$$\nNODE_ARY\n1\n%u 6\n2\n", nodeNum);
-    std::fprintf(file, "1 %d 3 POSITION\n2 %d 3 DISPLACEMENT\n", kPositionVarId, kDisplacementVarId);
+    std::fprintf(file, "1 %d 3 POSITION\n2 %d 3 DISPLACEMENT\n", kPositionVarId,
+                 kDisplacementVarId);
     // number and six reals of at most 24 characters each, spaces, newline
     char line[256];
     char* const end = line + sizeof line;
@@ -145,7 +143,8 @@ std::int32_t WriteImportedModel(const std::string& path, const ImportedMesh& mes
         if (std::rename(tempPath.c_str(), path.c_str()) == 0) {
             done = true;
         } else {
-            ImportError("Cannot rename '" + tempPath + "' to '" + path + "': " + std::strerror(errno));
+            ImportError("Cannot rename '" + tempPath + "' to '" + path +
+                        "': " + std::strerror(errno));
         }
     }
     if (!done) {

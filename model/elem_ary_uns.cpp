@@ -80,8 +80,9 @@ std::uint32_t NodeNumOf(const std::vector<std::uint32_t>& nodes)
     for (std::uint32_t node : nodes) largest = std::max(largest, node);
     // A node number of 2^32 - 1 would leave no count above it.
     if (largest == std::numeric_limits<std::uint32_t>::max()) {
-        FatalModelError("Error!-->Node number 4294967296 is beyond the node numbers an element "
-                        "array can hold");
+        FatalModelError(
+            "Error!-->Node number 4294967296 is beyond the node numbers an element "
+            "array can hold");
     }
     return nodes.empty() ? 1 : largest + 1;
 }
@@ -102,7 +103,8 @@ bool CElemAry_UNS::SetElems(const std::string& typeName, std::uint32_t elemNumIn
                             std::uint32_t nodesPerElemIn, const std::uint32_t* nodes)
 {
     const std::size_t total = std::size_t{elemNumIn} * nodesPerElemIn;
-    TakeElems(typeName, elemNumIn, nodesPerElemIn, std::vector<std::uint32_t>(nodes, nodes + total));
+    TakeElems(typeName, elemNumIn, nodesPerElemIn,
+              std::vector<std::uint32_t>(nodes, nodes + total));
     return true;
 }
 
@@ -129,7 +131,8 @@ std::int32_t CElemAry_UNS::ReadBlock(const std::string& fileName, FileOffset& of
     {
         const char* p = reader.CStr();
         std::int32_t id = 0;
-        if (!ScanInt32(p, id)) FatalInputError("Element block id line holds no integer", reader.LineNo());
+        if (!ScanInt32(p, id))
+            FatalInputError("Element block id line holds no integer", reader.LineNo());
     }
 
     // type line: the name is the line less its last character
@@ -147,7 +150,8 @@ std::int32_t CElemAry_UNS::ReadBlock(const std::string& fileName, FileOffset& of
     {
         const char* p = reader.CStr();
         if (!ScanInt(p, descriptorNum)) {
-            FatalInputError("Element block descriptor count line holds no integer", reader.LineNo());
+            FatalInputError("Element block descriptor count line holds no integer",
+                            reader.LineNo());
         }
     }
     if (descriptorNum < 1) {
@@ -251,8 +255,8 @@ std::int32_t CElemAry_UNS::WriteBlock(const std::string& fileName, std::int32_t 
     // count per element has no such lines to give.
     if (elemNum > 0 && nodesPerElem != static_cast<std::uint32_t>(n)) {
         WriteLine("Error!-->Cannot write " + std::to_string(nodesPerElem) +
-                  " nodes per element as an element block of " + ElemTypeName(elemType) +
-                  " (" + std::to_string(n) + " nodes)");
+                  " nodes per element as an element block of " + ElemTypeName(elemType) + " (" +
+                  std::to_string(n) + " nodes)");
         return 0;
     }
     std::FILE* file = std::fopen(fileName.c_str(), "a");

@@ -34,8 +34,8 @@ public:
     // Replaces the whole content with elemNum elements of nodesPerElem
     // nodes each (nodes holds elemNum * nodesPerElem entries). A type name
     // that matches no type is a fatal model error.
-    bool SetElems(const std::string& typeName, std::uint32_t elemNum,
-                  std::uint32_t nodesPerElem, const std::uint32_t* nodes);
+    bool SetElems(const std::string& typeName, std::uint32_t elemNum, std::uint32_t nodesPerElem,
+                  const std::uint32_t* nodes);
 
     // Reads the element block at offset and moves offset behind it.
     // 0 done (also when the file cannot be opened: the message alone tells),

@@ -74,8 +74,10 @@ bool ScanInt32(const char*& p, std::int32_t& value)
 {
     std::int64_t wide = 0;
     if (!ScanInt(p, wide)) return false;
-    if (wide > std::numeric_limits<std::int32_t>::max()) wide = std::numeric_limits<std::int32_t>::max();
-    if (wide < std::numeric_limits<std::int32_t>::min()) wide = std::numeric_limits<std::int32_t>::min();
+    if (wide > std::numeric_limits<std::int32_t>::max())
+        wide = std::numeric_limits<std::int32_t>::max();
+    if (wide < std::numeric_limits<std::int32_t>::min())
+        wide = std::numeric_limits<std::int32_t>::min();
     value = static_cast<std::int32_t>(wide);
     return true;
 }
@@ -110,7 +112,8 @@ constexpr int kMaxExactPower = 22;
 {
     double result = 0.0;
     if (mantissa != 0) {
-        if (mantissa > (std::uint64_t{1} << 53) || scale < -kMaxExactPower || scale > kMaxExactPower) {
+        if (mantissa > (std::uint64_t{1} << 53) || scale < -kMaxExactPower ||
+            scale > kMaxExactPower) {
             return false;
         }
         const auto m = static_cast<double>(mantissa);
@@ -207,7 +210,7 @@ constexpr std::uint64_t kPowersOfTen[9] = {1,      10,      100,      1000,     
 // the run's value (n its length), modulo 2^64 for long runs, which the caller
 // tells by the run's length. Gives the position behind the run.
 [[gnu::always_inline]] inline const char* TakeDigits(const char* s, const char* bufferEnd,
-                                                   std::uint64_t& mantissa)
+                                                     std::uint64_t& mantissa)
 {
     constexpr std::uint64_t kZeros = 0x3030303030303030;
     constexpr std::uint64_t kHigh = 0x8080808080808080;
@@ -306,7 +309,8 @@ bool ScanRealToken(const char*& p, const char* bufferEnd, double& value)
     const char* begin = p;
     // IsDecimalStart, without its bounds: the line ends in a NUL
     const char* q = begin + (*begin == '-');
-    const bool decimal = (IsDigit(*q) && !(q[0] == '0' && (q[1] == 'x' || q[1] == 'X'))) || *q == '.';
+    const bool decimal =
+        (IsDigit(*q) && !(q[0] == '0' && (q[1] == 'x' || q[1] == 'X'))) || *q == '.';
     if (decimal) {
         if (const char* end = ScanShortDecimal(begin, bufferEnd, value)) {
             p = SkipToken(end);

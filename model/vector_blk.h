@@ -16,7 +16,10 @@ public:
     }
     virtual ~CVector_Blk() = default;
 
-    double& At(std::uint32_t block, std::uint32_t j) { return values[std::size_t{block} * blkSize + j]; }
+    double& At(std::uint32_t block, std::uint32_t j)
+    {
+        return values[std::size_t{block} * blkSize + j];
+    }
     double At(std::uint32_t block, std::uint32_t j) const
     {
         return values[std::size_t{block} * blkSize + j];

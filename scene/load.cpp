@@ -1,7 +1,7 @@
 #include "scene/load.h"
 
-#include "scene/scene.h"
 #include "model/messages.h"
+#include "scene/scene.h"
 
 LoadedModel::~LoadedModel()
 {

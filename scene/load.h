@@ -4,10 +4,10 @@
 #include <memory>
 #include <string>
 
-#include "scene/model_file.h"
 #include "model/elem_ary.h"
 #include "model/elem_ary_uns.h"
 #include "model/node_ary.h"
+#include "scene/model_file.h"
 
 // The objects of one loaded model. The destructor tears them down in the
 // viewer's order: view settings, registry with its arrays, node array, path.

@@ -38,9 +38,15 @@ void FitView(const std::vector<std::unique_ptr<CDrawer>>& drawers, CViewState& v
 {
     // rotation about z by 0: the model's own axes
     const double angle = 0.0;
-    const std::array<double, 9> rotation = {std::cos(angle), -std::sin(angle), 0.0,
-                                            std::sin(angle), std::cos(angle),  0.0,
-                                            0.0,             0.0,              1.0};
+    const std::array<double, 9> rotation = {std::cos(angle),
+                                            -std::sin(angle),
+                                            0.0,
+                                            std::sin(angle),
+                                            std::cos(angle),
+                                            0.0,
+                                            0.0,
+                                            0.0,
+                                            1.0};
 
     // the box over every drawer that has vertices
     bool open = false;

@@ -5,10 +5,10 @@
 #include <memory>
 #include <vector>
 
-#include "scene/model_file.h"
-#include "scene/view_state.h"
 #include "model/elem_ary.h"
 #include "model/node_ary.h"
+#include "scene/model_file.h"
+#include "scene/view_state.h"
 
 // Before any drawer is built: a variable the view block names that does not
 // exist ends the run silently, a position of other than 2 or 3 components

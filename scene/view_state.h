@@ -15,7 +15,7 @@ public:
     double sizeX = 1.0;       // scene extents
     double sizeY = 1.0;
     double sizeZ = 1.0;
-    CVector3D center;         // scene centre, moved to the origin when drawing
+    CVector3D center;  // scene centre, moved to the origin when drawing
 };
 
 extern CViewState viewState;

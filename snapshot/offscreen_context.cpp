@@ -40,9 +40,12 @@ std::string EglErrorText(const char* what)
 
 }  // namespace
 
-COffscreenContext::COffscreenContext(int widthIn, int heightIn) : width(widthIn), height(heightIn) {}
+COffscreenContext::COffscreenContext(int widthIn, int heightIn) : width(widthIn), height(heightIn)
+{
+}
 
-std::unique_ptr<COffscreenContext> COffscreenContext::Create(int width, int height, std::string& error)
+std::unique_ptr<COffscreenContext> COffscreenContext::Create(int width, int height,
+                                                             std::string& error)
 {
     if (width <= 0 || height <= 0) {
         error = "offscreen size must be positive";
@@ -55,7 +58,8 @@ std::unique_ptr<COffscreenContext> COffscreenContext::Create(int width, int heig
         error = "EGL has no surfaceless platform (is Mesa's EGL installed?)";
         return nullptr;
     }
-    EGLDisplay display = eglGetPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
+    EGLDisplay display =
+        eglGetPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
     if (display == EGL_NO_DISPLAY) {
         error = EglErrorText("eglGetPlatformDisplay");
         return nullptr;
@@ -80,10 +84,12 @@ std::unique_ptr<COffscreenContext> COffscreenContext::Create(int width, int heig
         return nullptr;
     }
     // no surface is ever made: the picture goes to a framebuffer object
-    const EGLint configAttribs[] = {EGL_SURFACE_TYPE, 0, EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT, EGL_NONE};
+    const EGLint configAttribs[] = {EGL_SURFACE_TYPE, 0, EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT,
+                                    EGL_NONE};
     EGLConfig config = nullptr;
     EGLint configNum = 0;
-    if (eglChooseConfig(display, configAttribs, &config, 1, &configNum) != EGL_TRUE || configNum < 1) {
+    if (eglChooseConfig(display, configAttribs, &config, 1, &configNum) != EGL_TRUE ||
+        configNum < 1) {
         error = "EGL offers no configuration for desktop OpenGL";
         return nullptr;
     }
@@ -94,7 +100,8 @@ std::unique_ptr<COffscreenContext> COffscreenContext::Create(int width, int heig
     const EGLint profileAttribs[] = {EGL_CONTEXT_OPENGL_PROFILE_MASK,
                                      EGL_CONTEXT_OPENGL_COMPATIBILITY_PROFILE_BIT, EGL_NONE};
     const EGLint noAttribs[] = {EGL_NONE};
-    EGLContext context = eglCreateContext(display, config, EGL_NO_CONTEXT, knowsProfiles ? profileAttribs : noAttribs);
+    EGLContext context = eglCreateContext(display, config, EGL_NO_CONTEXT,
+                                          knowsProfiles ? profileAttribs : noAttribs);
     if (context == EGL_NO_CONTEXT) {
         error = EglErrorText("eglCreateContext");
         return nullptr;
@@ -116,12 +123,14 @@ std::unique_ptr<COffscreenContext> COffscreenContext::Create(int width, int heig
     glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, width, height);
     glBindRenderbuffer(GL_RENDERBUFFER, 0);
     glBindFramebuffer(GL_FRAMEBUFFER, result->framebuffer);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, result->colourBuffer);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, result->depthBuffer);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
+                              result->colourBuffer);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER,
+                              result->depthBuffer);
     const GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
     if (status != GL_FRAMEBUFFER_COMPLETE || glGetError() != GL_NO_ERROR) {
-        error = "the offscreen framebuffer of " + std::to_string(width) + "x" + std::to_string(height) +
-                " pixels cannot be made";
+        error = "the offscreen framebuffer of " + std::to_string(width) + "x" +
+                std::to_string(height) + " pixels cannot be made";
         return nullptr;
     }
     glDrawBuffer(GL_COLOR_ATTACHMENT0);
@@ -134,7 +143,8 @@ COffscreenContext::~COffscreenContext()
 {
     if (display == nullptr) return;
     if (context != nullptr) {
-        if (hasGlObjects && eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, context) == EGL_TRUE) {
+        if (hasGlObjects &&
+            eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, context) == EGL_TRUE) {
             glBindFramebuffer(GL_FRAMEBUFFER, 0);
             glDeleteFramebuffers(1, &framebuffer);
             glDeleteRenderbuffers(1, &colourBuffer);
@@ -169,7 +179,8 @@ std::vector<unsigned char> COffscreenContext::ReadRgb() const
     glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
 
     // GL gives the bottom row first; pictures start at the top
-    for (std::size_t top = 0, bottom = static_cast<std::size_t>(height) - 1; top < bottom; ++top, --bottom) {
+    for (std::size_t top = 0, bottom = static_cast<std::size_t>(height) - 1; top < bottom;
+         ++top, --bottom) {
         std::swap_ranges(rgb.begin() + static_cast<std::ptrdiff_t>(top * rowBytes),
                          rgb.begin() + static_cast<std::ptrdiff_t>((top + 1) * rowBytes),
                          rgb.begin() + static_cast<std::ptrdiff_t>(bottom * rowBytes));

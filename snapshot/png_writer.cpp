@@ -22,16 +22,19 @@ struct PngErrorState {
 [[noreturn]] void OnPngError(png_structp png, png_const_charp message)
 {
     auto* state = static_cast<PngErrorState*>(png_get_error_ptr(png));
-    std::snprintf(state->text, sizeof state->text, "%s", message != nullptr ? message : "PNG error");
+    std::snprintf(state->text, sizeof state->text, "%s",
+                  message != nullptr ? message : "PNG error");
     png_longjmp(png, 1);
 }
 
 void OnPngWarning(png_structp, png_const_charp) {}
 
 // Only plain data lives in this frame, since libpng leaves it by longjmp.
-bool WriteStream(std::FILE* file, int width, int height, const unsigned char* rgb, PngErrorState& state)
+bool WriteStream(std::FILE* file, int width, int height, const unsigned char* rgb,
+                 PngErrorState& state)
 {
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &state, OnPngError, OnPngWarning);
+    png_structp png =
+        png_create_write_struct(PNG_LIBPNG_VER_STRING, &state, OnPngError, OnPngWarning);
     if (png == nullptr) {
         std::snprintf(state.text, sizeof state.text, "out of memory");
         return false;

@@ -23,7 +23,8 @@ bool ParseSize(std::string_view text, SnapshotOptions& options)
     if (cross == std::string_view::npos) return false;
     int width = 0;
     int height = 0;
-    if (!ParseSide(text.substr(0, cross), width) || !ParseSide(text.substr(cross + 1), height)) return false;
+    if (!ParseSide(text.substr(0, cross), width) || !ParseSide(text.substr(cross + 1), height))
+        return false;
     options.width = width;
     options.height = height;
     return true;
@@ -31,7 +32,8 @@ bool ParseSize(std::string_view text, SnapshotOptions& options)
 
 }  // namespace
 
-bool ParseSnapshotArgs(int argc, const char* const* argv, SnapshotOptions& options, std::string& error)
+bool ParseSnapshotArgs(int argc, const char* const* argv, SnapshotOptions& options,
+                       std::string& error)
 {
     for (int i = 1; i < argc; ++i) {
         if (std::string_view(argv[i]) == "--help" || std::string_view(argv[i]) == "-h") {

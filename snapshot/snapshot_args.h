@@ -18,7 +18,8 @@ inline constexpr int kMaxSnapshotSide = 16384;
 // Reads "MODEL OUT.png [--size WIDTHxHEIGHT] [--timings]" (options may stand
 // anywhere; "--help" wins over everything else). Returns false with a short
 // reason in error when the command line is wrong.
-bool ParseSnapshotArgs(int argc, const char* const* argv, SnapshotOptions& options, std::string& error);
+bool ParseSnapshotArgs(int argc, const char* const* argv, SnapshotOptions& options,
+                       std::string& error);
 
 // The one-line usage and the full help text, each ending in a newline.
 const char* SnapshotUsageLine();

@@ -8,13 +8,13 @@
 #include <memory>
 #include <string>
 
+#include "model/messages.h"
 #include "scene/load.h"
-#include "snapshot/offscreen_context.h"
-#include "snapshot/png_writer.h"
 #include "scene/render.h"
 #include "scene/scene.h"
+#include "snapshot/offscreen_context.h"
+#include "snapshot/png_writer.h"
 #include "snapshot/snapshot_args.h"
-#include "model/messages.h"
 
 namespace {
 
@@ -53,7 +53,8 @@ int main(int argc, char** argv)
     Clock::time_point contextMade = assembled;
     Clock::time_point rendered = assembled;
     Clock::time_point written = assembled;
-    std::unique_ptr<COffscreenContext> context = COffscreenContext::Create(options.width, options.height, error);
+    std::unique_ptr<COffscreenContext> context =
+        COffscreenContext::Create(options.width, options.height, error);
     if (context == nullptr) {
         field::WriteLine("Error!-->Cannot create an offscreen OpenGL context: " + error);
         status = EXIT_FAILURE;
@@ -73,11 +74,13 @@ int main(int argc, char** argv)
         written = Clock::now();
     }
     if (options.timings) {
-        std::fprintf(stderr,
-                     "timings: load %.1f ms, scene %.1f ms, context %.1f ms, render %.1f ms, write %.1f ms, "
-                     "total %.1f ms\n",
-                     Milliseconds(start, loaded), Milliseconds(loaded, assembled), Milliseconds(assembled, contextMade),
-                     Milliseconds(contextMade, rendered), Milliseconds(rendered, written), Milliseconds(start, written));
+        std::fprintf(
+            stderr,
+            "timings: load %.1f ms, scene %.1f ms, context %.1f ms, render %.1f ms, write %.1f ms, "
+            "total %.1f ms\n",
+            Milliseconds(start, loaded), Milliseconds(loaded, assembled),
+            Milliseconds(assembled, contextMade), Milliseconds(contextMade, rendered),
+            Milliseconds(rendered, written), Milliseconds(start, written));
     }
 
     // teardown as the viewer's: the view record, the registry, the nodes

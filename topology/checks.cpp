@@ -54,8 +54,7 @@ bool AcceptNodeElemIndex(const CElemAry_UNS& ary, std::uint32_t nodeNum,
                          const std::vector<std::uint32_t>& nodeElem)
 {
     // the last offset is read only once the table is known to hold it
-    return AcceptNodeOffsets(ary, nodeNum, "Node-to-element offset table",
-                             nodeElemStart.size()) &&
+    return AcceptNodeOffsets(ary, nodeNum, "Node-to-element offset table", nodeElemStart.size()) &&
            AcceptTableSize("Node-to-element table", nodeElem.size(), nodeElemStart[nodeNum]);
 }
 

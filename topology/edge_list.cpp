@@ -161,8 +161,7 @@ bool CElemAry_UNS::MakeEdgeList(std::uint32_t& edgeNum, std::vector<NodePair>& e
     }
     default:
         WriteLine("Error!-->Not Implimented");
-        FatalModelError("Elem Type : " +
-                        std::to_string(static_cast<std::int32_t>(elemType)));
+        FatalModelError("Elem Type : " + std::to_string(static_cast<std::int32_t>(elemType)));
     }
 }
 

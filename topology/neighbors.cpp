@@ -7,8 +7,8 @@
 // them thus gets the lowest-numbered other one.
 #include <algorithm>
 #include <array>
-#include <cassert>
 #include <bit>
+#include <cassert>
 #include <cstddef>
 #include <tuple>
 
@@ -163,11 +163,13 @@ bool NodesDistinct<8>(const std::uint32_t* conn, std::uint32_t elemNum, std::uin
     for (std::uint32_t i = 0; i < elemNum; ++i) {
         const __m128i lo = Load4(conn + std::size_t{i} * 8);
         const __m128i hi = Load4(conn + std::size_t{i} * 8 + 4);
-        const __m128i across = _mm_or_si128(
-            _mm_or_si128(_mm_cmpeq_epi32(lo, hi), _mm_cmpeq_epi32(lo, Rot1(hi))),
-            _mm_or_si128(_mm_cmpeq_epi32(lo, Rot2(hi)), _mm_cmpeq_epi32(lo, Rot3(hi))));
-        repeats = _mm_or_si128(
-            repeats, _mm_or_si128(across, _mm_or_si128(RepeatsWithin(lo), RepeatsWithin(hi))));
+        const __m128i across =
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi32(lo, hi), _mm_cmpeq_epi32(lo, Rot1(hi))),
+                         _mm_or_si128(_mm_cmpeq_epi32(lo, Rot2(hi)),
+                                      _mm_cmpeq_epi32(lo, Rot3(hi))));
+        repeats =
+            _mm_or_si128(repeats,
+                         _mm_or_si128(across, _mm_or_si128(RepeatsWithin(lo), RepeatsWithin(hi))));
     }
     return LaneMask(repeats) == 0;
 }
@@ -234,7 +236,7 @@ struct WholeFace {
 
 struct PartFace {
     std::array<std::uint32_t, kMaxFaceSize - 1> nodes;  // ascending, kNoNode after the last
-    std::uint32_t node;                                  // a node the element lists
+    std::uint32_t node;                                 // a node the element lists
     std::uint32_t elem;
     friend auto operator<=>(const PartFace&, const PartFace&) = default;
 };
@@ -245,7 +247,8 @@ inline std::int32_t DistinctFaceNodes(const ElemTopology& topo, const std::uint3
                                       std::int32_t j, std::array<std::uint32_t, kMaxFaceSize>& d)
 {
     const std::int32_t* local = topo.faceNodes + j * topo.faceStride;
-    const std::size_t size = std::min<std::size_t>(static_cast<std::size_t>(topo.faceSize[j]), d.size());
+    const std::size_t size =
+        std::min<std::size_t>(static_cast<std::size_t>(topo.faceSize[j]), d.size());
     // insertion sort: at most four nodes
     for (std::size_t m = 0; m < size; ++m) {
         const std::uint32_t v = row[local[m]];
@@ -334,9 +337,10 @@ void SearchSortedFaces(const SearchInput& in)
                 if (a >= 0 && (found < 0 || a < found)) found = a;
             };
             if (count == faceSize) {
-                const auto range = std::equal_range(
-                    whole.begin(), whole.end(), WholeFace{s, 0},
-                    [](const WholeFace& x, const WholeFace& y) { return x.nodes < y.nodes; });
+                const auto range = std::equal_range(whole.begin(), whole.end(), WholeFace{s, 0},
+                                                    [](const WholeFace& x, const WholeFace& y) {
+                                                        return x.nodes < y.nodes;
+                                                    });
                 take(LowestOther(range.first, range.second, i));
             }
             // every part T of S small enough to be a face with a node twice
@@ -347,10 +351,11 @@ void SearchSortedFaces(const SearchInput& in)
                 for (std::int32_t m = 0; m < count; ++m) {
                     if ((mask >> m) & 1u) key.nodes[size++] = s[static_cast<std::size_t>(m)];
                 }
-                const auto range = std::equal_range(
-                    parts.begin(), parts.end(), key, [](const PartFace& x, const PartFace& y) {
-                        return std::tie(x.nodes, x.node) < std::tie(y.nodes, y.node);
-                    });
+                const auto range = std::equal_range(parts.begin(), parts.end(), key,
+                                                    [](const PartFace& x, const PartFace& y) {
+                                                        return std::tie(x.nodes, x.node) <
+                                                               std::tie(y.nodes, y.node);
+                                                    });
                 take(LowestOther(range.first, range.second, i));
             }
             *out++ = static_cast<std::int32_t>(found);

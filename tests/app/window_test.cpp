@@ -57,18 +57,23 @@ std::string ModelText(const Model& m)
         out << "\n";
     }
     const std::size_t elemNum = m.elems.size() / m.nodesPerElem;
-    out << "$$$$$$\nELEM_ARY_UNS\n1\n" << m.type << "\n1\n1 1 " << m.nodesPerElem << " CORNER\n"
+    out << "$$$$$$\nELEM_ARY_UNS\n1\n"
+        << m.type << "\n1\n1 1 " << m.nodesPerElem << " CORNER\n"
         << elemNum << " " << m.nodesPerElem << "\n";
     for (std::size_t e = 0; e < elemNum; ++e) {
         out << e + 1;
-        for (std::uint32_t k = 0; k < m.nodesPerElem; ++k) out << " " << m.elems[e * m.nodesPerElem + k];
+        for (std::uint32_t k = 0; k < m.nodesPerElem; ++k)
+            out << " " << m.elems[e * m.nodesPerElem + k];
         out << "\n";
     }
     out << "$$$$$$\nVIEW\n1\nlabel\nVECTOR\n1\n" << m.posVarId << "\n" << m.dispVarId << "\n";
     return out.str();
 }
 
-Model UnitQuad() { return {2, {0, 0, 1, 0, 1, 1, 0, 1}, std::vector<double>(8, 0.0), "QUAD", 4, {1, 2, 3, 4}}; }
+Model UnitQuad()
+{
+    return {2, {0, 0, 1, 0, 1, 1, 0, 1}, std::vector<double>(8, 0.0), "QUAD", 4, {1, 2, 3, 4}};
+}
 
 // A 2 x 2 QUAD patch in the plane z = 0.
 Model FlatPatch()
@@ -143,7 +148,8 @@ protected:
     }
 
     // The window's picture once the pixel at (x, y) shows colour.
-    std::optional<Picture> AwaitPicture(unsigned long window, int x, int y, const picture::Rgb& colour)
+    std::optional<Picture> AwaitPicture(unsigned long window, int x, int y,
+                                        const picture::Rgb& colour)
     {
         std::optional<Picture> shot;
         xsession::WaitFor(20s, [&] {
@@ -218,14 +224,16 @@ TEST_F(ViewerWindow, ResizingKeepsTheProportions)
     xsession::WaitFor(20s, [&] {
         shot = client->Capture(window);
         // the new middle is grey and the old one, now left of the quad, blue
-        return shot && shot->width == 800 && shot->Is(400, 200, kFace) && shot->Is(250, 200, kBackground);
+        return shot && shot->width == 800 && shot->Is(400, 200, kFace) &&
+               shot->Is(250, 200, kBackground);
     });
     ASSERT_TRUE(shot);
     ASSERT_EQ(800, shot->width);
     shot->Save("ResizingKeepsTheProportions");
     auto run = [&](int x0, int y0, int dx, int dy) {
         int length = 0;
-        for (int x = x0, y = y0; shot->Is(x, y, kFace) || shot->Is(x, y, kEdge); x += dx, y += dy) ++length;
+        for (int x = x0, y = y0; shot->Is(x, y, kFace) || shot->Is(x, y, kEdge); x += dx, y += dy)
+            ++length;
         return length;
     };
     const int wide = run(400, 200, 1, 0) + run(399, 200, -1, 0);
@@ -349,6 +357,8 @@ TEST_P(ViewerRefusal, FailsBeforeAnyWindow)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ViewerRefusal, testing::ValuesIn(kRefusedCases),
-                         [](const testing::TestParamInfo<RefusedCase>& row) { return row.param.name; });
+                         [](const testing::TestParamInfo<RefusedCase>& row) {
+                             return row.param.name;
+                         });
 
 }  // namespace

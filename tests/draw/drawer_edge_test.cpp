@@ -45,17 +45,47 @@ const std::vector<double> kTri = {0, 0, 1, 0, 0, 1};
 const std::vector<double> kShiftX = {1, 0, 1, 0, 1, 0};
 
 const EdgeCase kEdgeCases[] = {
-    {"TriAtRest", false, 2, kTri, 2, kShiftX, {{0, 1}, {1, 2}, {2, 0}},
+    {"TriAtRest",
+     false,
+     2,
+     kTri,
+     2,
+     kShiftX,
+     {{0, 1}, {1, 2}, {2, 0}},
      {0, 0, 1, 0, 1, 0, 0, 1, 0, 1, 0, 0}},
-    {"TriDisplaced", true, 2, kTri, 2, kShiftX, {{0, 1}, {1, 2}, {2, 0}},
+    {"TriDisplaced",
+     true,
+     2,
+     kTri,
+     2,
+     kShiftX,
+     {{0, 1}, {1, 2}, {2, 0}},
      {1, 0, 2, 0, 2, 0, 1, 1, 1, 1, 1, 0}},
     // the vertices follow the list, first node then second, as given
     {"ReversedPair", false, 2, kTri, 2, kShiftX, {{2, 1}}, {0, 1, 1, 0}},
-    {"ThreeComponents", true, 3, {0, 0, 0, 1, 2, 3}, 3, {0, 0, 1, 0, 0, -1}, {{1, 0}},
+    {"ThreeComponents",
+     true,
+     3,
+     {0, 0, 0, 1, 2, 3},
+     3,
+     {0, 0, 1, 0, 0, -1},
+     {{1, 0}},
      {1, 2, 2, 0, 0, 1}},
-    {"DisplacementWithoutZ", true, 3, {0, 0, 4, 1, 2, 3}, 2, {1, 1, 1, 1}, {{0, 1}},
+    {"DisplacementWithoutZ",
+     true,
+     3,
+     {0, 0, 4, 1, 2, 3},
+     2,
+     {1, 1, 1, 1},
+     {{0, 1}},
      {1, 1, 4, 2, 3, 3}},
-    {"DisplacementWithExtraComponent", true, 2, {0, 0, 1, 2}, 3, {1, 1, 50, 1, 1, 50}, {{0, 1}},
+    {"DisplacementWithExtraComponent",
+     true,
+     2,
+     {0, 0, 1, 2},
+     3,
+     {1, 1, 50, 1, 1, 50},
+     {{0, 1}},
      {1, 1, 2, 3}},
     {"NoEdges", true, 2, kTri, 2, kShiftX, {}, {}},
 };
@@ -68,9 +98,9 @@ TEST_P(EdgeDrawerLayout, TwoVerticesPerEdge)
     auto nodes = MakePosDisp(row.posComps, row.pos, row.dispComps, row.disp);
     CFakeElemAry elems = TriEdges();
     elems.edges = row.edges;
-    std::unique_ptr<CDrawerEdge> drawer =
-        row.displaced ? std::make_unique<CDrawerEdge>(1, 2, *nodes, elems)
-                      : std::make_unique<CDrawerEdge>(1, *nodes, elems);
+    std::unique_ptr<CDrawerEdge> drawer = row.displaced
+                                              ? std::make_unique<CDrawerEdge>(1, 2, *nodes, elems)
+                                              : std::make_unique<CDrawerEdge>(1, *nodes, elems);
     EXPECT_EQ(row.edges.size(), drawer->EdgeNum());
     EXPECT_EQ(2 * row.edges.size(), drawer->Vertices().vertexCount);
     EXPECT_EQ(2 * row.edges.size(), drawer->GetVertexCount());
@@ -81,7 +111,9 @@ TEST_P(EdgeDrawerLayout, TwoVerticesPerEdge)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, EdgeDrawerLayout, testing::ValuesIn(kEdgeCases),
-                         [](const testing::TestParamInfo<EdgeCase>& row) { return row.param.name; });
+                         [](const testing::TestParamInfo<EdgeCase>& row) {
+                             return row.param.name;
+                         });
 
 TEST(EdgeDrawer, ArraysGiveTheirOwnEdges)
 {
@@ -149,11 +181,26 @@ const FatalCase kFatalCases[] = {
     {"MissingPosition", true, 9, 2, 2, {{0, 1}}, "^$"},
     {"MissingPositionAtRest", false, 9, 2, 2, {{0, 1}}, "^$"},
     {"MissingDisplacement", true, 1, 9, 2, {{0, 1}}, "^$"},
-    {"PositionOfFourComponents", false, 1, 2, 4, {{0, 1}},
+    {"PositionOfFourComponents",
+     false,
+     1,
+     2,
+     4,
+     {{0, 1}},
      "^Error!-->The position variable 1 \\(pos\\) has 4 components; a position needs 2 or 3\n$"},
-    {"FirstNodeBeyondNodes", true, 1, 2, 2, {{0, 1}, {3, 1}},
+    {"FirstNodeBeyondNodes",
+     true,
+     1,
+     2,
+     2,
+     {{0, 1}, {3, 1}},
      "^Error!-->Edge 2 refers to node 4, beyond the 3 nodes of the node block\n$"},
-    {"SecondNodeBeyondNodes", false, 1, 2, 2, {{0, 4000000000u}},
+    {"SecondNodeBeyondNodes",
+     false,
+     1,
+     2,
+     2,
+     {{0, 4000000000u}},
      "^Error!-->Edge 1 refers to node 4000000001, beyond the 3 nodes of the node block\n$"},
 };
 
@@ -177,6 +224,8 @@ TEST_P(EdgeDrawerDeathTest, EndsRunWithItsLine)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, EdgeDrawerDeathTest, testing::ValuesIn(kFatalCases),
-                         [](const testing::TestParamInfo<FatalCase>& row) { return row.param.name; });
+                         [](const testing::TestParamInfo<FatalCase>& row) {
+                             return row.param.name;
+                         });
 
 }  // namespace

@@ -52,26 +52,63 @@ const std::vector<std::uint32_t> kHexFaces = {0, 3, 2, 1, 0, 1, 5, 4, 1, 2, 6, 5
                                               2, 3, 7, 6, 3, 0, 4, 7, 4, 5, 6, 7};
 
 const FaceCase kFaceCases[] = {
-    {"TwoTris", [] { return MakeElems("TRI", 3, {0, 1, 2, 1, 3, 2}); }, 2, 3, {0, 1, 2, 1, 3, 2}},
+    {"TwoTris",
+     [] {
+         return MakeElems("TRI", 3, {0, 1, 2, 1, 3, 2});
+     },
+     2,
+     3,
+     {0, 1, 2, 1, 3, 2}},
     {"ThreeQuads",
-     [] { return MakeElems("QUAD", 4, {0, 1, 2, 3, 4, 5, 6, 7, 0, 1, 5, 4}); },
-     3, 4, {0, 1, 2, 3, 4, 5, 6, 7, 0, 1, 5, 4}},
+     [] {
+         return MakeElems("QUAD", 4, {0, 1, 2, 3, 4, 5, 6, 7, 0, 1, 5, 4});
+     },
+     3,
+     4,
+     {0, 1, 2, 3, 4, 5, 6, 7, 0, 1, 5, 4}},
     // elements that carry more nodes than a face: the first ones make it
-    {"TrisOfFourNodes", [] { return MakeElems("TRI", 4, {0, 1, 2, 7, 4, 5, 6, 7}); }, 2, 3,
+    {"TrisOfFourNodes",
+     [] {
+         return MakeElems("TRI", 4, {0, 1, 2, 7, 4, 5, 6, 7});
+     },
+     2,
+     3,
      {0, 1, 2, 4, 5, 6}},
     {"EmptyTri", [] { return MakeElems("TRI", 3, {}); }, 0, 3, {}},
     {"EmptyQuad", [] { return MakeElems("QUAD", 4, {}); }, 0, 4, {}},
-    {"PointsHaveNoFaces", [] { return MakeElems("POINT", 1, {0, 1, 2}); }, 0, 0, {}},
-    {"LinesHaveNoFaces", [] { return MakeElems("LINE", 2, {0, 1, 1, 2}); }, 0, 0, {}},
+    {"PointsHaveNoFaces",
+     [] {
+         return MakeElems("POINT", 1, {0, 1, 2});
+     },
+     0,
+     0,
+     {}},
+    {"LinesHaveNoFaces",
+     [] {
+         return MakeElems("LINE", 2, {0, 1, 1, 2});
+     },
+     0,
+     0,
+     {}},
     // volume arrays: the boundary's faces in the boundary's order
     {"TetThroughBoundary", [] { return FakeVolume(ElemType::TET, "TRI", 3, kTetFaces); }, 4, 3,
      kTetFaces},
     {"HexThroughBoundary", [] { return FakeVolume(ElemType::HEX, "QUAD", 4, kHexFaces); }, 6, 4,
      kHexFaces},
     // the same through the array's own boundary extraction
-    {"SingleTet", [] { return MakeElems("TET", 4, {0, 1, 2, 3}); }, 4, 3,
+    {"SingleTet",
+     [] {
+         return MakeElems("TET", 4, {0, 1, 2, 3});
+     },
+     4,
+     3,
      {1, 2, 3, 0, 3, 2, 0, 1, 3, 0, 2, 1}},
-    {"SingleHex", [] { return MakeElems("HEX", 8, {0, 1, 2, 3, 4, 5, 6, 7}); }, 6, 4,
+    {"SingleHex",
+     [] {
+         return MakeElems("HEX", 8, {0, 1, 2, 3, 4, 5, 6, 7});
+     },
+     6,
+     4,
      {0, 3, 2, 1, 0, 1, 5, 4, 1, 2, 6, 5, 2, 3, 7, 6, 3, 0, 4, 7, 4, 5, 6, 7}},
     {"EmptyHex", [] { return MakeElems("HEX", 8, {}); }, 0, 4, {}},
     {"HexWithEmptyBoundary", [] { return FakeVolume(ElemType::HEX, "QUAD", 4, {}); }, 0, 4, {}},
@@ -96,7 +133,9 @@ TEST_P(FaceDrawerLayout, FacesAndOneVertexPerNode)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, FaceDrawerLayout, testing::ValuesIn(kFaceCases),
-                         [](const testing::TestParamInfo<FaceCase>& row) { return row.param.name; });
+                         [](const testing::TestParamInfo<FaceCase>& row) {
+                             return row.param.name;
+                         });
 
 TEST(FaceDrawer, SharedFaceOfTwoTetsIsNotDrawn)
 {
@@ -114,7 +153,8 @@ TEST(FaceDrawer, SharedFaceOfTwoTetsIsNotDrawn)
         std::sort(face.begin(), face.end());
         faces.push_back(face);
     }
-    EXPECT_EQ(faces.end(), std::find(faces.begin(), faces.end(), std::vector<std::uint32_t>{1, 2, 3}));
+    EXPECT_EQ(faces.end(),
+              std::find(faces.begin(), faces.end(), std::vector<std::uint32_t>{1, 2, 3}));
 }
 
 TEST(FaceDrawer, VolumeAsksForItsBoundaryOnce)
@@ -160,7 +200,9 @@ TEST_P(FaceDrawerVertices, PositionPlusDisplacementPerComponent)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, FaceDrawerVertices, testing::ValuesIn(kVertexCases),
-                         [](const testing::TestParamInfo<VertexCase>& row) { return row.param.name; });
+                         [](const testing::TestParamInfo<VertexCase>& row) {
+                             return row.param.name;
+                         });
 
 TEST(FaceDrawer, ReadsVariablesByTheirColumns)
 {
@@ -180,7 +222,8 @@ TEST(FaceDrawer, ExtentsAreThoseOfItsVertices)
     CDrawerFace drawer(1, 2, *nodes, *quad);
     double sx = -1, sy = -1, sz = -1, cx = -1, cy = -1, cz = -1;
     drawer.GetExtents({1, 0, 0, 0, 1, 0, 0, 0, 1}, sx, sy, sz, cx, cy, cz);
-    EXPECT_EQ((std::vector<double>{1, 1, 0, 3.5, 0.5, 0}), (std::vector<double>{sx, sy, sz, cx, cy, cz}));
+    EXPECT_EQ((std::vector<double>{1, 1, 0, 3.5, 0.5, 0}),
+              (std::vector<double>{sx, sy, sz, cx, cy, cz}));
 }
 
 TEST(FaceDrawer, MissingVariableFailsBeforeTheBoundaryIsAsked)
@@ -211,18 +254,40 @@ struct FatalCase {
 void PrintTo(const FatalCase& row, std::ostream* os) { *os << row.name; }
 
 const FatalCase kFatalCases[] = {
-    {"MissingPosition", 9, 2, 3, [] { return MakeElems("QUAD", 4, {0, 1, 2, 3}); }, "^$"},
-    {"MissingDisplacement", 1, 9, 3, [] { return MakeElems("QUAD", 4, {0, 1, 2, 3}); }, "^$"},
-    {"PositionOfFourComponents", 1, 2, 4, [] { return MakeElems("QUAD", 4, {0, 1, 2, 3}); },
+    {"MissingPosition", 9, 2, 3,
+     [] {
+         return MakeElems("QUAD", 4, {0, 1, 2, 3});
+     },
+     "^$"},
+    {"MissingDisplacement", 1, 9, 3,
+     [] {
+         return MakeElems("QUAD", 4, {0, 1, 2, 3});
+     },
+     "^$"},
+    {"PositionOfFourComponents", 1, 2, 4,
+     [] {
+         return MakeElems("QUAD", 4, {0, 1, 2, 3});
+     },
      "^Error!-->The position variable 1 \\(pos\\) has 4 components; a position needs 2 or 3\n$"},
-    {"PositionOfOneComponent", 1, 2, 1, [] { return MakeElems("QUAD", 4, {0, 1, 2, 3}); },
+    {"PositionOfOneComponent", 1, 2, 1,
+     [] {
+         return MakeElems("QUAD", 4, {0, 1, 2, 3});
+     },
      "^Error!-->The position variable 1 \\(pos\\) has 1 components; a position needs 2 or 3\n$"},
-    {"FaceNodeBeyondNodes", 1, 2, 2, [] { return MakeElems("QUAD", 4, {0, 1, 2, 3, 0, 1, 9, 3}); },
+    {"FaceNodeBeyondNodes", 1, 2, 2,
+     [] {
+         return MakeElems("QUAD", 4, {0, 1, 2, 3, 0, 1, 9, 3});
+     },
      "^Error!-->Face 2 refers to node 10, beyond the 4 nodes of the node block\n$"},
     {"BoundaryNodeBeyondNodes", 1, 2, 2,
-     [] { return FakeVolume(ElemType::TET, "TRI", 3, {0, 1, 2, 0, 1, 4}); },
+     [] {
+         return FakeVolume(ElemType::TET, "TRI", 3, {0, 1, 2, 0, 1, 4});
+     },
      "^Error!-->Face 2 refers to node 5, beyond the 4 nodes of the node block\n$"},
-    {"TriOfTwoNodes", 1, 2, 2, [] { return MakeElems("TRI", 2, {0, 1}); },
+    {"TriOfTwoNodes", 1, 2, 2,
+     [] {
+         return MakeElems("TRI", 2, {0, 1});
+     },
      "^Error!-->A TRI face needs 3 nodes, but the elements have 2\n$"},
 };
 
@@ -241,6 +306,8 @@ TEST_P(FaceDrawerDeathTest, EndsRunWithItsLine)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, FaceDrawerDeathTest, testing::ValuesIn(kFatalCases),
-                         [](const testing::TestParamInfo<FatalCase>& row) { return row.param.name; });
+                         [](const testing::TestParamInfo<FatalCase>& row) {
+                             return row.param.name;
+                         });
 
 }  // namespace

@@ -23,13 +23,15 @@ std::unique_ptr<field::CNodeAry> MakeNodeAry(std::uint32_t nodeNum, const std::v
     {
         std::ofstream out(path);
         out << "$$$$$$\nNODE\n1\n" << nodeNum << " " << width << "\n" << vars.size() << "\n";
-        for (const Var& var : vars) out << "1 " << var.id << " " << var.comps << " " << var.name << "\n";
+        for (const Var& var : vars)
+            out << "1 " << var.id << " " << var.comps << " " << var.name << "\n";
         char buffer[40];
         for (std::uint32_t i = 0; i < nodeNum; ++i) {
             out << i + 1;
             for (const Var& var : vars) {
                 for (std::uint32_t c = 0; c < var.comps; ++c) {
-                    std::snprintf(buffer, sizeof buffer, " %.17g", var.values.at(i * var.comps + c));
+                    std::snprintf(buffer, sizeof buffer, " %.17g",
+                                  var.values.at(i * var.comps + c));
                     out << buffer;
                 }
             }

@@ -47,7 +47,8 @@ class VertexArrayExtents : public testing::TestWithParam<ExtentCase> {};
 TEST_P(VertexArrayExtents, SizesInFrameCentreInModel)
 {
     const ExtentCase& row = GetParam();
-    const auto count = static_cast<std::uint32_t>(row.coords.size() / static_cast<std::size_t>(row.dim));
+    const auto count =
+        static_cast<std::uint32_t>(row.coords.size() / static_cast<std::size_t>(row.dim));
     CVertexArray vertices(row.dim, count);
     ASSERT_EQ(row.coords.size(), vertices.coords.size());
     vertices.coords = row.coords;
@@ -65,7 +66,9 @@ TEST_P(VertexArrayExtents, SizesInFrameCentreInModel)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, VertexArrayExtents, testing::ValuesIn(kExtentCases),
-                         [](const testing::TestParamInfo<ExtentCase>& row) { return row.param.name; });
+                         [](const testing::TestParamInfo<ExtentCase>& row) {
+                             return row.param.name;
+                         });
 
 TEST(VertexArray, PacksDimValuesPerVertex)
 {

@@ -133,14 +133,16 @@ TEST_P(FuzzCorpus, RunsWithinLimits)
     const auto size = static_cast<std::size_t>(fs::file_size(file));
     const RunOutcome outcome = Run(file);
 
-    EXPECT_LE(outcome.peakBytes, quenmark_fuzz::MemoryBudget(size)) << "input of " << size << " bytes";
+    EXPECT_LE(outcome.peakBytes, quenmark_fuzz::MemoryBudget(size))
+        << "input of " << size << " bytes";
     // What stays behind is only what the readers remember about the last
     // file (its path), never a table of the model.
     EXPECT_LE(outcome.leftBytes, 1024) << "bytes still live after the run";
 
     std::string why;
     EXPECT_TRUE(quenmark_fuzz::OutcomeIsSound(outcome.pipeline, outcome.output, why))
-        << why << "\noutput:\n" << outcome.output;
+        << why << "\noutput:\n"
+        << outcome.output;
     // The seeds named valid_ are model files the viewer shows.
     if (file.stem().string().starts_with("valid_")) {
         EXPECT_EQ(outcome.pipeline.result, PipelineResult::kLoaded) << outcome.output;

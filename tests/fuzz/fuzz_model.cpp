@@ -33,8 +33,8 @@ std::atomic<std::int64_t> g_peak{0};
 void OnMalloc(const volatile void*, std::size_t size)
 {
     if (!g_counting.load(std::memory_order_relaxed)) return;
-    std::int64_t live = g_live.fetch_add(static_cast<std::int64_t>(size)) +
-                        static_cast<std::int64_t>(size);
+    std::int64_t live =
+        g_live.fetch_add(static_cast<std::int64_t>(size)) + static_cast<std::int64_t>(size);
     std::int64_t peak = g_peak.load(std::memory_order_relaxed);
     while (live > peak && !g_peak.compare_exchange_weak(peak, live)) {
     }
@@ -43,8 +43,8 @@ void OnMalloc(const volatile void*, std::size_t size)
 void OnFree(const volatile void* ptr)
 {
     if (!g_counting.load(std::memory_order_relaxed)) return;
-    auto size = static_cast<std::int64_t>(
-        __sanitizer_get_allocated_size(const_cast<const void*>(ptr)));
+    auto size =
+        static_cast<std::int64_t>(__sanitizer_get_allocated_size(const_cast<const void*>(ptr)));
     g_live.fetch_sub(size);
 }
 
@@ -114,7 +114,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const std::int64_t budget = quenmark_fuzz::MemoryBudget(size);
     if (g_peak > budget) {
-        std::fprintf(stderr, "quenmark: %lld heap bytes live at the peak for an input of %zu bytes "
+        std::fprintf(stderr,
+                     "quenmark: %lld heap bytes live at the peak for an input of %zu bytes "
                      "(budget %lld)\n",
                      static_cast<long long>(g_peak.load()), size, static_cast<long long>(budget));
         std::abort();

@@ -2,13 +2,13 @@
 
 #include <memory>
 
+#include "model/messages.h"
+#include "quiet_stdout.h"
 #include "scene/load.h"
 #include "scene/model_file.h"
 #include "scene/scene.h"
 #include "scene/view_state.h"
-#include "model/messages.h"
 #include "tests/fuzz/scene_oracle.h"
-#include "quiet_stdout.h"
 
 namespace quenmark_fuzz {
 

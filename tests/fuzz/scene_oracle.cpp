@@ -6,9 +6,9 @@
 #include <memory>
 #include <vector>
 
-#include "scene/view_state.h"
 #include "draw/drawer_edge.h"
 #include "draw/drawer_face.h"
+#include "scene/view_state.h"
 
 namespace quenmark_fuzz {
 
@@ -53,7 +53,8 @@ std::int32_t Across(const Ary& ary, std::uint32_t i, std::int32_t j)
         if (a == i || !ary.Contains(a, face[0])) continue;
         for (std::int32_t l = 0; l < ary.topo.faceCount; ++l) {
             bool all = true;
-            for (std::int32_t m = 0; m < ary.topo.faceSize[l]; ++m) all &= inFace(ary.FaceNode(a, l, m));
+            for (std::int32_t m = 0; m < ary.topo.faceSize[l]; ++m)
+                all &= inFace(ary.FaceNode(a, l, m));
             if (all) return static_cast<std::int32_t>(a);
         }
     }
@@ -112,7 +113,8 @@ std::vector<NodePair> ReferenceEdges(const Ary& ary, ElemType type,
                 for (std::int32_t l = 0; l < 8; ++l) {
                     if (ary.Node(e, l) != v) continue;
                     for (std::int32_t m = 0; m < ary.topo.adjCount[l]; ++m) {
-                        const std::uint32_t nb = ary.Node(e, ary.topo.adjNodes[l * ary.topo.adjStride + m]);
+                        const std::uint32_t nb =
+                            ary.Node(e, ary.topo.adjNodes[l * ary.topo.adjStride + m]);
                         if (nb != v && std::find(found.begin(), found.end(), nb) == found.end()) {
                             found.push_back(nb);
                         }
@@ -182,7 +184,8 @@ bool EdgeDrawerMatches(const CDrawer* drawer, const std::vector<NodePair>& edges
         const std::uint32_t node = k % 2 == 0 ? edges[k / 2].first : edges[k / 2].second;
         for (std::int32_t c = 0; c < dim; ++c) {
             const double expected = Coordinate(nodes, node, pos, disp, c);
-            if (!SameValue(vertices.coords[k * static_cast<std::size_t>(dim) + static_cast<std::size_t>(c)],
+            if (!SameValue(vertices.coords[k * static_cast<std::size_t>(dim) +
+                                           static_cast<std::size_t>(c)],
                            expected)) {
                 why = std::string(which) + ": vertex " + std::to_string(k) + " is not node " +
                       std::to_string(node);
@@ -202,8 +205,10 @@ Rows ExpectedFaces(const Ary& ary, ElemType type, const std::vector<std::int32_t
     const auto faceCount = static_cast<std::uint32_t>(ary.topo.faceCount);
     for (std::uint32_t i = 0; i < ary.elemNum; ++i) {
         for (std::int32_t j = 0; j < ary.topo.faceCount; ++j) {
-            if (neighbors[std::size_t{i} * faceCount + static_cast<std::uint32_t>(j)] != -1) continue;
-            for (std::int32_t m = 0; m < ary.topo.faceSize[j]; ++m) faces.push_back(ary.FaceNode(i, j, m));
+            if (neighbors[std::size_t{i} * faceCount + static_cast<std::uint32_t>(j)] != -1)
+                continue;
+            for (std::int32_t m = 0; m < ary.topo.faceSize[j]; ++m)
+                faces.push_back(ary.FaceNode(i, j, m));
         }
     }
     return faces;
@@ -384,7 +389,8 @@ bool SceneMatchesReference(const field::CNodeAry& nodes, const field::CElemAry_U
     const auto disp = static_cast<std::uint32_t>(view.dispVarId);
     const auto dim = static_cast<std::int32_t>(nodes.FindVar(pos)->compNum);
     const CVertexArray& vertices = face->Vertices();
-    if (vertices.vertexCount != static_cast<std::uint32_t>(nodes.GetNodeNum()) || vertices.dim != dim) {
+    if (vertices.vertexCount != static_cast<std::uint32_t>(nodes.GetNodeNum()) ||
+        vertices.dim != dim) {
         why = "the face drawer has " + std::to_string(vertices.vertexCount) + " vertices";
         return false;
     }

@@ -5,9 +5,9 @@
 
 #include <string>
 
-#include "scene/model_file.h"
 #include "model/elem_ary_uns.h"
 #include "model/node_ary.h"
+#include "scene/model_file.h"
 
 namespace quenmark_fuzz {
 

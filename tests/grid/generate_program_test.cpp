@@ -9,8 +9,8 @@
 #include <filesystem>
 #include <string>
 
-#include "scene/model_file.h"
 #include "grid/mesh_grid.h"
+#include "scene/model_file.h"
 
 namespace {
 

@@ -49,7 +49,8 @@ using Vec3 = std::array<double, 3>;
 Vec3 NodeAt(const grid::StructuredMesh& mesh, std::uint32_t v)
 {
     Vec3 p{0.0, 0.0, 0.0};
-    for (std::uint32_t c = 0; c < mesh.dim; ++c) p[c] = mesh.positions[std::size_t{v} * mesh.dim + c];
+    for (std::uint32_t c = 0; c < mesh.dim; ++c)
+        p[c] = mesh.positions[std::size_t{v} * mesh.dim + c];
     return p;
 }
 
@@ -82,7 +83,8 @@ TEST_P(GridTest, CountsAndNodeNumbers)
     // every node used, none beyond the node count, none twice in an element
     std::vector<bool> used(mesh.nodeNum, false);
     for (std::uint32_t e = 0; e < mesh.elemNum; ++e) {
-        std::vector<std::uint32_t> nodes(ElemNodes(mesh, e), ElemNodes(mesh, e) + mesh.nodesPerElem);
+        std::vector<std::uint32_t> nodes(ElemNodes(mesh, e),
+                                         ElemNodes(mesh, e) + mesh.nodesPerElem);
         for (std::uint32_t v : nodes) {
             ASSERT_LT(v, mesh.nodeNum);
             used[v] = true;
@@ -136,7 +138,8 @@ TEST_P(GridTest, ElementsArePositivelyOriented)
                 const Vec3 p = NodeAt(mesh, nodes[local[m]]);
                 for (int d = 0; d < 3; ++d) faceCentre[d] += p[d] / size;
                 if (m >= 1 && m + 1 < size) {
-                    const Vec3 cross = Cross(Sub(p, p0), Sub(NodeAt(mesh, nodes[local[m + 1]]), p0));
+                    const Vec3 cross =
+                        Cross(Sub(p, p0), Sub(NodeAt(mesh, nodes[local[m + 1]]), p0));
                     for (int d = 0; d < 3; ++d) normal[d] += 0.5 * cross[d];
                 }
             }
@@ -266,6 +269,8 @@ TEST_P(GridTest, WrittenFileReadsBack)
 }
 
 INSTANTIATE_TEST_SUITE_P(Grids, GridTest, testing::ValuesIn(kGridCases),
-                         [](const testing::TestParamInfo<GridCase>& row) { return row.param.name; });
+                         [](const testing::TestParamInfo<GridCase>& row) {
+                             return row.param.name;
+                         });
 
 }  // namespace

@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "import/import_cli.h"
-#include "scene/model_file.h"
 #include "model/messages.h"
+#include "scene/model_file.h"
 #include "test_model.h"
 #include "text_file.h"
 
@@ -71,7 +71,8 @@ RunResult RunImport(const std::vector<std::string>& args)
 void ExpectOnlyOwnLines(const std::string& out)
 {
     for (const std::string& line : Lines(out)) {
-        const bool own = line.rfind("Read '", 0) == 0 || line.rfind("Reduced to corner nodes: ", 0) == 0 ||
+        const bool own = line.rfind("Read '", 0) == 0 ||
+                         line.rfind("Reduced to corner nodes: ", 0) == 0 ||
                          line.rfind("Left out: ", 0) == 0 || line.rfind("Displacement: ", 0) == 0 ||
                          line.rfind("Wrote '", 0) == 0;
         EXPECT_TRUE(own) << "unexpected output line: " << line;
@@ -196,10 +197,10 @@ struct FormatCase {
 };
 
 const FormatCase kFormatCases[] = {
-    {"MshV2Hex", "cube.msh", 2.2, true, true},  {"MshV4Tet", "cube.msh", 4.1, false, true},
-    {"MshV4Hex", "cube.msh", 4.1, true, true},  {"VtkLegacyHex", "cube.vtk", 0, true, true},
+    {"MshV2Hex", "cube.msh", 2.2, true, true},    {"MshV4Tet", "cube.msh", 4.1, false, true},
+    {"MshV4Hex", "cube.msh", 4.1, true, true},    {"VtkLegacyHex", "cube.vtk", 0, true, true},
     {"VtkLegacyTet", "cube.vtk", 0, false, true}, {"UnvTet", "cube.unv", 0, false, false},
-    {"NastranHex", "cube.bdf", 0, true, false}, {"MeditTet", "cube.mesh", 0, false, false},
+    {"NastranHex", "cube.bdf", 0, true, false},   {"MeditTet", "cube.mesh", 0, false, false},
 };
 
 void PrintTo(const FormatCase& row, std::ostream* os) { *os << row.name; }
@@ -416,13 +417,20 @@ struct DisplacementCase {
 
 const DisplacementCase kDisplacementCases[] = {
     {"FirstVectorView", {}, kDispView, 1.0, "Displacement: view 'disp' (tag 1, step 0), scale 1"},
-    {"Scaled", {"--scale", "3"}, kDispView, 3.0, "Displacement: view 'disp' (tag 1, step 0), scale 3"},
+    {"Scaled",
+     {"--scale", "3"},
+     kDispView,
+     3.0,
+     "Displacement: view 'disp' (tag 1, step 0), scale 3"},
     {"NamedAndScaled",
      {"--displacement", "velocity", "--scale", "-0.5"},
      kVelocityView,
      -0.5,
      "Displacement: view 'velocity' (tag 2, step 0), scale -0.5"},
-    {"FirstStepWithValues", {"--displacement", "late"}, kLateView, 1.0,
+    {"FirstStepWithValues",
+     {"--displacement", "late"},
+     kLateView,
+     1.0,
      "Displacement: view 'late' (tag 3, step 2), scale 1"},
 };
 
@@ -468,7 +476,9 @@ TEST_P(ImportSparseMesh, NodesRenumberedAndDisplaced)
         elems.emplace_back(nodes, nodes + 4);
     }
     std::sort(elems.begin(), elems.end());
-    const std::vector<std::vector<std::uint32_t>> expected{{2, 0, 3, 1}, {4, 2, 0, 1}, {4, 2, 0, 3}};
+    const std::vector<std::vector<std::uint32_t>> expected{{2, 0, 3, 1},
+                                                           {4, 2, 0, 1},
+                                                           {4, 2, 0, 3}};
     EXPECT_EQ(expected, elems);
 
     // each pair of the three tetrahedra shares a face; all ten node pairs
@@ -541,19 +551,36 @@ const ErrorCase kErrorCases[] = {
     {"PosScript", {"IN/script.pos", "OUT"}, 1, "Gmsh scripts are never run"},
     {"NoExtension", {"IN/script", "OUT"}, 1, "Gmsh scripts are never run"},
     {"OnlyPrisms", {"IN/prism.msh", "OUT"}, 1, "holds no element the viewer can show"},
-    {"ShowAbsentType", {"IN/sparse.msh", "OUT", "--show", "HEX"}, 1, "--show HEX: the mesh has no HEX"},
-    {"NoSuchView", {"IN/sparse.msh", "OUT", "--displacement", "stress"}, 1,
+    {"ShowAbsentType",
+     {"IN/sparse.msh", "OUT", "--show", "HEX"},
+     1,
+     "--show HEX: the mesh has no HEX"},
+    {"NoSuchView",
+     {"IN/sparse.msh", "OUT", "--displacement", "stress"},
+     1,
      "The input holds no view named 'stress'"},
-    {"ScalarView", {"IN/sparse.msh", "OUT", "--displacement", "temperature"}, 1,
+    {"ScalarView",
+     {"IN/sparse.msh", "OUT", "--displacement", "temperature"},
+     1,
      "View 'temperature' holds no three-component node data"},
-    {"OutputFolderMissing", {"IN/sparse.msh", "IN/no/such/folder/x.model"}, 1,
+    {"OutputFolderMissing",
+     {"IN/sparse.msh", "IN/no/such/folder/x.model"},
+     1,
      "Cannot create a file next to"},
     {"UnknownOption", {"IN/sparse.msh", "OUT", "--scal", "2"}, 2, "Unknown option '--scal'"},
     {"MissingValue", {"IN/sparse.msh", "OUT", "--scale"}, 2, "Option --scale needs a value"},
-    {"ScaleNotANumber", {"IN/sparse.msh", "OUT", "--scale", "2x"}, 2, "Option --scale takes a finite"},
-    {"ScaleNotFinite", {"IN/sparse.msh", "OUT", "--scale", "inf"}, 2, "Option --scale takes a finite"},
+    {"ScaleNotANumber",
+     {"IN/sparse.msh", "OUT", "--scale", "2x"},
+     2,
+     "Option --scale takes a finite"},
+    {"ScaleNotFinite",
+     {"IN/sparse.msh", "OUT", "--scale", "inf"},
+     2,
+     "Option --scale takes a finite"},
     {"ShowUnknownType", {"IN/sparse.msh", "OUT", "--show", "tet"}, 2, "Option --show takes"},
-    {"OptionTwice", {"IN/sparse.msh", "OUT", "--show", "TET", "--show", "TRI"}, 2,
+    {"OptionTwice",
+     {"IN/sparse.msh", "OUT", "--show", "TET", "--show", "TRI"},
+     2,
      "Option --show is given twice"},
     {"OneFile", {"IN/sparse.msh"}, 2, "An input file and an output file are needed"},
     {"ThreeFiles", {"IN/sparse.msh", "OUT", "OUT"}, 2, "Too many arguments"},
@@ -635,7 +662,8 @@ TEST(ImportProgram, StatusAndStreams)
     const std::string log = (dir / "stdout.txt").string();
     const std::string err = (dir / "stderr.txt").string();
 
-    ASSERT_EQ(0, Shell("'" + importer + "' '" + in + "' '" + out + "' >'" + log + "' 2>'" + err + "'"));
+    ASSERT_EQ(0, Shell("'" + importer + "' '" + in + "' '" + out + "' >'" + log + "' 2>'" + err +
+                       "'"));
     EXPECT_EQ("", ReadText(err));
     ExpectOnlyOwnLines(ReadText(log));
     Load(out);

@@ -159,9 +159,10 @@ TEST(ElemAryUns, WriteBlockWritesTheBlockLayout)
     tris.SetElems("TRI", 2, 3, nodes);
     TempModelFile file("# existing text stays\n");
     EXPECT_EQ(0, tris.WriteBlock(file.path, -7));
-    EXPECT_EQ("# existing text stays\n"
-              "$$$$$$\nELEM_ARY_UNS\n-7\nTRI\n1\n1 1 3 CORNER\n2 3\n1 1 2 3 \n2 3 2 6 \n",
-              file.Read());
+    EXPECT_EQ(
+        "# existing text stays\n"
+        "$$$$$$\nELEM_ARY_UNS\n-7\nTRI\n1\n1 1 3 CORNER\n2 3\n1 1 2 3 \n2 3 2 6 \n",
+        file.Read());
 
     testing::internal::CaptureStdout();
     EXPECT_EQ(0, tris.WriteBlock(file.folder.string() + "/no/such/folder/x.model", 1));
@@ -185,10 +186,11 @@ TEST(ElemAryUns, ReadBlockFollowsTheLineRulesOfTheBlock)
     // descriptor line, the size line and the first element line; further
     // descriptor lines are raw ("#" there is a descriptor); blanks between
     // fields; fields after the first P + 1 unread; node numbers from 1.
-    TempModelFile file("# c\n$$$$$$\n\nELEM_ARY_UNS\n  \n9\n#\nHEX\n# c\n2\n\n1 1 8 CORNER\n"
-                       "# a descriptor line\n# c\n1 8\n\n# c\n"
-                       "1   1 2  3 4 5 6 7 8 99 x\n"
-                       "NEXT\n");
+    TempModelFile file(
+        "# c\n$$$$$$\n\nELEM_ARY_UNS\n  \n9\n#\nHEX\n# c\n2\n\n1 1 8 CORNER\n"
+        "# a descriptor line\n# c\n1 8\n\n# c\n"
+        "1   1 2  3 4 5 6 7 8 99 x\n"
+        "NEXT\n");
     CElemAry_UNS ary;
     FileOffset offset = 0;
     EXPECT_EQ(0, ary.ReadBlock(file.path, offset));
@@ -327,8 +329,8 @@ TEST(ElemTopologyTable, FacesAndEdgesAgreeWithTheElements)
             EXPECT_NE(row + 3, std::find(row, row + 3, k + 4));
         }
     }
-    for (ElemType type : {ElemType::POINT, ElemType::LINE, ElemType::TRI, ElemType::QUAD,
-                          ElemType::TET}) {
+    for (ElemType type :
+         {ElemType::POINT, ElemType::LINE, ElemType::TRI, ElemType::QUAD, ElemType::TET}) {
         EXPECT_EQ(0, TopologyOf(type).adjStride);
         EXPECT_EQ(nullptr, TopologyOf(type).adjNodes);
     }

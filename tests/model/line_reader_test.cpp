@@ -64,7 +64,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, LineReaderKinds, testing::ValuesIn(kLineKinds),
 TEST(LineReader, ContentLinesPassOverCommentsAndBlanksRawLinesDoNot)
 {
     TempModelFile file("# head\n\n  \nA\n  # B\n#C\n\t\nD\n");
-    const std::vector<std::string> raw = {"# head\n", "\n", "  \n", "A\n",
+    const std::vector<std::string> raw = {"# head\n", "\n",   "  \n", "A\n",
                                           "  # B\n",  "#C\n", "\t\n", "D\n"};
     EXPECT_EQ(raw, ReadAll(file.path, false));
     std::vector<std::int64_t> lineNos;

@@ -28,10 +28,10 @@ inline std::string Utf8ToCp932(std::u8string_view text)
 // "\tCNodeAry" + "class created : constructor taking an id and a size", newline.
 inline const std::string& NodeAryCreatedLine()
 {
-    static const std::string line =
-        Utf8ToCp932(u8"\tCNodeAry\u30af\u30e9\u30b9\u306e\u751f\u6210 : ID\u3068\u30b5\u30a4"
-                    u8"\u30ba\u3092\u5f15\u6570\u3068\u3059\u308b\u30b3\u30f3\u30b9\u30c8"
-                    u8"\u30e9\u30af\u30bf\n");
+    static const std::string line = Utf8ToCp932(
+        u8"\tCNodeAry\u30af\u30e9\u30b9\u306e\u751f\u6210 : ID\u3068\u30b5\u30a4"
+        u8"\u30ba\u3092\u5f15\u6570\u3068\u3059\u308b\u30b3\u30f3\u30b9\u30c8"
+        u8"\u30e9\u30af\u30bf\n");
     return line;
 }
 

@@ -61,8 +61,11 @@ std::vector<double> Column(const CNodeAry& nodes, std::uint32_t varId, std::int3
 TEST(NodeAry, WritesItsMessagesInCodePage932)
 {
     testing::internal::CaptureStdout();
-    { CNodeAry nodes; }
-    EXPECT_EQ(NodeAryCreatedLine() + NodeAryDestroyedLine(), testing::internal::GetCapturedStdout());
+    {
+        CNodeAry nodes;
+    }
+    EXPECT_EQ(NodeAryCreatedLine() + NodeAryDestroyedLine(),
+              testing::internal::GetCapturedStdout());
 }
 
 TEST(NodeAry, ReadBlockFillsVariablesAndRows)

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "model/elem_ary_uns.h"
-#include "model/node_ary.h"
 #include "model/messages.h"
+#include "model/node_ary.h"
 #include "model/text_scan.h"
 #include "tests/model/temp_model_file.h"
 
@@ -76,34 +76,120 @@ TEST(RealParse, FormsStrtodAccepts)
 {
     const char* const tokens[] = {
         // plain decimals and the sign of zero
-        "0", "-0", "0.0", "-0.0", "1", "-1", "42", "3.25", "-3.25", ".5", "-.5", "5.", "-5.",
-        "000123.4500", "0.000000123456789", "123456789", "0.123364982", "-0.00785268977",
+        "0",
+        "-0",
+        "0.0",
+        "-0.0",
+        "1",
+        "-1",
+        "42",
+        "3.25",
+        "-3.25",
+        ".5",
+        "-.5",
+        "5.",
+        "-5.",
+        "000123.4500",
+        "0.000000123456789",
+        "123456789",
+        "0.123364982",
+        "-0.00785268977",
         // a leading '+', which the fast conversions do not take
-        "+1", "+1.5e3", "+.5", "+0", "+inf", "+nan",
+        "+1",
+        "+1.5e3",
+        "+.5",
+        "+0",
+        "+inf",
+        "+nan",
         // exponents, complete or not
-        "1e5", "1E5", "1e+5", "1e-5", "2.5E-3", "1e", "1e+", "1e-", "1ex", "1.5e+x", "-2e-0",
-        "1e0000000000000000000000000000005", "7e22", "7e23", "9007199254740993e-22",
+        "1e5",
+        "1E5",
+        "1e+5",
+        "1e-5",
+        "2.5E-3",
+        "1e",
+        "1e+",
+        "1e-",
+        "1ex",
+        "1.5e+x",
+        "-2e-0",
+        "1e0000000000000000000000000000005",
+        "7e22",
+        "7e23",
+        "9007199254740993e-22",
         // the infinities and NaNs in their spellings, with payloads
-        "inf", "-inf", "INF", "Inf", "infinity", "-Infinity", "infinit", "nan", "-nan", "NAN",
-        "nan(123)", "nan(0x7b)", "-nan(1)", "nan(", "nanx",
+        "inf",
+        "-inf",
+        "INF",
+        "Inf",
+        "infinity",
+        "-Infinity",
+        "infinit",
+        "nan",
+        "-nan",
+        "NAN",
+        "nan(123)",
+        "nan(0x7b)",
+        "-nan(1)",
+        "nan(",
+        "nanx",
         // hexadecimal
-        "0x1p3", "-0x1.8p1", "0X1P-2", "0x.8", "0x1", "0x", "0xg", "-0x", "0x1p-1074",
-        "0x1.fffffffffffffp1023", "0x1p1024",
+        "0x1p3",
+        "-0x1.8p1",
+        "0X1P-2",
+        "0x.8",
+        "0x1",
+        "0x",
+        "0xg",
+        "-0x",
+        "0x1p-1074",
+        "0x1.fffffffffffffp1023",
+        "0x1p1024",
         // the ends of the range: denormals, underflow, overflow
-        "4.9e-324", "5e-324", "2.4703282292062327e-324", "2.4703282292062328e-324", "1e-330",
-        "-1e-400", "2.2250738585072011e-308", "2.2250738585072014e-308", "1e-310",
-        "1.7976931348623157e308", "1.7976931348623158e308", "1.7976931348623159e308", "1e309",
-        "-1e309", "1e99999999999",
+        "4.9e-324",
+        "5e-324",
+        "2.4703282292062327e-324",
+        "2.4703282292062328e-324",
+        "1e-330",
+        "-1e-400",
+        "2.2250738585072011e-308",
+        "2.2250738585072014e-308",
+        "1e-310",
+        "1.7976931348623157e308",
+        "1.7976931348623158e308",
+        "1.7976931348623159e308",
+        "1e309",
+        "-1e309",
+        "1e99999999999",
         // long mantissas, and halfway cases that only their last digit decides
         "0.1000000000000000055511151231257827021181583404541015625",
         "0.1000000000000000055511151231257827021181583404541015624",
-        "9007199254740993", "9007199254740993.0000000000000000001", "9007199254740992.9999999999",
-        "1234567890123456789", "12345678901234567890", "123456789012345678901234567890e-30",
-        "0.000000000000000000000000000000000000001e39", "00000000000000000000000000001.5",
-        "1000000000000000000000000000000", "3.14159265358979323846264338327950288419716939937510",
+        "9007199254740993",
+        "9007199254740993.0000000000000000001",
+        "9007199254740992.9999999999",
+        "1234567890123456789",
+        "12345678901234567890",
+        "123456789012345678901234567890e-30",
+        "0.000000000000000000000000000000000000001e39",
+        "00000000000000000000000000001.5",
+        "1000000000000000000000000000000",
+        "3.14159265358979323846264338327950288419716939937510",
         // what the tokens of a line can hold besides a number
-        "\t1.5", "\v2", "1.5\n", "1.5\t2", "1.5\r", "-", ".", "+", "-.", "e5", "x", "--1", "1..5",
-        "1,5", "\n",
+        "\t1.5",
+        "\v2",
+        "1.5\n",
+        "1.5\t2",
+        "1.5\r",
+        "-",
+        ".",
+        "+",
+        "-.",
+        "e5",
+        "x",
+        "--1",
+        "1..5",
+        "1,5",
+        "\n",
     };
     for (const char* token : tokens) ExpectLikeStrtod(token);
 
@@ -154,10 +240,25 @@ TEST(RealParse, RandomRoundTripsMatchStrtod)
 
 TEST(IntParse, TokensLikeAtoi)
 {
-    const char* const tokens[] = {"1",    "12",   "0012",  "12abc", "12.9", "+5",  "-3",
-                                  "\t7",  "x",    "+",     "-",     "0",    "2147483647",
-                                  "2147483648",   "123456789012345678",  "1234567890123456789",
-                                  "99999999999999999999", "-99999999999999999999", "7\n"};
+    const char* const tokens[] = {"1",
+                                  "12",
+                                  "0012",
+                                  "12abc",
+                                  "12.9",
+                                  "+5",
+                                  "-3",
+                                  "\t7",
+                                  "x",
+                                  "+",
+                                  "-",
+                                  "0",
+                                  "2147483647",
+                                  "2147483648",
+                                  "123456789012345678",
+                                  "1234567890123456789",
+                                  "99999999999999999999",
+                                  "-99999999999999999999",
+                                  "7\n"};
     for (const char* token : tokens) {
         SCOPED_TRACE(std::string("token \"") + token + "\"");
         std::int64_t expected = -77;
@@ -242,7 +343,8 @@ TEST(ElemLineScan, LineLongerThanTheBufferIsCut)
     field::CElemAry_UNS array;
     field::FileOffset offset = static_cast<field::FileOffset>(nodes.size());
     EXPECT_EQ(0, array.ReadBlock(file.path, offset));
-    EXPECT_EQ((std::vector<std::uint32_t>{0, 1, 2, 3, 3, 2, 1, 0, 0, 1, 2, 3}), array.GetConnectivity());
+    EXPECT_EQ((std::vector<std::uint32_t>{0, 1, 2, 3, 3, 2, 1, 0, 0, 1, 2, 3}),
+              array.GetConnectivity());
     EXPECT_EQ(static_cast<field::FileOffset>(nodes.size() + block.size()), offset);
 }
 
@@ -252,8 +354,9 @@ TEST(ElemLineScan, LineLongerThanTheBufferIsCut)
 TEST(ReaderOffsets, AcrossBlocks)
 {
     const std::string nodes = NodeBlock(4, 1, "1 0.25\n2 0.5\n3 0.75\n4 1\n");
-    const std::string elems = "# two arrays\n\n" + kQuadBlock + "  \n" +
-                              "$$$$$$\nELEM_ARY_UNS\n2\nTRI\n1\n1 1 3 CORNER\n2 3\n1 1 2 3 \n2 3 4 1 \n";
+    const std::string elems =
+        "# two arrays\n\n" + kQuadBlock + "  \n" +
+        "$$$$$$\nELEM_ARY_UNS\n2\nTRI\n1\n1 1 3 CORNER\n2 3\n1 1 2 3 \n2 3 4 1 \n";
     const std::string text = nodes + elems + "# the view\n" + kViewBlock;
     const TempModelFile file(text);
 
@@ -288,13 +391,15 @@ TEST(ReaderOffsets, LineNumbersAfterTheFileIsWrittenAnew)
     // comment line in front of the element block in the first stands for
     // three in the second: the bad element line is line 20, then line 22.
     const std::string nodes = NodeBlock(4, 1, "1 0\n2 0\n3 0\n4 0\n");
-    const std::string elems = "$$$$$$\nELEM_ARY_UNS\n1\nQUAD\n1\n1 1 4 CORNER\n2 4\n"
-                              "1 1 2 3 4 \n2 1 2 3 0 \n";
+    const std::string elems =
+        "$$$$$$\nELEM_ARY_UNS\n1\nQUAD\n1\n1 1 4 CORNER\n2 4\n"
+        "1 1 2 3 4 \n2 1 2 3 0 \n";
     const std::string first = nodes + "#xxxx\n" + elems + kViewBlock;
     const std::string second = nodes + "#\n#\n#\n" + elems + kViewBlock;
     ASSERT_EQ(first.size(), second.size());
-    const std::string message = "Error!-->Element line node number \"0\" is not a node number "
-                                "from 1 to 2147483647 (line ";
+    const std::string message =
+        "Error!-->Element line node number \"0\" is not a node number "
+        "from 1 to 2147483647 (line ";
     const TempModelFile file(first);
     EXPECT_EQ(message + "20)\n", LoadMessage(file.path));
     file.Write(second);

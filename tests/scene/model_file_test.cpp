@@ -2,18 +2,18 @@
 // give and the way the run ends. Files that load are loaded in-process by
 // the entry's loading sequence and torn down (the program would go on to
 // open its window); files that end the run are given to the built program.
-#include "scene/load.h"
 #include "scene/model_file.h"
+#include "scene/load.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <ostream>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -26,12 +26,34 @@ namespace {
 // The lines of the base model, numbered from 1.
 const std::vector<std::string> kBaseLines = {
     // node block, lines 1-10
-    "$$$$$$", "NODE", "1", "3 4", "2", "1 1 2 pos", "2 2 2 disp",
-    "1 0 0 0 0", "2 1 0 0 0", "3 0 1 0 0",
+    "$$$$$$",
+    "NODE",
+    "1",
+    "3 4",
+    "2",
+    "1 1 2 pos",
+    "2 2 2 disp",
+    "1 0 0 0 0",
+    "2 1 0 0 0",
+    "3 0 1 0 0",
     // element block, lines 11-18
-    "$$$$$$", "ELEM_ARY_UNS", "1", "TRI", "1", "1 1 3 CORNER", "1 3", "1 1 2 3 ",
+    "$$$$$$",
+    "ELEM_ARY_UNS",
+    "1",
+    "TRI",
+    "1",
+    "1 1 3 CORNER",
+    "1 3",
+    "1 1 2 3 ",
     // view block, lines 19-26
-    "$$$$$$", "VIEW", "1", "label", "SCALAR", "1", "1", "2",
+    "$$$$$$",
+    "VIEW",
+    "1",
+    "label",
+    "SCALAR",
+    "1",
+    "1",
+    "2",
 };
 
 std::string Join(const std::vector<std::string>& lines)
@@ -58,7 +80,8 @@ std::string Edit(std::vector<std::pair<int, std::string>> edits)
 // Lines first to last of the base model.
 std::string Lines(int first, int last)
 {
-    return Join(std::vector<std::string>(kBaseLines.begin() + first - 1, kBaseLines.begin() + last));
+    return Join(
+        std::vector<std::string>(kBaseLines.begin() + first - 1, kBaseLines.begin() + last));
 }
 
 // What a run of a loading model leaves in ViewSettings and which array it
@@ -135,8 +158,9 @@ const ModelCase kCases[] = {
      "SCALAR\n\n", Loaded{1, 1, 1, 0, "label\n", ElemType::POINT}},
     {"BlockIdsByTheIdRule",
      Edit({{13, "3\n"},
-           {18, "1 1 2 3\n$$$$$$\nELEM_ARY_UNS\n3\nLINE\n1\n1 1 2 CORNER\n1 2\n1 1 2\n"
-                "$$$$$$\nELEM_ARY_UNS\n0\nQUAD\n1\n1 1 4 CORNER\n1 4\n1 1 2 3 1\n"},
+           {18,
+            "1 1 2 3\n$$$$$$\nELEM_ARY_UNS\n3\nLINE\n1\n1 1 2 CORNER\n1 2\n1 1 2\n"
+            "$$$$$$\nELEM_ARY_UNS\n0\nQUAD\n1\n1 1 4 CORNER\n1 4\n1 1 2 3 1\n"},
            {24, "2\n"}}),
      "SCALAR\n\n", Loaded{2, 1, 2, 0, "label\n", ElemType::QUAD}},
     {"NameWithTrailingBlankEndsTheElementBlocks",
@@ -163,8 +187,7 @@ const ModelCase kCases[] = {
      "Error!-->The file ends inside the node block, after 1 of 2 variable lines (line 6)\n",
      std::nullopt},
     // rows long enough that the count passes the check against the file size
-    {"EndsInsideTheNodeRows",
-     Lines(1, 7) + "1 0.0 0.0 0.0 0.0\n2 1.0 0.0 0.0 0.0\n",
+    {"EndsInsideTheNodeRows", Lines(1, 7) + "1 0.0 0.0 0.0 0.0\n2 1.0 0.0 0.0 0.0\n",
      "Error!-->The file ends inside the node block, after 2 of 3 node rows (line 9)\n",
      std::nullopt},
     {"EndsAfterAnElementBlockName", Lines(1, 12) + "# c\n",
@@ -226,8 +249,7 @@ const ModelCase kCases[] = {
     {"UnknownElementType", Edit({{14, "tri\n"}}), "Error!-->Not Implimented (Elem Type:tri)\n",
      std::nullopt},
     {"NodesPerElementNotTheTypes", Edit({{17, "1 4\n"}, {18, "1 1 2 3 3\n"}}),
-     "Error!-->Element block gives 4 nodes per element, but a TRI has 3 (line 17)\n",
-     std::nullopt},
+     "Error!-->Element block gives 4 nodes per element, but a TRI has 3 (line 17)\n", std::nullopt},
     {"ElementLineWithTooFewNodes", Edit({{18, "1 1 2 \n"}}),
      "Error!-->Element line has 2 of 3 node numbers (line 18)\n", std::nullopt},
     {"ElementNodeNumberBelowOne", Edit({{18, "1 1 0 3\n"}}),
@@ -284,7 +306,8 @@ struct ProgramRun {
 ProgramRun RunProgram(const std::string& arguments, const TempModelFile& scratch)
 {
     const std::string outPath = (scratch.folder / "stdout").string();
-    const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY timeout 60 '" QUENMARK_VIEWER_EXE "' " +
+    const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY timeout 60 '" QUENMARK_VIEWER_EXE
+                                "' " +
                                 arguments + " > '" + outPath + "' 2>/dev/null";
     ProgramRun run;
     const int result = std::system(command.c_str());
@@ -352,7 +375,8 @@ TEST(ReadModelFile, KindLineSetsValueKindOnlyForTheTwoWords)
 TEST(QuenmarkProgram, AnyArgumentCountButOneEndsAtOnceWithoutOutput)
 {
     TempModelFile file(kBase);
-    for (const std::string& arguments : {std::string(), "'" + file.path + "' '" + file.path + "'"}) {
+    for (const std::string& arguments :
+         {std::string(), "'" + file.path + "' '" + file.path + "'"}) {
         SCOPED_TRACE(arguments);
         const ProgramRun run = RunProgram(arguments, file);
         EXPECT_EQ(0, run.status);

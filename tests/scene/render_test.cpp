@@ -6,14 +6,14 @@
 #include <string>
 #include <vector>
 
-#include "scene/model_file.h"
-#include "snapshot/offscreen_context.h"
-#include "scene/render.h"
-#include "scene/scene.h"
-#include "scene/view_state.h"
 #include "draw/drawer_edge.h"
 #include "draw/drawer_face.h"
 #include "picture.h"
+#include "scene/model_file.h"
+#include "scene/render.h"
+#include "scene/scene.h"
+#include "scene/view_state.h"
+#include "snapshot/offscreen_context.h"
 #include "test_model.h"
 
 namespace {
@@ -72,7 +72,8 @@ TEST_F(SceneRendering, EmptyListShowsOnlyTheBackground)
 // The unit QUAD fills the middle two thirds: pixels about 67 to 333.
 TEST_F(SceneRendering, UnitQuadGreyInsideBlackBorderBlueOutside)
 {
-    auto nodes = testmodel::MakePosDisp(2, {0, 0, 1, 0, 1, 1, 0, 1}, 2, std::vector<double>(8, 0.0));
+    auto nodes =
+        testmodel::MakePosDisp(2, {0, 0, 1, 0, 1, 1, 0, 1}, 2, std::vector<double>(8, 0.0));
     auto quad = testmodel::MakeElems("QUAD", 4, {0, 1, 2, 3});
     const Picture shot = Show(*nodes, *quad);
 
@@ -171,8 +172,8 @@ TEST_F(SceneRendering, RestEdgesBehindTheSurfaceAreHidden)
     for (double dz : {1.0, -1.0}) {
         SCOPED_TRACE(dz);
         drawerList.clear();
-        auto nodes = testmodel::MakePosDisp(
-            3, pos, 3, {-1, -1, dz, 1, -1, dz, 1, 1, dz, -1, 1, dz});
+        auto nodes =
+            testmodel::MakePosDisp(3, pos, 3, {-1, -1, dz, 1, -1, dz, 1, 1, dz, -1, 1, dz});
         auto quad = testmodel::MakeElems("QUAD", 4, {0, 1, 2, 3});
         const Picture shot = Show(*nodes, *quad);
         // the rest quad's lower edge, well inside the displaced one
@@ -264,7 +265,9 @@ TEST_P(ReshapeProjection, OrthographicFromViewState)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ReshapeProjection, testing::ValuesIn(kReshapeCases),
-                         [](const testing::TestParamInfo<ReshapeCase>& row) { return row.param.name; });
+                         [](const testing::TestParamInfo<ReshapeCase>& row) {
+                             return row.param.name;
+                         });
 
 // A minimised window reports a height of 0: nothing changes.
 TEST_F(SceneRendering, ZeroHeightLeavesViewAndProjection)
@@ -292,7 +295,8 @@ TEST_F(SceneRendering, DrawersSetColourAndLeaveClientArraysOff)
         return std::array<double, 3>{c[0], c[1], c[2]};
     };
     const auto arraysOn = [] {
-        return std::pair{glIsEnabled(GL_VERTEX_ARRAY) == GL_TRUE, glIsEnabled(GL_COLOR_ARRAY) == GL_TRUE};
+        return std::pair{glIsEnabled(GL_VERTEX_ARRAY) == GL_TRUE,
+                         glIsEnabled(GL_COLOR_ARRAY) == GL_TRUE};
     };
 
     for (const field::CElemAry* elems : {static_cast<const field::CElemAry*>(tri.get()),

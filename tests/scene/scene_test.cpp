@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "scene/render.h"
 #include "draw/drawer_edge.h"
 #include "draw/drawer_face.h"
 #include "model/messages.h"
+#include "scene/render.h"
 #include "test_model.h"
 
 namespace {
@@ -21,7 +21,8 @@ namespace {
 // A drawer that reports given extents.
 class CBoxDrawer : public CDrawer {
 public:
-    CBoxDrawer(std::array<double, 3> sizeIn, std::array<double, 3> centerIn, std::uint32_t count = 4)
+    CBoxDrawer(std::array<double, 3> sizeIn, std::array<double, 3> centerIn,
+               std::uint32_t count = 4)
         : size(sizeIn), center(centerIn), vertexCount(count)
     {
     }
@@ -59,18 +60,25 @@ struct FitCase {
 void PrintTo(const FitCase& row, std::ostream* os) { *os << row.name; }
 
 const FitCase kFitCases[] = {
-    {"UnitQuad", {{{1, 1, 0}, {0.5, 0.5, 0}}, {{1, 1, 0}, {0.5, 0.5, 0}}, {{1, 1, 0}, {0.5, 0.5, 0}}},
-     {0.5, 0.5, 0}, {1, 1, 0}, 0.75},
+    {"UnitQuad",
+     {{{1, 1, 0}, {0.5, 0.5, 0}}, {{1, 1, 0}, {0.5, 0.5, 0}}, {{1, 1, 0}, {0.5, 0.5, 0}}},
+     {0.5, 0.5, 0},
+     {1, 1, 0},
+     0.75},
     {"WideRectangle", {{{2, 1, 0}, {1, 0.5, 0}}}, {1, 0.5, 0}, {2, 1, 0}, 1.5},
     {"TallRectangle", {{{1, 2, 0}, {0.5, 1, 0}}}, {0.5, 1, 0}, {1, 2, 0}, 1.5},
     // the displaced layers moved by (3, 0, 0) and the rest shape are united
     {"DisplacedByThree",
      {{{1, 1, 0}, {3.5, 0.5, 0}}, {{1, 1, 0}, {3.5, 0.5, 0}}, {{1, 1, 0}, {0.5, 0.5, 0}}},
-     {2, 0.5, 0}, {4, 1, 0}, 3.0},
+     {2, 0.5, 0},
+     {4, 1, 0},
+     3.0},
     // each axis widens on its own; a later box can lower one end only
     {"EndsTakenPerAxis",
      {{{2, 2, 2}, {0, 0, 0}}, {{1, 1, 6}, {3, 0, 0}}, {{1, 5, 1}, {0, -2, 0}}},
-     {1.25, -1.75, 0}, {4.5, 5.5, 6}, 0.75 * 5.5},
+     {1.25, -1.75, 0},
+     {4.5, 5.5, 6},
+     0.75 * 5.5},
     // sizeY 0: the quotient is +inf, the base sizeX
     {"AllOnALineAlongX", {{{4, 0, 0}, {2, 1, 1}}}, {2, 1, 1}, {4, 0, 0}, 3.0},
     {"AllOnALineAlongY", {{{0, 4, 0}, {1, 2, 0}}}, {1, 2, 0}, {0, 4, 0}, 3.0},
@@ -80,10 +88,15 @@ const FitCase kFitCases[] = {
     // drawers without vertices have no extents and are left out
     {"EmptyDrawersLeftOut",
      {{{9, 9, 9}, {-50, -50, -50}, 0}, {{1, 1, 0}, {0.5, 0.5, 0}}, {{9, 9, 9}, {50, 50, 50}, 0}},
-     {0.5, 0.5, 0}, {1, 1, 0}, 0.75},
+     {0.5, 0.5, 0},
+     {1, 1, 0},
+     0.75},
     {"NothingToMeasure", {{{9, 9, 9}, {7, 7, 7}, 0}}, {0, 0, 0}, {0, 0, 0}, 1.0},
-    {"InfiniteCoordinate", {{{std::numeric_limits<double>::infinity(), 1, 0}, {0, 0, 0}}},
-     {std::numeric_limits<double>::quiet_NaN(), 0, 0}, {std::numeric_limits<double>::infinity(), 1, 0}, 1.0},
+    {"InfiniteCoordinate",
+     {{{std::numeric_limits<double>::infinity(), 1, 0}, {0, 0, 0}}},
+     {std::numeric_limits<double>::quiet_NaN(), 0, 0},
+     {std::numeric_limits<double>::infinity(), 1, 0},
+     1.0},
 };
 
 class SceneFit : public testing::TestWithParam<FitCase> {};
@@ -135,7 +148,11 @@ TEST(ViewState, StartsAtItsDefaults)
 
 TEST(PolygonOffset, UnitsScaleWithDepthBeyondTwentyFourBits)
 {
-    const std::pair<int, float> rows[] = {{0, 4.0f}, {16, 4.0f}, {24, 4.0f}, {25, 8.0f}, {32, 1024.0f}};
+    const std::pair<int, float> rows[] = {{0, 4.0f},
+                                          {16, 4.0f},
+                                          {24, 4.0f},
+                                          {25, 8.0f},
+                                          {32, 1024.0f}};
     for (auto [bits, units] : rows) {
         SCOPED_TRACE(bits);
         EXPECT_EQ(units, PolygonOffsetUnits(bits));
@@ -162,7 +179,8 @@ protected:
 
 TEST_F(SceneAssembly, ThreeLayersInOrderAndTheFit)
 {
-    auto nodes = testmodel::MakePosDisp(2, {0, 0, 1, 0, 1, 1, 0, 1}, 2, std::vector<double>(8, 0.0));
+    auto nodes =
+        testmodel::MakePosDisp(2, {0, 0, 1, 0, 1, 1, 0, 1}, 2, std::vector<double>(8, 0.0));
     // a longer list is cut back to three
     for (int i = 0; i < 5; ++i) drawerList.push_back(nullptr);
     AssembleScene(1, 2, *nodes, quad);
@@ -197,7 +215,8 @@ TEST_F(SceneAssembly, DisplacedAndRestEdgesDiffer)
 
 TEST_F(SceneAssembly, EdgelessArrayIsFittedToTheFaces)
 {
-    auto nodes = testmodel::MakePosDisp(2, {0, 0, 2, 0, 2, 1, 0, 1}, 2, std::vector<double>(8, 0.0));
+    auto nodes =
+        testmodel::MakePosDisp(2, {0, 0, 2, 0, 2, 1, 0, 1}, 2, std::vector<double>(8, 0.0));
     quad.edges.clear();
     AssembleScene(1, 2, *nodes, quad);
     EXPECT_EQ(0u, drawerList[1]->GetVertexCount());
@@ -229,8 +248,9 @@ class ViewVariablesDeathTest : public testing::TestWithParam<VariableCase> {};
 TEST_P(ViewVariablesDeathTest, EndsRunBeforeAnyDrawer)
 {
     const VariableCase& row = GetParam();
-    auto nodes = testmodel::MakeNodeAry(
-        1, {{1, 2, "pos", {0, 0}}, {2, 2, "disp", {0, 0}}, {3, 1, "temperature", {20}}});
+    auto nodes = testmodel::MakeNodeAry(1, {{1, 2, "pos", {0, 0}},
+                                            {2, 2, "disp", {0, 0}},
+                                            {3, 1, "temperature", {20}}});
     ViewSettings view;
     view.posVarId = row.posVarId;
     view.dispVarId = row.dispVarId;
@@ -240,7 +260,9 @@ TEST_P(ViewVariablesDeathTest, EndsRunBeforeAnyDrawer)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ViewVariablesDeathTest, testing::ValuesIn(kVariableCases),
-                         [](const testing::TestParamInfo<VariableCase>& row) { return row.param.name; });
+                         [](const testing::TestParamInfo<VariableCase>& row) {
+                             return row.param.name;
+                         });
 
 TEST(ViewVariables, ThreeComponentPositionPasses)
 {

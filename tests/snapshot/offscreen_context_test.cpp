@@ -14,7 +14,9 @@ using Rgb = std::array<int, 3>;
 
 Rgb PixelAt(const std::vector<unsigned char>& rgb, int width, int x, int y)
 {
-    const std::size_t at = (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 3;
+    const std::size_t at = (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+                            static_cast<std::size_t>(x)) *
+                           3;
     return {rgb[at], rgb[at + 1], rgb[at + 2]};
 }
 

@@ -29,9 +29,12 @@ bool ReadStream(std::FILE* file, PngPicture& picture)
     picture.colourType = png_get_color_type(png, info);
     if (picture.bitDepth == 8 && picture.colourType == PNG_COLOR_TYPE_RGB &&
         png_get_rowbytes(png, info) == static_cast<std::size_t>(picture.width) * 3) {
-        picture.rgb.resize(static_cast<std::size_t>(picture.width) * static_cast<std::size_t>(picture.height) * 3);
+        picture.rgb.resize(static_cast<std::size_t>(picture.width) *
+                           static_cast<std::size_t>(picture.height) * 3);
         for (int row = 0; row < picture.height; ++row) {
-            png_read_row(png, picture.rgb.data() + static_cast<std::size_t>(row) * static_cast<std::size_t>(picture.width) * 3,
+            png_read_row(png,
+                         picture.rgb.data() + static_cast<std::size_t>(row) *
+                                                  static_cast<std::size_t>(picture.width) * 3,
                          nullptr);
         }
         png_read_end(png, nullptr);
@@ -61,8 +64,8 @@ bool ReadPngRgb(const std::string& path, PngPicture& picture, std::string& error
         return false;
     }
     if (picture.rgb.empty()) {
-        error = path + " is not 8-bit RGB (depth " + std::to_string(picture.bitDepth) + ", colour type " +
-                std::to_string(picture.colourType) + ")";
+        error = path + " is not 8-bit RGB (depth " + std::to_string(picture.bitDepth) +
+                ", colour type " + std::to_string(picture.colourType) + ")";
         return false;
     }
     return true;

@@ -9,13 +9,14 @@ struct PngPicture {
     int width = 0;
     int height = 0;
     int bitDepth = 0;
-    int colourType = -1;               // PNG_COLOR_TYPE_*
-    std::vector<unsigned char> rgb;    // rows top to bottom, 3 bytes a pixel
+    int colourType = -1;             // PNG_COLOR_TYPE_*
+    std::vector<unsigned char> rgb;  // rows top to bottom, 3 bytes a pixel
 
     std::array<int, 3> At(int x, int y) const
     {
         const std::size_t at = (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
-                                static_cast<std::size_t>(x)) * 3;
+                                static_cast<std::size_t>(x)) *
+                               3;
         return {rgb[at], rgb[at + 1], rgb[at + 2]};
     }
 };

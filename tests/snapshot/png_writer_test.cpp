@@ -108,7 +108,8 @@ TEST(PngWriterDeathTest, WriteFailureKeepsTheOldFile)
 {
     TempFolder folder;
     WriteText(folder.Path("out.png"), "an older file");
-    EXPECT_EXIT(WriteUnderSizeLimit(folder.Path("out.png")), testing::ExitedWithCode(0), "written 0: .+");
+    EXPECT_EXIT(WriteUnderSizeLimit(folder.Path("out.png")), testing::ExitedWithCode(0),
+                "written 0: .+");
     EXPECT_EQ((std::set<std::string>{"out.png"}), folder.Names());
     EXPECT_EQ("an older file", ReadText(folder.Path("out.png")));
 }

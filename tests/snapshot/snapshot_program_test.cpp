@@ -76,7 +76,13 @@ TEST_F(SnapshotProgram, UnitQuadPicture)
     ASSERT_EQ(400, picture.width);
     ASSERT_EQ(400, picture.height);
 
-    for (const auto& [x, y] : {std::pair{0, 0}, {399, 0}, {0, 399}, {399, 399}, {60, 200}, {340, 200}, {200, 60},
+    for (const auto& [x, y] : {std::pair{0, 0},
+                               {399, 0},
+                               {0, 399},
+                               {399, 399},
+                               {60, 200},
+                               {340, 200},
+                               {200, 60},
                                {200, 340}}) {
         EXPECT_EQ(kBackground, picture.At(x, y)) << x << "," << y;
     }
@@ -86,8 +92,8 @@ TEST_F(SnapshotProgram, UnitQuadPicture)
     // the four sides, each crossed at three places
     for (int along : {100, 200, 300}) {
         SCOPED_TRACE(along);
-        EXPECT_TRUE(EdgeInRow(picture, along, 64, 70));    // x = 0
-        EXPECT_TRUE(EdgeInRow(picture, along, 330, 336));  // x = 1
+        EXPECT_TRUE(EdgeInRow(picture, along, 64, 70));       // x = 0
+        EXPECT_TRUE(EdgeInRow(picture, along, 330, 336));     // x = 1
         EXPECT_TRUE(EdgeInColumn(picture, along, 64, 70));    // y = 1 (top)
         EXPECT_TRUE(EdgeInColumn(picture, along, 330, 336));  // y = 0
         EXPECT_FALSE(EdgeInRow(picture, along, 72, 328));
@@ -106,7 +112,8 @@ TEST_F(SnapshotProgram, UnitQuadPicture)
 TEST_F(SnapshotProgram, SizeChangesAspectNotScale)
 {
     const std::string model = ModelFile(UnitQuad());
-    const RunResult run = Snapshot(Quoted(model) + " " + Quoted(folder.Path("wide.png")) + " --size 800x400");
+    const RunResult run =
+        Snapshot(Quoted(model) + " " + Quoted(folder.Path("wide.png")) + " --size 800x400");
     ASSERT_EQ(0, run.status) << run.out << run.err;
     const PngPicture picture = Picture(folder.Path("wide.png"));
     ASSERT_EQ(800, picture.width);
@@ -119,7 +126,8 @@ TEST_F(SnapshotProgram, SizeChangesAspectNotScale)
     EXPECT_TRUE(EdgeInRow(picture, 200, 530, 536));
     EXPECT_TRUE(EdgeInColumn(picture, 400, 64, 70));
 
-    const RunResult tall = Snapshot(Quoted(model) + " " + Quoted(folder.Path("tall.png")) + " --size=31x57");
+    const RunResult tall =
+        Snapshot(Quoted(model) + " " + Quoted(folder.Path("tall.png")) + " --size=31x57");
     ASSERT_EQ(0, tall.status) << tall.out << tall.err;
     const PngPicture small = Picture(folder.Path("tall.png"));
     EXPECT_EQ(31, small.width);
@@ -181,12 +189,14 @@ TEST_F(SnapshotProgram, LoadsAsTheViewerDoes)
         {"NoSuchElemAry", ModelText(UnitQuad(), 7)},
         {"NoSuchPositions", ModelText(UnitQuad(), 1, 9, 2)},
         {"NoSuchDisplacement", ModelText(UnitQuad(), 1, 1, 9)},
-        {"UnknownElemType", [&] {
+        {"UnknownElemType",
+         [&] {
              std::string text = good;
              text.replace(text.find("QUAD"), 4, "PYRAMID");
              return text;
          }()},
-        {"NodeBeyondNodeBlock", [&] {
+        {"NodeBeyondNodeBlock",
+         [&] {
              std::string text = good;
              text.replace(text.find("1 1 2 3 4"), 9, "1 1 2 3 5");
              return text;
@@ -199,15 +209,17 @@ TEST_F(SnapshotProgram, LoadsAsTheViewerDoes)
         if (!row.text.empty()) WriteText(model, row.text);
         const std::string out = folder.Path("case.png");
         std::filesystem::remove(out);
-        const RunResult viewer = RunShell("env -u DISPLAY " + Quoted(QUENMARK_VIEWER_EXE) + " " + Quoted(model),
-                                          folder.path.string());
+        const RunResult viewer =
+            RunShell("env -u DISPLAY " + Quoted(QUENMARK_VIEWER_EXE) + " " + Quoted(model),
+                     folder.path.string());
         const RunResult snapshot = Snapshot(Quoted(model) + " " + Quoted(out));
         if (row.text == good) {
             // the viewer fails for want of a display; the snapshot goes on
             // and tears the model down at its end
             EXPECT_EQ(0, snapshot.status) << snapshot.out;
             EXPECT_NE(std::string::npos, viewer.out.find("VECTOR\n\n")) << viewer.out;
-            EXPECT_EQ(0u, snapshot.out.rfind(viewer.out, 0)) << viewer.out << "\n---\n" << snapshot.out;
+            EXPECT_EQ(0u, snapshot.out.rfind(viewer.out, 0)) << viewer.out << "\n---\n"
+                                                             << snapshot.out;
             EXPECT_TRUE(std::filesystem::exists(out));
         } else {
             EXPECT_NE(0, viewer.status);
@@ -223,7 +235,8 @@ TEST_F(SnapshotProgram, LoadsAsTheViewerDoes)
 TEST_F(SnapshotProgram, ReadmePictureIsCurrent)
 {
     const std::string source = QUENMARK_SOURCE_DIR;
-    const RunResult run = Snapshot(Quoted(source + "/examples/cantilever.model") + " " + Quoted(folder.Path("c.png")));
+    const RunResult run = Snapshot(Quoted(source + "/examples/cantilever.model") + " " +
+                                   Quoted(folder.Path("c.png")));
     ASSERT_EQ(0, run.status) << run.out << run.err;
     const PngPicture fresh = Picture(folder.Path("c.png"));
     const PngPicture committed = Picture(source + "/docs/cantilever.png");
@@ -259,7 +272,8 @@ TEST_F(SnapshotProgram, WrongCommandLineGivesUsage)
         const RunResult run = Snapshot(args);
         EXPECT_EQ(2, run.status);
         EXPECT_EQ("", run.out);
-        EXPECT_NE(std::string::npos, run.err.find("usage: quenmark-snapshot MODEL OUT.png [--size WIDTHxHEIGHT]\n"))
+        EXPECT_NE(std::string::npos,
+                  run.err.find("usage: quenmark-snapshot MODEL OUT.png [--size WIDTHxHEIGHT]\n"))
             << run.err;
         EXPECT_FALSE(std::filesystem::exists(folder.Path("o.png")));
     }
@@ -279,7 +293,8 @@ TEST_F(SnapshotProgram, TimingsGoToStandardError)
 {
     const std::string model = ModelFile(UnitQuad());
     const RunResult plain = Snapshot(Quoted(model) + " " + Quoted(folder.Path("a.png")));
-    const RunResult timed = Snapshot(Quoted(model) + " " + Quoted(folder.Path("b.png")) + " --timings");
+    const RunResult timed =
+        Snapshot(Quoted(model) + " " + Quoted(folder.Path("b.png")) + " --timings");
     ASSERT_EQ(0, timed.status);
     EXPECT_EQ(plain.out, timed.out);
     EXPECT_EQ(0u, timed.err.find("timings: load ")) << timed.err;
@@ -322,15 +337,18 @@ TEST_F(SnapshotProgram, UnwritablePictureFails)
 TEST_F(SnapshotProgram, FailedWriteKeepsTheOldPicture)
 {
     const std::string model = ModelFile(HexBlock(8, 8, 1, 0.3, 0.1));
-    ASSERT_EQ(0, Snapshot(Quoted(model) + " " + Quoted(folder.Path("out.png")) + " --size 1600x1600").status);
+    ASSERT_EQ(0,
+              Snapshot(Quoted(model) + " " + Quoted(folder.Path("out.png")) + " --size 1600x1600")
+                  .status);
     const std::string old = ReadText(folder.Path("out.png"));
     ASSERT_GT(old.size(), 4096u);
     const std::set<std::string> before = folder.Names();
 
     // 2 blocks of 1024 bytes: far less than the picture needs
-    const RunResult run = RunShell("trap '' XFSZ; ulimit -f 2; exec " + Quoted(QUENMARK_SNAPSHOT_EXE) + " " +
-                                       Quoted(model) + " " + Quoted(folder.Path("out.png")) + " --size 1600x1600",
-                                   folder.path.string());
+    const RunResult run =
+        RunShell("trap '' XFSZ; ulimit -f 2; exec " + Quoted(QUENMARK_SNAPSHOT_EXE) + " " +
+                     Quoted(model) + " " + Quoted(folder.Path("out.png")) + " --size 1600x1600",
+                 folder.path.string());
     EXPECT_EQ(1, run.status);
     EXPECT_NE(std::string::npos, run.out.find("Error!-->Cannot write the picture ")) << run.out;
     EXPECT_EQ(old, ReadText(folder.Path("out.png")));
@@ -341,11 +359,14 @@ TEST_F(SnapshotProgram, FailedWriteKeepsTheOldPicture)
 TEST_F(SnapshotProgram, NoOffscreenContextFails)
 {
     const std::string model = ModelFile(UnitQuad());
-    const RunResult run = RunShell("__EGL_VENDOR_LIBRARY_FILENAMES=/nonexistent.json " + Quoted(QUENMARK_SNAPSHOT_EXE) +
-                                       " " + Quoted(model) + " " + Quoted(folder.Path("out.png")),
+    const RunResult run = RunShell("__EGL_VENDOR_LIBRARY_FILENAMES=/nonexistent.json " +
+                                       Quoted(QUENMARK_SNAPSHOT_EXE) + " " + Quoted(model) + " " +
+                                       Quoted(folder.Path("out.png")),
                                    folder.path.string());
     EXPECT_EQ(1, run.status);
-    EXPECT_NE(std::string::npos, run.out.find("Error!-->Cannot create an offscreen OpenGL context: ")) << run.out;
+    EXPECT_NE(std::string::npos,
+              run.out.find("Error!-->Cannot create an offscreen OpenGL context: "))
+        << run.out;
     EXPECT_FALSE(std::filesystem::exists(folder.Path("out.png")));
 }
 

@@ -11,7 +11,8 @@ class TempFolder {
 public:
     TempFolder()
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "quenmark-test-XXXXXX").string();
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "quenmark-test-XXXXXX").string();
         if (mkdtemp(pattern.data()) != nullptr) path = pattern;
     }
     TempFolder(const TempFolder&) = delete;

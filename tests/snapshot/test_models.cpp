@@ -14,17 +14,22 @@ std::string ModelText(const TestMesh& mesh, int elemAryId, int posVarId, int dis
     for (std::size_t i = 0; i < mesh.pos.size(); ++i) {
         text << i + 1;
         for (double value : mesh.pos[i]) text << ' ' << value;
-        for (int c = 0; c < 3; ++c) text << ' ' << (mesh.disp.empty() ? 0.0 : mesh.disp[i][static_cast<std::size_t>(c)]);
+        for (int c = 0; c < 3; ++c)
+            text << ' ' << (mesh.disp.empty() ? 0.0 : mesh.disp[i][static_cast<std::size_t>(c)]);
         text << '\n';
     }
-    text << "$$$$$$\nELEM_ARY_UNS\n1\n" << mesh.type << "\n1\n1 1 " << mesh.nodesPerElem << " CORNER\n"
+    text << "$$$$$$\nELEM_ARY_UNS\n1\n"
+         << mesh.type << "\n1\n1 1 " << mesh.nodesPerElem << " CORNER\n"
          << mesh.elems.size() << ' ' << mesh.nodesPerElem << '\n';
     for (std::size_t e = 0; e < mesh.elems.size(); ++e) {
         text << e + 1;
         for (int node : mesh.elems[e]) text << ' ' << node + 1;
         text << '\n';
     }
-    text << "$$$$$$\nVIEW\n1\nlabel\nVECTOR\n" << elemAryId << '\n' << posVarId << '\n' << dispVarId << '\n';
+    text << "$$$$$$\nVIEW\n1\nlabel\nVECTOR\n"
+         << elemAryId << '\n'
+         << posVarId << '\n'
+         << dispVarId << '\n';
     return text.str();
 }
 
@@ -48,9 +53,9 @@ TestMesh HexBlock(int nx, int ny, int nz, double dx, double dy)
     for (int k = 0; k < nz; ++k) {
         for (int j = 0; j < ny; ++j) {
             for (int i = 0; i < nx; ++i) {
-                mesh.elems.push_back({node(i, j, k), node(i + 1, j, k), node(i + 1, j + 1, k), node(i, j + 1, k),
-                                      node(i, j, k + 1), node(i + 1, j, k + 1), node(i + 1, j + 1, k + 1),
-                                      node(i, j + 1, k + 1)});
+                mesh.elems.push_back({node(i, j, k), node(i + 1, j, k), node(i + 1, j + 1, k),
+                                      node(i, j + 1, k), node(i, j, k + 1), node(i + 1, j, k + 1),
+                                      node(i + 1, j + 1, k + 1), node(i, j + 1, k + 1)});
             }
         }
     }
@@ -74,7 +79,8 @@ RunResult RunShell(const std::string& commandLine, const std::string& folder)
 {
     const std::string outPath = folder + "/run.stdout";
     const std::string errPath = folder + "/run.stderr";
-    const std::string full = "( " + commandLine + " ) >" + Quoted(outPath) + " 2>" + Quoted(errPath) + " </dev/null";
+    const std::string full =
+        "( " + commandLine + " ) >" + Quoted(outPath) + " 2>" + Quoted(errPath) + " </dev/null";
     const int raw = std::system(full.c_str());
     RunResult result;
     if (raw != -1 && WIFEXITED(raw)) result.status = WEXITSTATUS(raw);

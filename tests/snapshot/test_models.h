@@ -8,11 +8,11 @@
 #include "text_file.h"
 
 struct TestMesh {
-    const char* type;                           // "TRI", "QUAD", "TET", "HEX"
+    const char* type;  // "TRI", "QUAD", "TET", "HEX"
     int nodesPerElem;
-    std::vector<std::array<double, 3>> pos;     // one position per node
-    std::vector<std::array<double, 3>> disp;    // empty: no displacement
-    std::vector<std::vector<int>> elems;        // 0-based node numbers
+    std::vector<std::array<double, 3>> pos;   // one position per node
+    std::vector<std::array<double, 3>> disp;  // empty: no displacement
+    std::vector<std::vector<int>> elems;      // 0-based node numbers
 };
 
 // The model file text of a mesh: positions id 1, displacement id 2, the

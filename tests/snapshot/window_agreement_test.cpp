@@ -25,8 +25,8 @@ using Clock = std::chrono::steady_clock;
 // Opens the viewer on the model, brings its window to width x height and
 // grabs it once the picture stands still (two equal grabs of that size with
 // the background in the corner).
-std::optional<Picture> ViewerPicture(const std::string& displayName, const std::string& model, int width,
-                                     int height)
+std::optional<Picture> ViewerPicture(const std::string& displayName, const std::string& model,
+                                     int width, int height)
 {
     xsession::CChildProcess viewer({QUENMARK_VIEWER_EXE, model}, {"DISPLAY=" + displayName});
     xsession::CXClient client(displayName);
@@ -62,7 +62,8 @@ bool NearEdge(const Picture& picture, int x, int y)
         for (int dx = -1; dx <= 1; ++dx) {
             const int nx = x + dx;
             const int ny = y + dy;
-            if (nx >= 0 && ny >= 0 && nx < picture.width && ny < picture.height && IsEdge(picture.At(nx, ny))) {
+            if (nx >= 0 && ny >= 0 && nx < picture.width && ny < picture.height &&
+                IsEdge(picture.At(nx, ny))) {
                 return true;
             }
         }
@@ -79,7 +80,10 @@ struct AgreementCase {
 
 TestMesh TwoTris()
 {
-    return {"TRI", 3, {{0, 0, 0}, {2, 0, 0}, {0, 1, 0}, {2, 1.5, 0}}, {{0.1, 0, 0}, {0.2, 0.1, 0}, {0, 0.3, 0}, {0.1, 0.2, 0}},
+    return {"TRI",
+            3,
+            {{0, 0, 0}, {2, 0, 0}, {0, 1, 0}, {2, 1.5, 0}},
+            {{0.1, 0, 0}, {0.2, 0.1, 0}, {0, 0.3, 0}, {0.1, 0.2, 0}},
             {{0, 1, 2}, {1, 3, 2}}};
 }
 
@@ -101,15 +105,16 @@ TEST(WindowAgreement, SnapshotMatchesTheViewersWindow)
         const std::string png = folder.Path(std::string(row.name) + ".png");
         WriteText(model, ModelText(row.mesh));
         const std::string size = std::to_string(row.width) + "x" + std::to_string(row.height);
-        const RunResult run = RunShell(Quoted(QUENMARK_SNAPSHOT_EXE) + " " + Quoted(model) + " " + Quoted(png) +
-                                           " --size " + size,
+        const RunResult run = RunShell(Quoted(QUENMARK_SNAPSHOT_EXE) + " " + Quoted(model) + " " +
+                                           Quoted(png) + " --size " + size,
                                        folder.path.string());
         ASSERT_EQ(0, run.status) << run.out << run.err;
         PngPicture snapshot;
         std::string error;
         ASSERT_TRUE(ReadPngRgb(png, snapshot, error)) << error;
 
-        const std::optional<Picture> window = ViewerPicture(xserver.Name(), model, row.width, row.height);
+        const std::optional<Picture> window =
+            ViewerPicture(xserver.Name(), model, row.width, row.height);
         ASSERT_TRUE(window.has_value()) << "no picture from the viewer's window";
         ASSERT_EQ(snapshot.width, window->width);
         ASSERT_EQ(snapshot.height, window->height);
@@ -127,8 +132,8 @@ TEST(WindowAgreement, SnapshotMatchesTheViewersWindow)
             }
         }
         const int total = shot.width * shot.height;
-        std::printf("%s: %d of %d pixels differ (%d of them away from the lines); %d line pixels\n", row.name,
-                    differing, total, offLines, edgePixels);
+        std::printf("%s: %d of %d pixels differ (%d of them away from the lines); %d line pixels\n",
+                    row.name, differing, total, offLines, edgePixels);
         testing::Test::RecordProperty(std::string(row.name) + "Differing", differing);
         EXPECT_EQ(0, offLines);
         EXPECT_GT(edgePixels, 0);

@@ -14,7 +14,8 @@ namespace picture {
 Rgb Picture::At(int x, int y) const
 {
     const std::size_t at = (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
-                            static_cast<std::size_t>(x)) * 3;
+                            static_cast<std::size_t>(x)) *
+                           3;
     return {rgb[at], rgb[at + 1], rgb[at + 2]};
 }
 
@@ -62,8 +63,8 @@ bool Picture::Save(const std::string& name) const
 #endif
 }
 
-std::array<int, 2> ToPixel(double x, double y, double centerX, double centerY,
-                           double halfHeight, int width, int height)
+std::array<int, 2> ToPixel(double x, double y, double centerX, double centerY, double halfHeight,
+                           int width, int height)
 {
     const double aspect = static_cast<double>(width) / height;
     const double px = width * 0.5 + (x - centerX) / (aspect * halfHeight) * width * 0.5;

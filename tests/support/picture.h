@@ -37,8 +37,8 @@ struct Picture {
 // The pixel at which model point (x, y) lands in a width x height window
 // showing a region of halfHeight around (centerX, centerY) with aspect
 // width / height.
-std::array<int, 2> ToPixel(double x, double y, double centerX, double centerY,
-                           double halfHeight, int width, int height);
+std::array<int, 2> ToPixel(double x, double y, double centerX, double centerY, double halfHeight,
+                           int width, int height);
 
 std::string Describe(const Rgb& colour);
 

@@ -44,8 +44,8 @@ CChildProcess::CChildProcess(const std::vector<std::string>& args,
     prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (getppid() != parent) _exit(127);
     const int null = open("/dev/null", O_RDWR);
-    const int out = outputPath.empty() ? null
-                                       : open(outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int out =
+        outputPath.empty() ? null : open(outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     dup2(null, 0);
     dup2(out < 0 ? null : out, 1);
     dup2(null, 2);
@@ -209,7 +209,8 @@ std::optional<picture::Picture> CXClient::Capture(unsigned long window)
 
 void CXClient::Resize(unsigned long window, int width, int height)
 {
-    XResizeWindow(Dpy(display), window, static_cast<unsigned>(width), static_cast<unsigned>(height));
+    XResizeWindow(Dpy(display), window, static_cast<unsigned>(width),
+                  static_cast<unsigned>(height));
     XFlush(Dpy(display));
 }
 
@@ -221,7 +222,8 @@ void CXClient::Close(unsigned long window)
     event.xclient.window = window;
     event.xclient.message_type = XInternAtom(Dpy(display), "WM_PROTOCOLS", False);
     event.xclient.format = 32;
-    event.xclient.data.l[0] = static_cast<long>(XInternAtom(Dpy(display), "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[0] =
+        static_cast<long>(XInternAtom(Dpy(display), "WM_DELETE_WINDOW", False));
     event.xclient.data.l[1] = CurrentTime;
     XSendEvent(Dpy(display), window, False, NoEventMask, &event);
     XFlush(Dpy(display));

@@ -27,17 +27,39 @@ struct BoundaryCase {
 void PrintTo(const BoundaryCase& c, std::ostream* os) { *os << c.name; }
 
 const BoundaryCase kBoundaryCases[] = {
-    {"SingleTet", "TET", 4, {0, 1, 2, 3}, ElemType::TRI, 3,
-     {1, 2, 3, 0, 3, 2, 0, 1, 3, 0, 2, 1}, 4},
-    {"SingleHex", "HEX", 8, {0, 1, 2, 3, 4, 5, 6, 7}, ElemType::QUAD, 4,
-     {0, 3, 2, 1, 0, 1, 5, 4, 1, 2, 6, 5, 2, 3, 7, 6, 3, 0, 4, 7, 4, 5, 6, 7}, 8},
+    {"SingleTet",
+     "TET",
+     4,
+     {0, 1, 2, 3},
+     ElemType::TRI,
+     3,
+     {1, 2, 3, 0, 3, 2, 0, 1, 3, 0, 2, 1},
+     4},
+    {"SingleHex",
+     "HEX",
+     8,
+     {0, 1, 2, 3, 4, 5, 6, 7},
+     ElemType::QUAD,
+     4,
+     {0, 3, 2, 1, 0, 1, 5, 4, 1, 2, 6, 5, 2, 3, 7, 6, 3, 0, 4, 7, 4, 5, 6, 7},
+     8},
     // the shared triangle 1, 2, 3 is face 0 of both
-    {"TwoTetsShareFace", "TET", 4, {0, 1, 2, 3, 4, 3, 2, 1}, ElemType::TRI, 3,
-     {0, 3, 2, 0, 1, 3, 0, 2, 1, 4, 1, 2, 4, 3, 1, 4, 2, 3}, 5},
+    {"TwoTetsShareFace",
+     "TET",
+     4,
+     {0, 1, 2, 3, 4, 3, 2, 1},
+     ElemType::TRI,
+     3,
+     {0, 3, 2, 0, 1, 3, 0, 2, 1, 4, 1, 2, 4, 3, 1, 4, 2, 3},
+     5},
     // face 2 of the first and face 4 of the second are shared
-    {"TwoHexShareFace", "HEX", 8, {0, 1, 2, 3, 4, 5, 6, 7, 1, 8, 9, 2, 5, 10, 11, 6},
-     ElemType::QUAD, 4,
-     {0, 3, 2, 1, 0, 1, 5, 4, 2, 3, 7, 6, 3, 0, 4, 7, 4, 5, 6, 7,  //
+    {"TwoHexShareFace",
+     "HEX",
+     8,
+     {0, 1, 2, 3, 4, 5, 6, 7, 1, 8, 9, 2, 5, 10, 11, 6},
+     ElemType::QUAD,
+     4,
+     {0, 3, 2, 1, 0, 1, 5,  4, 2, 3, 7,  6,  3, 0, 4, 7,  4, 5,  6,  7,  //
       1, 2, 9, 8, 1, 8, 10, 5, 8, 9, 11, 10, 9, 2, 6, 11, 5, 10, 11, 6},
      12},
     {"SingleTri", "TRI", 3, {0, 1, 2}, ElemType::LINE, 2, {1, 2, 2, 0, 0, 1}, 3},
@@ -46,8 +68,14 @@ const BoundaryCase kBoundaryCases[] = {
     {"EverySideShared", "TRI", 3, {0, 1, 2, 0, 2, 3, 0, 3, 1, 1, 3, 2}, ElemType::LINE, 2, {}, 1},
     // a fan around node 4: the outline keeps the source's node numbers and
     // so does not reach the inner node
-    {"FanKeepsNodeNumbers", "TRI", 3, {0, 1, 4, 1, 2, 4, 2, 3, 4, 3, 0, 4}, ElemType::LINE, 2,
-     {0, 1, 1, 2, 2, 3, 3, 0}, 4},
+    {"FanKeepsNodeNumbers",
+     "TRI",
+     3,
+     {0, 1, 4, 1, 2, 4, 2, 3, 4, 3, 0, 4},
+     ElemType::LINE,
+     2,
+     {0, 1, 1, 2, 2, 3, 3, 0},
+     4},
     {"NoElements", "HEX", 8, {}, ElemType::QUAD, 4, {}, 1},
 };
 

@@ -37,27 +37,61 @@ const EdgeCase kEdgeCases[] = {
     // 3---4---5
     // |   |   |   element 0: 0, 1, 4, 3; element 1: 1, 2, 5, 4
     // 0---1---2   the side 1-4 is reported by element 1, where it runs 4 -> 1
-    {"TwoQuads", "QUAD", 4, {0, 1, 4, 3, 1, 2, 5, 4},
+    {"TwoQuads",
+     "QUAD",
+     4,
+     {0, 1, 4, 3, 1, 2, 5, 4},
      {{0, 1}, {4, 3}, {3, 0}, {1, 2}, {2, 5}, {5, 4}, {4, 1}}},
     {"SingleTet", "TET", 4, {0, 1, 2, 3}, {{0, 1}, {0, 2}, {0, 3}, {1, 2}, {1, 3}, {2, 3}}},
     // sorted by first, then second, whatever the local order
-    {"TwoTets", "TET", 4, {4, 3, 2, 1, 2, 0, 3, 1},
+    {"TwoTets",
+     "TET",
+     4,
+     {4, 3, 2, 1, 2, 0, 3, 1},
      {{0, 1}, {0, 2}, {0, 3}, {1, 2}, {1, 3}, {1, 4}, {2, 3}, {2, 4}, {3, 4}}},
     // node 3 is used by no element and contributes nothing
-    {"TetWithUnusedNode", "TET", 4, {0, 1, 2, 4},
-     {{0, 1}, {0, 2}, {0, 4}, {1, 2}, {1, 4}, {2, 4}}},
-    {"SingleHex", "HEX", 8, {0, 1, 2, 3, 4, 5, 6, 7},
-     {{0, 1}, {0, 3}, {0, 4}, {1, 2}, {1, 5}, {2, 3}, {2, 6}, {3, 7}, {4, 5}, {4, 7}, {5, 6},
+    {"TetWithUnusedNode", "TET", 4, {0, 1, 2, 4}, {{0, 1}, {0, 2}, {0, 4}, {1, 2}, {1, 4}, {2, 4}}},
+    {"SingleHex",
+     "HEX",
+     8,
+     {0, 1, 2, 3, 4, 5, 6, 7},
+     {{0, 1},
+      {0, 3},
+      {0, 4},
+      {1, 2},
+      {1, 5},
+      {2, 3},
+      {2, 6},
+      {3, 7},
+      {4, 5},
+      {4, 7},
+      {5, 6},
       {6, 7}}},
     // by the corners of each first node: for node 1 its corner in element 0
     // (local 1: 0, 2, 5) comes before the one in element 1 (local 0: 8, 2, 5)
-    {"TwoHexShareFace", "HEX", 8, {0, 1, 2, 3, 4, 5, 6, 7, 1, 8, 9, 2, 5, 10, 11, 6},
-     {{0, 1}, {0, 3}, {0, 4}, {1, 2}, {1, 5}, {1, 8}, {2, 3}, {2, 6}, {2, 9}, {3, 7},
+    {"TwoHexShareFace",
+     "HEX",
+     8,
+     {0, 1, 2, 3, 4, 5, 6, 7, 1, 8, 9, 2, 5, 10, 11, 6},
+     {{0, 1}, {0, 3}, {0, 4}, {1, 2},  {1, 5}, {1, 8},  {2, 3}, {2, 6},  {2, 9},  {3, 7},
       {4, 5}, {4, 7}, {5, 6}, {5, 10}, {6, 7}, {6, 11}, {8, 9}, {8, 10}, {9, 11}, {10, 11}}},
     // a HEX listing its top face first: for one first node the pairs follow
     // the adjacency of the node's local position, not the node numbers
-    {"HexTopFirst", "HEX", 8, {4, 5, 6, 7, 0, 1, 2, 3},
-     {{0, 4}, {0, 1}, {0, 3}, {1, 5}, {1, 2}, {2, 6}, {2, 3}, {3, 7}, {4, 5}, {4, 7}, {5, 6},
+    {"HexTopFirst",
+     "HEX",
+     8,
+     {4, 5, 6, 7, 0, 1, 2, 3},
+     {{0, 4},
+      {0, 1},
+      {0, 3},
+      {1, 5},
+      {1, 2},
+      {2, 6},
+      {2, 3},
+      {3, 7},
+      {4, 5},
+      {4, 7},
+      {5, 6},
       {6, 7}}},
 };
 
@@ -102,4 +136,3 @@ TEST(ElemAryUnsEdgesDeathTest, PointAndLineEndTheRun)
 }
 
 }  // namespace
-

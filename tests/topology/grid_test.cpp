@@ -14,8 +14,8 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/topology/topology_test_util.h"
 #include "grid/mesh_grid.h"
+#include "tests/topology/topology_test_util.h"
 
 namespace {
 
@@ -30,10 +30,7 @@ struct GridCase {
 
 void PrintTo(const GridCase& c, std::ostream* os) { *os << c.name; }
 
-grid::StructuredMesh MakeGrid(const GridCase& c)
-{
-    return grid::MakeGrid(c.type, c.n, c.n, c.n);
-}
+grid::StructuredMesh MakeGrid(const GridCase& c) { return grid::MakeGrid(c.type, c.n, c.n, c.n); }
 
 // Boundary faces and edges of an n-grid, counted by hand:
 // - HEX: 6n^2 squares; edges along the three axes, n(n + 1)^2 each.
@@ -296,7 +293,7 @@ TEST(TopologyGridOrientation, HexBoundaryFacesPointOutwards)
             centre[axis] -= n / 2.0;
         }
         const std::array<double, 3> normal = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2],
-                                               u[0] * v[1] - u[1] * v[0]};
+                                              u[0] * v[1] - u[1] * v[0]};
         EXPECT_GT(normal[0] * centre[0] + normal[1] * centre[1] + normal[2] * centre[2], 0.0)
             << "boundary face " << f;
     }

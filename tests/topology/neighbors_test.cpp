@@ -34,8 +34,7 @@ const NeighborCase kNeighborCases[] = {
     {"TwoTrisShareSide", "TRI", 3, {0, 1, 2, 2, 1, 3}, {1, -1, -1, -1, -1, 0}},
     {"SingleTet", "TET", 4, {0, 1, 2, 3}, {-1, -1, -1, -1}},
     // three triangles on the side 0-1: each gets the lowest-numbered other one
-    {"ThreeTrisOneSide", "TRI", 3, {0, 1, 2, 1, 0, 3, 0, 1, 4},
-     {-1, -1, 1, -1, -1, 0, -1, -1, 0}},
+    {"ThreeTrisOneSide", "TRI", 3, {0, 1, 2, 1, 0, 3, 0, 1, 4}, {-1, -1, 1, -1, -1, 0, -1, -1, 0}},
     {"PointArrayHasNoFaces", "POINT", 1, {0, 1, 2}, {}},
     // 0---1---2, 3---1: the lines meeting at node 1 see the lowest other one
     {"LineEnds", "LINE", 2, {0, 1, 1, 2, 3, 1}, {-1, 1, 0, -1, -1, 0}},
@@ -43,11 +42,16 @@ const NeighborCase kNeighborCases[] = {
     {"TetsShareFaceReversed", "TET", 4, {0, 1, 2, 3, 4, 3, 2, 1}, {1, -1, -1, -1, 0, -1, -1, -1}},
     // two hexahedra on nodes 0-7 and 8-15 side by side, sharing face 2 of the
     // first (1, 2, 6, 5), which is face 4 of the second
-    {"TwoHexShareFace", "HEX", 8, {0, 1, 2, 3, 4, 5, 6, 7, 1, 8, 9, 2, 5, 10, 11, 6},
+    {"TwoHexShareFace",
+     "HEX",
+     8,
+     {0, 1, 2, 3, 4, 5, 6, 7, 1, 8, 9, 2, 5, 10, 11, 6},
      {-1, -1, 1, -1, -1, -1, -1, -1, -1, -1, 0, -1}},
     // element 1 uses nodes 0-3, the bottom face of element 0, but not as one
     // of its own faces: no neighbours
-    {"HexSharesFourNodesNotAFace", "HEX", 8,
+    {"HexSharesFourNodesNotAFace",
+     "HEX",
+     8,
      {0, 1, 2, 3, 4, 5, 6, 7, 0, 8, 2, 9, 10, 1, 11, 3},
      {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1}},
     // element 1 lists node 1 twice; its faces (1, 2) and (2, 1) both match
@@ -108,7 +112,8 @@ TEST(ElemAryUnsNeighborsRefusal, SearchChecksTheCallersIndex)
 {
     const field::CElemAry_UNS ary = MakeAry("TRI", 3, {0, 1, 5, 5, 1, 2});
     const topotest::IndexRefusal rows[] = {
-        {5, 7, 6, 6, "Error!-->Node count 5 is not above the largest node number 5 of the element array\n"},
+        {5, 7, 6, 6,
+         "Error!-->Node count 5 is not above the largest node number 5 of the element array\n"},
         {6, 6, 6, 6, "Error!-->Node-to-element offset table has room for 6 entries, 7 needed\n"},
         {6, 7, 5, 6, "Error!-->Node-to-element table has room for 5 entries, 6 needed\n"},
         {6, 7, 6, 5, "Error!-->Neighbour table has room for 5 entries, 6 needed\n"},
@@ -136,10 +141,14 @@ struct ShapeCase {
 void PrintTo(const ShapeCase& c, std::ostream* os) { *os << c.name; }
 
 const ShapeCase kShapeCases[] = {
-    {"HexOfFour", "HEX", 4, "Error!-->Element array of type HEX has 4 nodes per element; the type needs 8"},
-    {"TriOfTwo", "TRI", 2, "Error!-->Element array of type TRI has 2 nodes per element; the type needs 3"},
-    {"TetOfFive", "TET", 5, "Error!-->Element array of type TET has 5 nodes per element; the type needs 4"},
-    {"QuadOfThree", "QUAD", 3, "Error!-->Element array of type QUAD has 3 nodes per element; the type needs 4"},
+    {"HexOfFour", "HEX", 4,
+     "Error!-->Element array of type HEX has 4 nodes per element; the type needs 8"},
+    {"TriOfTwo", "TRI", 2,
+     "Error!-->Element array of type TRI has 2 nodes per element; the type needs 3"},
+    {"TetOfFive", "TET", 5,
+     "Error!-->Element array of type TET has 5 nodes per element; the type needs 4"},
+    {"QuadOfThree", "QUAD", 3,
+     "Error!-->Element array of type QUAD has 3 nodes per element; the type needs 4"},
 };
 
 class TopologyShapeDeathTest : public testing::TestWithParam<ShapeCase> {
@@ -175,7 +184,6 @@ TEST_P(TopologyShapeDeathTest, EveryFaceOrEdgeOperationRefuses)
 INSTANTIATE_TEST_SUITE_P(Cases, TopologyShapeDeathTest, testing::ValuesIn(kShapeCases),
                          topotest::CaseName{});
 
-
 // The search written as plainly as possible: for every face, the elements
 // around its first node in ascending order, each tested face by face against
 // a mark array; the first other element with a face all of whose nodes are
@@ -202,7 +210,8 @@ std::vector<std::int32_t> ReferenceNeighbors(const field::CElemAry_UNS& ary)
                 if (a == i) continue;
                 for (std::int32_t l = 0; l < topo.faceCount && found < 0; ++l) {
                     bool all = true;
-                    for (std::int32_t m = 0; m < topo.faceSize[l]; ++m) all &= mark[node(a, l, m)] != 0;
+                    for (std::int32_t m = 0; m < topo.faceSize[l]; ++m)
+                        all &= mark[node(a, l, m)] != 0;
                     if (all) found = static_cast<std::int32_t>(a);
                 }
                 if (found >= 0) break;
@@ -223,15 +232,15 @@ struct RandomMeshCase {
     std::uint32_t nodesPerElem;
     std::uint32_t nodePool;  // node numbers drawn from 0 to nodePool - 1
     std::uint32_t elemNum;
-    double repeatShare;      // share of the elements that list a node twice
+    double repeatShare;  // share of the elements that list a node twice
 };
 
 void PrintTo(const RandomMeshCase& c, std::ostream* os) { *os << c.name; }
 
 const RandomMeshCase kRandomMeshCases[] = {
-    {"Lines", "LINE", 2, 6, 30, 0.0},       {"Tris", "TRI", 3, 6, 60, 0.0},
-    {"Quads", "QUAD", 4, 6, 60, 0.0},       {"Tets", "TET", 4, 7, 80, 0.0},
-    {"Hexes", "HEX", 8, 10, 120, 0.0},      {"LinesRepeating", "LINE", 2, 6, 30, 0.2},
+    {"Lines", "LINE", 2, 6, 30, 0.0},        {"Tris", "TRI", 3, 6, 60, 0.0},
+    {"Quads", "QUAD", 4, 6, 60, 0.0},        {"Tets", "TET", 4, 7, 80, 0.0},
+    {"Hexes", "HEX", 8, 10, 120, 0.0},       {"LinesRepeating", "LINE", 2, 6, 30, 0.2},
     {"TrisRepeating", "TRI", 3, 6, 60, 0.2}, {"QuadsRepeating", "QUAD", 4, 6, 60, 0.2},
     {"TetsRepeating", "TET", 4, 7, 80, 0.2}, {"HexesRepeating", "HEX", 8, 10, 120, 0.2},
 };
@@ -294,7 +303,6 @@ TEST(ElemAryUnsNeighborsFan, HubDoesNotSlowTheSearch)
     }
 }
 
-
 // A fan of tetrahedra that each list the hub twice, (0, 0, 2 + t, 3 + t)
 // around a ring: every element repeats a node, so no group shortcut applies.
 // Tet t shares the side {0, 2 + t} (its face 3) with tet t - 1 and the side
@@ -305,7 +313,8 @@ TEST(ElemAryUnsNeighborsFan, HubListedTwiceInEveryElement)
 {
     const std::uint32_t fan = 40000;
     std::vector<std::uint32_t> nodes;
-    for (std::uint32_t t = 0; t < fan; ++t) nodes.insert(nodes.end(), {0u, 0u, 2 + t, 2 + (t + 1) % fan});
+    for (std::uint32_t t = 0; t < fan; ++t)
+        nodes.insert(nodes.end(), {0u, 0u, 2 + t, 2 + (t + 1) % fan});
     const field::CElemAry_UNS ary = MakeAry("TET", 4, nodes);
     std::vector<std::int32_t> neighbors(nodes.size());
     ASSERT_TRUE(ary.MakeNeighbors(neighbors));
@@ -314,7 +323,8 @@ TEST(ElemAryUnsNeighborsFan, HubListedTwiceInEveryElement)
         const std::int32_t previous = static_cast<std::int32_t>((t + fan - 1) % fan);
         const std::int32_t lower = std::min(next, previous);
         const std::vector<std::int32_t> expected{lower, lower, next, previous};
-        ASSERT_EQ(expected, std::vector<std::int32_t>(neighbors.begin() + t * 4, neighbors.begin() + t * 4 + 4))
+        ASSERT_EQ(expected, std::vector<std::int32_t>(neighbors.begin() + t * 4,
+                                                      neighbors.begin() + t * 4 + 4))
             << "tet " << t;
     }
     // the same rule on a ring small enough for the plain search

@@ -34,8 +34,13 @@ const IndexCase kIndexCases[] = {
     // element 0 lists node 0 twice: two adjacent entries in its range
     {"NodeListedTwice", "TRI", 3, {0, 0, 1, 1, 2, 0}, 3, {0, 3, 5, 6}, {0, 0, 1, 0, 1, 1}},
     // elements come out ascending whatever the order they list the node in
-    {"Ascending", "QUAD", 4, {3, 2, 1, 0, 0, 1, 2, 3, 1, 3, 0, 2}, 4,
-     {0, 3, 6, 9, 12}, {0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2}},
+    {"Ascending",
+     "QUAD",
+     4,
+     {3, 2, 1, 0, 0, 1, 2, 3, 1, 3, 0, 2},
+     4,
+     {0, 3, 6, 9, 12},
+     {0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2}},
 };
 
 class NodeElemIndex : public testing::TestWithParam<IndexCase> {};
@@ -64,8 +69,10 @@ TEST(NodeElemIndexRefusal, LeavesOutputsAlone)
 {
     const field::CElemAry_UNS ary = MakeAry("TRI", 3, {0, 1, 5});
     const topotest::CountRefusal rows[] = {
-        {5, 6, "Error!-->Node count 5 is not above the largest node number 5 of the element array\n"},
-        {0, 1, "Error!-->Node count 0 is not above the largest node number 5 of the element array\n"},
+        {5, 6,
+         "Error!-->Node count 5 is not above the largest node number 5 of the element array\n"},
+        {0, 1,
+         "Error!-->Node count 0 is not above the largest node number 5 of the element array\n"},
         {6, 6, "Error!-->Node-to-element offset table has room for 6 entries, 7 needed\n"},
     };
     for (const topotest::CountRefusal& row : rows) {

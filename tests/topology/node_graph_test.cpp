@@ -39,8 +39,7 @@ GraphCase SingleHexCase()
 
 const GraphCase kGraphCases[] = {
     {"SingleTri", "TRI", 3, {0, 1, 2}, 3, {0, 2, 4, 6}, {1, 2, 0, 2, 0, 1}},
-    {"TwoTris", "TRI", 3, {0, 1, 2, 2, 1, 3}, 4, {0, 2, 5, 8, 10},
-     {1, 2, 0, 2, 3, 0, 1, 3, 1, 2}},
+    {"TwoTris", "TRI", 3, {0, 1, 2, 2, 1, 3}, 4, {0, 2, 5, 8, 10}, {1, 2, 0, 2, 3, 0, 1, 3, 1, 2}},
     SingleHexCase(),
     // nodes 3 and 4 lie beyond the array's own node count: empty rows
     {"CountAboveNodeNum", "TRI", 3, {0, 1, 2}, 5, {0, 2, 4, 6, 6, 6}, {1, 2, 0, 2, 0, 1}},
@@ -49,7 +48,11 @@ const GraphCase kGraphCases[] = {
     {"PointArray", "POINT", 1, {0, 1, 2}, 3, {0, 0, 0, 0}, {}},
     {"NoElementsNoNodes", "TRI", 3, {}, 0, {0}, {}},
     // rows ascend whatever the order of the elements and of their nodes
-    {"RowsAscend", "QUAD", 4, {5, 3, 1, 4, 4, 0, 2, 1}, 6,
+    {"RowsAscend",
+     "QUAD",
+     4,
+     {5, 3, 1, 4, 4, 0, 2, 1},
+     6,
      {0, 3, 8, 11, 14, 19, 22},
      {1, 2, 4, 0, 2, 3, 4, 5, 0, 1, 4, 1, 4, 5, 0, 1, 2, 3, 5, 1, 3, 4}},
 };
@@ -103,9 +106,12 @@ TEST(ElemAryUnsNodeGraphRefusal, LeavesOutputsAlone)
 {
     const field::CElemAry_UNS ary = MakeAry("TRI", 3, {0, 1, 5, 5, 1, 2});
     const topotest::CountRefusal rows[] = {
-        {5, 6, "Error!-->Node count 5 is not above the largest node number 5 of the element array\n"},
-        {3, 4, "Error!-->Node count 3 is not above the largest node number 5 of the element array\n"},
-        {0, 1, "Error!-->Node count 0 is not above the largest node number 5 of the element array\n"},
+        {5, 6,
+         "Error!-->Node count 5 is not above the largest node number 5 of the element array\n"},
+        {3, 4,
+         "Error!-->Node count 3 is not above the largest node number 5 of the element array\n"},
+        {0, 1,
+         "Error!-->Node count 0 is not above the largest node number 5 of the element array\n"},
         {6, 6, "Error!-->Node graph offset table has room for 6 entries, 7 needed\n"},
     };
     for (const topotest::CountRefusal& row : rows) {
@@ -131,7 +137,8 @@ TEST(ElemAryUnsNodeGraphRefusal, BuildChecksTheCallersIndex)
 {
     const field::CElemAry_UNS ary = MakeAry("TRI", 3, {0, 1, 5, 5, 1, 2});
     const topotest::IndexRefusal rows[] = {
-        {5, 7, 6, 7, "Error!-->Node count 5 is not above the largest node number 5 of the element array\n"},
+        {5, 7, 6, 7,
+         "Error!-->Node count 5 is not above the largest node number 5 of the element array\n"},
         {6, 6, 6, 7, "Error!-->Node-to-element offset table has room for 6 entries, 7 needed\n"},
         {6, 7, 5, 7, "Error!-->Node-to-element table has room for 5 entries, 6 needed\n"},
         {6, 7, 6, 6, "Error!-->Node graph offset table has room for 6 entries, 7 needed\n"},

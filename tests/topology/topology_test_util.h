@@ -82,9 +82,8 @@ struct AryState {
     std::vector<std::uint32_t> connectivity;
 
     explicit AryState(const field::CElemAry_UNS& ary)
-        : type(ary.GetElemType()), elemNum(ary.GetElemNum()),
-          nodesPerElem(ary.GetNodesPerElem()), nodeNum(ary.GetNodeNum()),
-          connectivity(ary.GetConnectivity())
+        : type(ary.GetElemType()), elemNum(ary.GetElemNum()), nodesPerElem(ary.GetNodesPerElem()),
+          nodeNum(ary.GetNodeNum()), connectivity(ary.GetConnectivity())
     {
     }
 
