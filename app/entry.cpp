@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "app/window.h"
-#include "scene/load.h"
+#include "model/load.h"
 #include "scene/scene.h"
 
 int QuenmarkMain(int argc, char** argv)

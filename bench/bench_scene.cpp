@@ -10,7 +10,7 @@
 #include "bench/bench_support.h"
 #include "draw/drawer_edge.h"
 #include "draw/drawer_face.h"
-#include "scene/model_file.h"
+#include "model/model_file.h"
 #include "scene/scene.h"
 #include "scene/view_state.h"
 

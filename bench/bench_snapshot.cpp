@@ -11,7 +11,7 @@
 
 #include "bench/bench_support.h"
 #include "model/messages.h"
-#include "scene/model_file.h"
+#include "model/model_file.h"
 #include "scene/render.h"
 #include "scene/scene.h"
 #include "snapshot/offscreen_context.h"

@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <stdexcept>
 
-#include "scene/model_file.h"
+#include "model/model_file.h"
 
 namespace bench {
 

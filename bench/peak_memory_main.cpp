@@ -15,7 +15,7 @@
 #include "draw/drawer_edge.h"
 #include "draw/drawer_face.h"
 #include "model/messages.h"
-#include "scene/model_file.h"
+#include "model/model_file.h"
 #include "scene/scene.h"
 #include "scene/view_state.h"
 

@@ -6,21 +6,6 @@
 
 #include "draw/drawer_edge.h"
 #include "draw/drawer_face.h"
-#include "model/messages.h"
-
-void CheckViewVariables(const field::CNodeAry& nodeAry, const ViewSettings& view)
-{
-    const NodeVar* pos = nodeAry.FindVar(static_cast<std::uint32_t>(view.posVarId));
-    if (pos == nullptr || nodeAry.FindVar(static_cast<std::uint32_t>(view.dispVarId)) == nullptr) {
-        field::FatalModelError("");
-    }
-    if (pos->compNum != 2 && pos->compNum != 3) {
-        field::FatalInputError("The position variable " + std::to_string(view.posVarId) + " (" +
-                                   pos->name + ") has " + std::to_string(pos->compNum) +
-                                   " components; a position needs 2 or 3",
-                               view.posVarIdLine);
-    }
-}
 
 void AssembleScene(std::int32_t posVarId, std::int32_t dispVarId, const field::CNodeAry& nodeAry,
                    const field::CElemAry& elemAry)

@@ -7,13 +7,7 @@
 
 #include "model/elem_ary.h"
 #include "model/node_ary.h"
-#include "scene/model_file.h"
 #include "scene/view_state.h"
-
-// Before any drawer is built: a variable the view block names that does not
-// exist ends the run silently, a position of other than 2 or 3 components
-// with an "Error!-->" line naming the view block's line.
-void CheckViewVariables(const field::CNodeAry& nodeAry, const ViewSettings& view);
 
 // Fills drawerList with the displaced faces, the displaced edges and the
 // rest-shape edges, in that order, and fits viewState to them.

@@ -8,8 +8,8 @@
 #include <memory>
 #include <string>
 
+#include "model/load.h"
 #include "model/messages.h"
-#include "scene/load.h"
 #include "scene/render.h"
 #include "scene/scene.h"
 #include "snapshot/offscreen_context.h"

@@ -2,10 +2,10 @@
 
 #include <memory>
 
+#include "model/load.h"
 #include "model/messages.h"
+#include "model/model_file.h"
 #include "quiet_stdout.h"
-#include "scene/load.h"
-#include "scene/model_file.h"
 #include "scene/scene.h"
 #include "scene/view_state.h"
 #include "tests/fuzz/scene_oracle.h"

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "model/elem_ary_uns.h"
+#include "model/model_file.h"
 #include "model/node_ary.h"
-#include "scene/model_file.h"
 
 namespace quenmark_fuzz {
 

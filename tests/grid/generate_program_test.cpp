@@ -10,7 +10,7 @@
 #include <string>
 
 #include "grid/mesh_grid.h"
-#include "scene/model_file.h"
+#include "model/model_file.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "scene/model_file.h"
+#include "model/model_file.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 
 #include "import/import_cli.h"
 #include "model/messages.h"
-#include "scene/model_file.h"
+#include "model/model_file.h"
 #include "test_model.h"
 #include "text_file.h"
 

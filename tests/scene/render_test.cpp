@@ -8,8 +8,8 @@
 
 #include "draw/drawer_edge.h"
 #include "draw/drawer_face.h"
+#include "model/model_file.h"
 #include "picture.h"
-#include "scene/model_file.h"
 #include "scene/render.h"
 #include "scene/scene.h"
 #include "scene/view_state.h"

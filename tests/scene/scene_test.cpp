@@ -13,6 +13,7 @@
 #include "draw/drawer_edge.h"
 #include "draw/drawer_face.h"
 #include "model/messages.h"
+#include "model/model_file.h"
 #include "scene/render.h"
 #include "test_model.h"
 

@@ -2,8 +2,8 @@
 // give and the way the run ends. Files that load are loaded in-process by
 // the entry's loading sequence and torn down (the program would go on to
 // open its window); files that end the run are given to the built program.
-#include "scene/model_file.h"
-#include "scene/load.h"
+#include "model/model_file.h"
+#include "model/load.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>

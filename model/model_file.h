@@ -34,3 +34,8 @@ const field::CElemAry* PickElemAry(const field::CElemAryRegistry& registry,
 // Refuses (as a fatal model error) an element array that refers to a node
 // beyond the node block, before anything is sized by its node numbers.
 void CheckElemAryNodes(const field::CNodeAry& nodes, const field::CElemAry& elemAry);
+
+// Before anything is built from the view: a variable the view block names
+// that does not exist ends the run silently, a position of other than 2 or
+// 3 components with an "Error!-->" line naming the view block's line.
+void CheckViewVariables(const field::CNodeAry& nodeAry, const ViewSettings& view);

@@ -1,4 +1,4 @@
-// Loading a model as the viewer and quenmark-snapshot both do it.
+// Loading a model as the viewer and quenmark-snapshot both do it; no OpenGL.
 #pragma once
 
 #include <memory>
@@ -6,8 +6,8 @@
 
 #include "model/elem_ary.h"
 #include "model/elem_ary_uns.h"
+#include "model/model_file.h"
 #include "model/node_ary.h"
-#include "scene/model_file.h"
 
 // The objects of one loaded model. The destructor tears them down in the
 // viewer's order: view settings, registry with its arrays, node array, path.

@@ -1,4 +1,4 @@
-#include "scene/model_file.h"
+#include "model/model_file.h"
 
 #include <string>
 
@@ -98,5 +98,19 @@ void CheckElemAryNodes(const field::CNodeAry& nodes, const field::CElemAry& elem
                                        " nodes of the node block");
             }
         }
+    }
+}
+
+void CheckViewVariables(const field::CNodeAry& nodeAry, const ViewSettings& view)
+{
+    const NodeVar* pos = nodeAry.FindVar(static_cast<std::uint32_t>(view.posVarId));
+    if (pos == nullptr || nodeAry.FindVar(static_cast<std::uint32_t>(view.dispVarId)) == nullptr) {
+        field::FatalModelError("");
+    }
+    if (pos->compNum != 2 && pos->compNum != 3) {
+        field::FatalInputError("The position variable " + std::to_string(view.posVarId) + " (" +
+                                   pos->name + ") has " + std::to_string(pos->compNum) +
+                                   " components; a position needs 2 or 3",
+                               view.posVarIdLine);
     }
 }

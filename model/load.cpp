@@ -1,7 +1,6 @@
-#include "scene/load.h"
+#include "model/load.h"
 
 #include "model/messages.h"
-#include "scene/scene.h"
 
 LoadedModel::~LoadedModel()
 {
