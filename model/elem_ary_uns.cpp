@@ -120,7 +120,8 @@ void CElemAry_UNS::TakeElems(const std::string& typeName, std::uint32_t elemNumI
     if (!ElemTypeFromName(typeName, elemType)) UnknownElemType(typeName);
 }
 
-std::int32_t CElemAry_UNS::ReadBlock(const std::string& fileName, FileOffset& offset)
+std::int32_t CElemAry_UNS::ReadBlock(const std::string& fileName, FileOffset& offset,
+                                      CElemRowSelection* rows, std::uint32_t block)
 {
     CLineReader reader;
     // block head: separator, name, id
@@ -200,13 +201,26 @@ std::int32_t CElemAry_UNS::ReadBlock(const std::string& fileName, FileOffset& of
 
     const auto perElemU = static_cast<std::uint32_t>(perElem);
     const auto elemNumU = static_cast<std::uint32_t>(elemCount);
-    std::vector<std::uint32_t> table(static_cast<std::size_t>(elemCount) * perElemU);
+    // Every element, or the ones the selection keeps: each line is read into
+    // the row after the kept ones, which the next line overwrites unless
+    // the selection keeps it.
+    std::vector<std::uint32_t> table;
+    if (rows == nullptr) {
+        table.resize(static_cast<std::size_t>(elemCount) * perElemU);
+    } else {
+        const std::uint32_t expected = std::min(rows->Begin(block, type, elemNumU), elemNumU);
+        table.reserve((std::size_t{expected} + 1) * perElemU);
+        table.resize(perElemU);
+    }
+    std::uint32_t keptNum = 0;
 
     // element lines: the first as a content line, the rest raw
     std::uint32_t largest = 0;
     std::int64_t largestLine = 0;
-    std::size_t next = 0;
     for (std::uint32_t e = 0; e < elemNumU; ++e) {
+        std::size_t next = std::size_t{keptNum} * perElemU;
+        bool keptLargest = false;
+        std::uint32_t lineLargest = 0;
         bool got = e == 0 ? reader.NextContentLine() : reader.NextLine();
         if (!got) {
             EndsInsideElemBlock(reader, "after " + std::to_string(e) + " of " +
@@ -233,17 +247,28 @@ std::int32_t CElemAry_UNS::ReadBlock(const std::string& fileName, FileOffset& of
                                 reader.LineNo());
             }
             auto node = static_cast<std::uint32_t>(number - 1);
-            if (largestLine == 0 || node > largest) {
-                largest = node;
-                largestLine = reader.LineNo();
+            if (!keptLargest || node > lineLargest) {
+                lineLargest = node;
+                keptLargest = true;
             }
             table[next++] = node;
         }
+        const std::uint32_t* row = table.data() + std::size_t{keptNum} * perElemU;
+        if (rows != nullptr && !rows->Keep(e, row, perElemU)) continue;
+        // the first line of the largest node number among the kept elements
+        if (largestLine == 0 || lineLargest > largest) {
+            largest = lineLargest;
+            largestLine = reader.LineNo();
+        }
+        ++keptNum;
+        if (rows != nullptr && e + 1 < elemNumU) table.resize(table.size() + perElemU);
     }
     offset = reader.Tell();
     reader.Close();
 
-    TakeElems(typeName, elemNumU, perElemU, std::move(table));
+    table.resize(std::size_t{keptNum} * perElemU);
+    if (table.capacity() > table.size()) table.shrink_to_fit();
+    TakeElems(typeName, keptNum, perElemU, std::move(table));
     maxNodeLine = largestLine;
     return 0;
 }
@@ -283,9 +308,10 @@ CElemAryRegistry::~CElemAryRegistry()
     for (auto& item : items) item.reset();
 }
 
-std::int32_t CElemAryRegistry::ReadBlocks(const std::string& fileName, FileOffset& offset)
+std::int32_t CElemAryRegistry::ReadBlocks(const std::string& fileName, FileOffset& offset,
+                                          CElemRowSelection* rows)
 {
-    for (;;) {
+    for (std::uint32_t block = 0;; ++block) {
         std::string name;
         std::int32_t id = 0;
         {
@@ -309,11 +335,13 @@ std::int32_t CElemAryRegistry::ReadBlocks(const std::string& fileName, FileOffse
         if (name != kElemBlockName) return 1;
 
         auto array = std::make_unique<CElemAry_UNS>();
-        std::int32_t result = array->ReadBlock(fileName, offset);
+        const FileOffset blockStart = offset;
+        std::int32_t result = array->ReadBlock(fileName, offset, rows, block);
         if (result != 0) return result;
         // The file could not be opened again: its message is written, and an
-        // array that was never read must not enter the registry.
-        if (array->GetElemNum() == 0) return 0;
+        // array that was never read must not enter the registry. (A block
+        // read moves the offset; a selection may keep none of its elements.)
+        if (offset == blockStart) return 0;
         Insert(id, std::move(array));
     }
 }

@@ -9,6 +9,7 @@
 #include "model/elem_ary.h"
 #include "model/id_table.h"
 #include "model/line_reader.h"
+#include "model/row_selection.h"
 
 namespace field {
 
@@ -39,8 +40,11 @@ public:
 
     // Reads the element block at offset and moves offset behind it.
     // 0 done (also when the file cannot be opened: the message alone tells),
-    // 1 the file ended before the block's first line, -1 after it.
-    std::int32_t ReadBlock(const std::string& fileName, FileOffset& offset);
+    // 1 the file ended before the block's first line, -1 after it. With
+    // rows, only the elements it keeps are stored (every line is still read
+    // and checked); block is the number the selection is told.
+    std::int32_t ReadBlock(const std::string& fileName, FileOffset& offset,
+                           CElemRowSelection* rows = nullptr, std::uint32_t block = 0);
 
     // The topology members below end the run (a fatal model error) when the
     // nodes per element differ from the type's node count, which SetElems
@@ -99,8 +103,11 @@ public:
     // Reads consecutive element blocks from offset on, one new array per
     // block, inserted under the block's id. 0 the file cannot be opened;
     // 1 the run of element blocks ended; -1 the file ended after a block's
-    // first line. offset is left at the first block not read.
-    std::int32_t ReadBlocks(const std::string& fileName, FileOffset& offset);
+    // first line. offset is left at the first block not read. With rows,
+    // each array holds the elements the selection keeps of its block; the
+    // blocks are numbered for it from 0 in file order.
+    std::int32_t ReadBlocks(const std::string& fileName, FileOffset& offset,
+                            CElemRowSelection* rows = nullptr);
 };
 
 }  // namespace field

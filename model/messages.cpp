@@ -12,19 +12,35 @@ namespace {
 
 FatalHandler g_fatalHandler = &ExitFailure;
 
+void ToStdout(std::string_view bytes)
+{
+    std::fwrite(bytes.data(), 1, bytes.size(), stdout);
+    std::fflush(stdout);
+}
+
+MessageSink g_messageSink = &ToStdout;
+
 }  // namespace
 
 void WriteLine(std::string_view text)
 {
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
+    if (g_messageSink == &ToStdout) {
+        std::fwrite(text.data(), 1, text.size(), stdout);
+        std::fputc('\n', stdout);
+        std::fflush(stdout);
+        return;
+    }
+    g_messageSink(text);
+    g_messageSink("\n");
 }
 
-void WriteRaw(std::string_view text)
+void WriteRaw(std::string_view text) { g_messageSink(text); }
+
+MessageSink SetMessageSink(MessageSink sink)
 {
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    std::fflush(stdout);
+    MessageSink old = g_messageSink;
+    g_messageSink = sink ? sink : &ToStdout;
+    return old;
 }
 
 FatalHandler SetFatalHandler(FatalHandler handler)

@@ -16,6 +16,14 @@ void WriteLine(std::string_view text);
 // Writes text exactly as given (no newline added) and flushes.
 void WriteRaw(std::string_view text);
 
+// Where WriteLine and WriteRaw send their bytes, in the pieces they are
+// written in (a line's text, then its newline). The default writes them to
+// standard output and flushes. A program that hosts the library, such as a
+// ParaView plugin, installs one that hands the lines to its own log.
+// Process-wide, like the fatal handler: install it on the thread that reads.
+using MessageSink = void (*)(std::string_view bytes);
+MessageSink SetMessageSink(MessageSink sink);
+
 // Called by FatalModelError after its message; must not return. The default
 // ends the process at once with EXIT_FAILURE. Test and fuzz builds install
 // one that throws FatalModelExit so that the caller survives.

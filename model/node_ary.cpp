@@ -1,5 +1,6 @@
 #include "model/node_ary.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <limits>
@@ -92,7 +93,7 @@ CNodeAry::~CNodeAry()
     name.clear();
 }
 
-bool CNodeAry::ReadBlock(const std::string& path, FileOffset& offset)
+bool CNodeAry::ReadBlock(const std::string& path, FileOffset& offset, CNodeRowSelection* rows)
 {
     CLineReader reader;
     if (!reader.Open(path, offset)) {
@@ -162,11 +163,17 @@ bool CNodeAry::ReadBlock(const std::string& path, FileOffset& offset)
     }
     const auto nodeCount = static_cast<std::uint32_t>(count);
     const auto columns = static_cast<std::uint32_t>(width);
-    ls::CVector_Blk block(columns, nodeCount);
+    // Room for the rows kept: all of them, or what the selection asks for.
+    // Rows not kept are read into a scratch row.
+    const std::uint32_t room = rows ? std::min(rows->Begin(nodeCount), nodeCount) : nodeCount;
+    ls::CVector_Blk block(columns, room);
+    std::vector<double> scratch(rows ? columns : 0);
+    std::uint32_t kept = 0;
 
     // node rows: the first as a content line, the rest raw
-    double* out = block.values.data();
     for (std::uint32_t r = 0; r < nodeCount; ++r) {
+        double* out = kept < room ? block.values.data() + std::size_t{kept} * columns
+                                  : scratch.data();
         bool got = r == 0 ? reader.NextContentLine() : reader.NextLine();
         if (!got) {
             EndsInsideNodeBlock(reader, "after " + std::to_string(r) + " of " +
@@ -186,15 +193,21 @@ bool CNodeAry::ReadBlock(const std::string& path, FileOffset& offset)
             p = SkipSpaces(p);
             ++out;
         }
+        if (rows == nullptr || (rows->Keep(r) && kept < room)) ++kept;
     }
     offset = reader.Tell();
     reader.Close();
+    if (kept < room) {
+        block.blkNum = kept;
+        block.values.resize(std::size_t{kept} * columns);
+        block.values.shrink_to_fit();
+    }
 
     // replace the content
     vars.Clear();
     values.clear();
     values.shrink_to_fit();
-    nodeNum = static_cast<std::int32_t>(nodeCount);
+    nodeNum = static_cast<std::int32_t>(kept);
     rowSize = 0;
 
     std::vector<std::int32_t> ids = AddVarsTaking(records, std::move(block));

@@ -7,6 +7,7 @@
 
 #include "model/id_table.h"
 #include "model/line_reader.h"
+#include "model/row_selection.h"
 #include "model/vector_blk.h"
 
 // One node variable: compNum consecutive columns from offset on.
@@ -37,8 +38,10 @@ public:
 
     // Reads the node block at offset, replacing the whole content, and moves
     // offset behind its last node row. False only when the file cannot be
-    // opened; bad input is a fatal model error.
-    bool ReadBlock(const std::string& path, FileOffset& offset);
+    // opened; bad input is a fatal model error. With rows, only the node
+    // rows it keeps are stored (every row is still read and checked), and
+    // the node count is the number kept.
+    bool ReadBlock(const std::string& path, FileOffset& offset, CNodeRowSelection* rows = nullptr);
 
     // Adds the variables and their values (one block per node) as new
     // columns. Gives the id each variable was stored under, in record order,
