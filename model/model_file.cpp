@@ -26,9 +26,17 @@ std::int32_t ScanViewInt(field::CLineReader& reader, const char* what, std::int6
 void ReadModelFile(const std::string& path, field::CNodeAry& nodes,
                    field::CElemAryRegistry& registry, ViewSettings& view)
 {
+    ModelFileParts whole;
+    ReadModelFile(path, nodes, registry, view, whole);
+}
+
+void ReadModelFile(const std::string& path, field::CNodeAry& nodes,
+                   field::CElemAryRegistry& registry, ViewSettings& view, ModelFileParts& parts)
+{
     field::FileOffset offset = 0;
-    nodes.ReadBlock(path, offset);
-    registry.ReadBlocks(path, offset);
+    nodes.ReadBlock(path, offset, parts.nodeRows);
+    parts.elemBlocksOffset = offset;
+    registry.ReadBlocks(path, offset, parts.elemRows);
 
     field::CLineReader reader;
     if (!reader.Open(path, offset)) {
@@ -77,7 +85,11 @@ const field::CElemAry* PickElemAry(const field::CElemAryRegistry& registry,
 
 void CheckElemAryNodes(const field::CNodeAry& nodes, const field::CElemAry& elemAry)
 {
-    const auto nodeNum = static_cast<std::uint32_t>(nodes.GetNodeNum());
+    CheckElemAryNodes(static_cast<std::uint32_t>(nodes.GetNodeNum()), elemAry);
+}
+
+void CheckElemAryNodes(std::uint32_t nodeNum, const field::CElemAry& elemAry)
+{
     if (const auto* uns = dynamic_cast<const field::CElemAry_UNS*>(&elemAry)) {
         if (uns->GetElemNum() == 0 || uns->GetNodeNum() <= nodeNum) return;
         field::FatalInputError("Node number " + std::to_string(uns->GetNodeNum()) +

@@ -26,6 +26,20 @@ struct ViewSettings {
 void ReadModelFile(const std::string& path, field::CNodeAry& nodes,
                    field::CElemAryRegistry& registry, ViewSettings& view);
 
+// For a reader that holds part of a model: the rows to keep of the node
+// block and of every element block (nullptr keeps them all), and, given
+// back, where the element blocks begin, so that they can be read again.
+struct ModelFileParts {
+    field::CNodeRowSelection* nodeRows = nullptr;
+    field::CElemRowSelection* elemRows = nullptr;
+    field::FileOffset elemBlocksOffset = 0;
+};
+
+// ReadModelFile keeping the parts' rows; the whole file is read and checked
+// all the same, with the same messages.
+void ReadModelFile(const std::string& path, field::CNodeAry& nodes,
+                   field::CElemAryRegistry& registry, ViewSettings& view, ModelFileParts& parts);
+
 // The element array that the view block names, or nullptr. When it is
 // absent a view block that was read gets an "Error!-->" line.
 const field::CElemAry* PickElemAry(const field::CElemAryRegistry& registry,
@@ -34,6 +48,9 @@ const field::CElemAry* PickElemAry(const field::CElemAryRegistry& registry,
 // Refuses (as a fatal model error) an element array that refers to a node
 // beyond the node block, before anything is sized by its node numbers.
 void CheckElemAryNodes(const field::CNodeAry& nodes, const field::CElemAry& elemAry);
+// The same against a node block of nodeNum nodes, for a node array that
+// holds only some of them.
+void CheckElemAryNodes(std::uint32_t nodeNum, const field::CElemAry& elemAry);
 
 // Before anything is built from the view: a variable the view block names
 // that does not exist ends the run silently, a position of other than 2 or

@@ -12,6 +12,7 @@
 
 #include "model/elem_ary_uns.h"
 #include "model/messages.h"
+#include "model/model_file.h"
 #include "model/node_ary.h"
 #include "tests/model/temp_model_file.h"
 
@@ -265,4 +266,28 @@ TEST(MessageSink, TakesEveryLineInsteadOfStandardOutput)
     EXPECT_THROW(field::FatalInputError("bad", 7), field::FatalModelExit);
     field::SetMessageSink(previous);
     EXPECT_EQ("Error!-->bad (line 7)\n", g_sunk);
+}
+
+TEST(ModelFileParts, ReadModelFileKeepsThePartsAndTellsWhereTheElementsBegin)
+{
+    TempModelFile file(kNodeBlock + kElemBlocks + kView);
+    CKeepRows nodeRows({2});
+    CKeepElems elemRows({{0}, {0}});
+    ModelFileParts parts;
+    parts.nodeRows = &nodeRows;
+    parts.elemRows = &elemRows;
+    testing::internal::CaptureStdout();
+    {
+        CNodeAry nodes;
+        CElemAryRegistry registry;
+        ViewSettings view;
+        ReadModelFile(file.path, nodes, registry, view, parts);
+        EXPECT_EQ(1, nodes.GetNodeNum());
+        EXPECT_EQ((std::vector<double>{2, 20}), nodes.GetValues());
+        EXPECT_EQ(1u, Array(registry, 1).GetElemNum());
+        EXPECT_EQ(1u, Array(registry, 2).GetElemNum());
+        EXPECT_EQ(1, view.elemAryId);
+    }
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(static_cast<FileOffset>(kNodeBlock.size()), parts.elemBlocksOffset);
 }
