@@ -1,16 +1,51 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, running and testing need,
 # when they are missing. Runs apt-get as root (or through sudo).
+#
+#   tools/install-deps.sh [GROUP...]     (no group: every group)
+#
+# Each group is what one part of the tree needs beyond the others; a first
+# run of the viewer needs only "viewer".
 set -euo pipefail
 
-packages=(
+# Build and run quenmark: compiler, CMake, OpenGL, freeglut and Mesa.
+group_viewer=(
   cmake g++ make pkg-config
-  freeglut3-dev libgl-dev libegl-dev libgl1-mesa-dri libegl-mesa0 libglx-mesa0
-  libgtest-dev libgmock-dev libbenchmark-dev libpng-dev
-  xvfb xauth x11-utils libx11-dev
-  clang libclang-rt-14-dev
-  libgmsh-dev
+  freeglut3-dev libgl-dev libgl1-mesa-dri libglx-mesa0
 )
+# quenmark-snapshot: EGL (Mesa's surfaceless platform) and libpng.
+group_snapshot=(libegl-dev libegl-mesa0 libpng-dev)
+# quenmark-import: the Gmsh library.
+group_import=(libgmsh-dev)
+# The test suite and the benchmarks: GoogleTest, Google Benchmark, a virtual
+# X server and an X client, man to check the manual pages.
+group_test=(
+  libgtest-dev libgmock-dev libbenchmark-dev
+  xvfb xauth x11-utils libx11-dev
+  man-db groff-base
+)
+# The fuzzers: clang with libFuzzer and the sanitizer runtimes.
+group_fuzz=(clang libclang-rt-14-dev)
+# The Debian package: cpack's dependency search (dpkg-shlibdeps, file).
+group_package=(dpkg-dev file)
+
+all_groups=(viewer snapshot import test fuzz package)
+
+groups=("$@")
+if ((${#groups[@]} == 0)); then
+  groups=("${all_groups[@]}")
+fi
+
+packages=()
+for group in "${groups[@]}"; do
+  if ! declare -p "group_$group" >/dev/null 2>&1; then
+    echo "install-deps.sh: unknown group '$group' (groups: ${all_groups[*]})" >&2
+    exit 2
+  fi
+  declare -n list="group_$group"
+  packages+=("${list[@]}")
+  unset -n list
+done
 
 missing=()
 for package in "${packages[@]}"; do
