@@ -107,7 +107,6 @@ case $mode in
       "$before packages before, $(packages) after) on cores $cores"
     kill "$viewer" 2>/dev/null || true
     wait "$viewer" 2>/dev/null || true
-    xwininfo -display ":$display" -name Quenmark >/dev/null 2>&1 && echo "window still open" >&2
     ;;
   test)
     start=$(now)
