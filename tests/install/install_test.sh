@@ -1,0 +1,205 @@
+#!/usr/bin/env bash
+# The installed tree and the Debian package, each made from a build tree
+# as a user makes them:
+#
+#   install_test.sh tree BUILD_DIR SOURCE_DIR
+#     cmake --install into a temporary prefix; the installed programs on the
+#     installed example give what the build tree's give; every program has a
+#     manual page that man renders without a warning; a small project of its
+#     own builds against the installed package config and runs.
+#   install_test.sh deb BUILD_DIR SOURCE_DIR
+#     cpack -G DEB; its dependencies come from shlibdeps; dpkg-deb -x
+#     unpacks it, and the unpacked programs run on the unpacked example.
+set -euo pipefail
+
+mode=$1
+build=$(realpath "$2")
+source=$(realpath "$3")
+bin=$build/bin
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/quenmark-install.XXXXXX")
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+  done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+failures=0
+fail() {
+  echo "FAILED: $*" >&2
+  failures=$((failures + 1))
+}
+check_equal() { # what expected actual
+  if [[ $2 != "$3" ]]; then
+    fail "$1: expected '$2', got '$3'"
+  fi
+}
+
+# Runs a program; its status, standard output and error in $work/run.*.
+run() {
+  local status=0
+  "$@" >"$work/run.out" 2>"$work/run.err" || status=$?
+  echo "$status" >"$work/run.status"
+}
+status() { cat "$work/run.status"; }
+
+# The reference: the build tree's snapshot of the source example.
+run "$bin/quenmark-snapshot" "$source/examples/cantilever.model" "$work/reference.png"
+check_equal "build tree's quenmark-snapshot status" 0 "$(status)"
+cp "$work/run.out" "$work/reference.out"
+
+# Every program of the tree at prefix (bin/ and its example), on the example.
+check_programs() { # label prefix-bin example
+  local label=$1 programs=$2 example=$3
+  for program in quenmark quenmark-snapshot quenmark-gen; do
+    [[ -x $programs/$program ]] || fail "$label: no $program"
+  done
+
+  run "$programs/quenmark-snapshot" "$example" "$work/$label.png"
+  check_equal "$label quenmark-snapshot status" 0 "$(status)"
+  cmp -s "$work/reference.out" "$work/run.out" ||
+    fail "$label quenmark-snapshot: standard output differs from the build tree's"
+  cmp -s "$work/reference.png" "$work/$label.png" ||
+    fail "$label quenmark-snapshot: the picture differs from the build tree's"
+
+  # quenmark: any other argument count, status 0 and no output
+  run "$programs/quenmark"
+  check_equal "$label quenmark without argument: status" 0 "$(status)"
+  check_equal "$label quenmark without argument: output" "" "$(cat "$work/run.out" "$work/run.err")"
+
+  # quenmark-gen writes a grid that quenmark-snapshot draws
+  run "$programs/quenmark-gen" QUAD 3 2 "$work/$label-grid.model"
+  check_equal "$label quenmark-gen status" 0 "$(status)"
+  run "$programs/quenmark-snapshot" "$work/$label-grid.model" "$work/$label-grid.png"
+  check_equal "$label quenmark-snapshot on the grid: status" 0 "$(status)"
+
+  if [[ -e $bin/quenmark-import ]]; then
+    # a two-triangle Gmsh mesh in, a model file out
+    cat >"$work/square.msh" <<'EOF'
+$MeshFormat
+2.2 0 8
+$EndMeshFormat
+$Nodes
+4
+1 0 0 0
+2 1 0 0
+3 1 1 0
+4 0 1 0
+$EndNodes
+$Elements
+2
+1 2 0 1 2 3
+2 2 0 1 3 4
+$EndElements
+EOF
+    run "$programs/quenmark-import" "$work/square.msh" "$work/$label-square.model"
+    check_equal "$label quenmark-import status" 0 "$(status)"
+    run "$programs/quenmark-snapshot" "$work/$label-square.model" "$work/$label-square.png"
+    check_equal "$label quenmark-snapshot on the import: status" 0 "$(status)"
+  fi
+
+  # the viewer's window on the example, on a virtual display of its own
+  exec 3>"$work/display"
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+  local xvfb=$!
+  pids+=("$xvfb")
+  exec 3>&-
+  local display="" viewer found=0
+  for _ in $(seq 100); do
+    display=$(cat "$work/display")
+    [[ -n $display ]] && break
+    sleep 0.1
+  done
+  DISPLAY=":$display" "$programs/quenmark" "$example" >"$work/viewer.out" 2>/dev/null &
+  viewer=$!
+  pids+=("$viewer")
+  for _ in $(seq 200); do
+    if xwininfo -display ":$display" -name Quenmark >/dev/null 2>&1; then
+      found=1
+      break
+    fi
+    kill -0 "$viewer" 2>/dev/null || break
+    sleep 0.1
+  done
+  ((found)) || fail "$label quenmark: no window titled Quenmark"
+  kill "$viewer" "$xvfb" 2>/dev/null || true
+  wait "$viewer" "$xvfb" 2>/dev/null || true
+  # the loading lines, without the node array's destruction message that
+  # the snapshot writes at its end
+  cmp -s <(head -n 3 "$work/reference.out") "$work/viewer.out" ||
+    fail "$label quenmark: the loading lines differ from the build tree's"
+}
+
+case $mode in
+  tree)
+    prefix=$work/prefix
+    cmake --install "$build" --prefix "$prefix" >"$work/install.log"
+    check_programs installed "$prefix/bin" "$prefix/share/quenmark/cantilever.model"
+
+    # one manual page per program, each rendered without a warning
+    for program in "$prefix"/bin/*; do
+      name=$(basename "$program")
+      page=$prefix/share/man/man1/$name.1
+      if [[ ! -f $page ]]; then
+        fail "no manual page for $name"
+        continue
+      fi
+      warnings=$(MANWIDTH=80 LC_ALL=C.UTF-8 man --warnings -l "$page" 2>&1 >/dev/null)
+      check_equal "man --warnings -l $name.1" "" "$warnings"
+      text=$(MANWIDTH=80 LC_ALL=C.UTF-8 man -l "$page" 2>/dev/null)
+      [[ $text == *"$name"* ]] || fail "$name.1 does not render its name"
+    done
+
+    # a project of its own on the installed library
+    run cmake -S "$source/tests/install/consumer" -B "$work/consumer" \
+      -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_BUILD_TYPE=Release
+    check_equal "consumer configure status" 0 "$(status)"
+    [[ $(status) == 0 ]] || cat "$work/run.out" "$work/run.err" >&2
+    run cmake --build "$work/consumer"
+    check_equal "consumer build status" 0 "$(status)"
+    [[ $(status) == 0 ]] || cat "$work/run.out" "$work/run.err" >&2
+    run "$work/consumer/count_mesh" "$prefix/share/quenmark/cantilever.model"
+    check_equal "consumer status" 0 "$(status)"
+    # 10 x 2 x 2 HEX cells: 11 * 3 * 3 nodes, 2 * (20 + 20 + 4) outer faces,
+    # 10 * 3 * 3 + 11 * 2 * 3 + 11 * 3 * 2 edges
+    check_equal "consumer counts" "99 nodes, 40 elements, 88 outer faces, 222 edges" \
+      "$(grep nodes, "$work/run.out" || true)"
+    ;;
+  deb)
+    run cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work/package"
+    check_equal "cpack status" 0 "$(status)"
+    [[ $(status) == 0 ]] || cat "$work/run.out" "$work/run.err" >&2
+    debs=("$work"/package/quenmark_*.deb)
+    [[ -f ${debs[0]} ]] || {
+      fail "cpack made no quenmark_*.deb"
+      exit 1
+    }
+    deb=${debs[0]}
+    check_equal "package name" quenmark "$(dpkg-deb -f "$deb" Package)"
+    depends=$(dpkg-deb -f "$deb" Depends)
+    for library in libc6 libglut; do
+      [[ $depends == *"$library"* ]] || fail "Depends lacks $library: $depends"
+    done
+    dpkg-deb -x "$deb" "$work/unpacked"
+    root=$work/unpacked/usr
+    for file in share/man/man1/quenmark.1 include/quenmark/model/node_ary.h \
+      lib/cmake/Quenmark/QuenmarkConfig.cmake; do
+      [[ -f $root/$file ]] || fail "the package lacks /usr/$file"
+    done
+    check_programs unpacked "$root/bin" "$root/share/quenmark/cantilever.model"
+    ;;
+  *)
+    echo "usage: install_test.sh tree|deb BUILD_DIR SOURCE_DIR" >&2
+    exit 2
+    ;;
+esac
+
+if ((failures > 0)); then
+  echo "$failures failed" >&2
+  exit 1
+fi
+echo "install_test.sh $mode: all checks passed"
