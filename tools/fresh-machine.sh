@@ -124,8 +124,8 @@ case $mode in
     cp "$deb" "$root/root/"
     name=$(basename "$deb")
     start=$(now)
-    in_chroot bash -c "apt-get update -qq && DEBIAN_FRONTEND=noninteractive \
-      apt-get install -y -qq --no-install-recommends /root/$name" >"$work/deb.log" 2>&1
+    in_chroot bash -c "cd /root && apt-get update -qq && DEBIAN_FRONTEND=noninteractive \
+      apt-get install -y ./$name" >"$work/deb.log" 2>&1
     echo "apt-get install ./$name: $(since "$start") s, $before packages before, $(packages) after"
     # the programs, each on the installed example
     in_chroot bash -c '
@@ -138,8 +138,11 @@ case $mode in
       quenmark-gen QUAD 2 2 grid.model && echo "quenmark-gen: status 0"
       quenmark-snapshot /usr/share/quenmark/cantilever.model cantilever.png
       echo "quenmark-snapshot: status $?, $(stat -c %s cantilever.png) bytes of PNG"
-      quenmark-import --help >/dev/null && echo "quenmark-import --help: status 0"
-      man -w quenmark quenmark-snapshot quenmark-import quenmark-gen 2>&1 || true
+      printf "%s\n" "\$MeshFormat" "2.2 0 8" "\$EndMeshFormat" "\$Nodes" 3 "1 0 0 0" "2 1 0 0" \
+        "3 0 1 0" "\$EndNodes" "\$Elements" 1 "1 2 0 1 2 3" "\$EndElements" >tri.msh
+      quenmark-import tri.msh tri.model && echo "quenmark-import: status 0"
+      quenmark-snapshot tri.model tri.png >/dev/null && echo "quenmark-snapshot on it: status 0"
+      dpkg -L quenmark | grep -c "/man1/" | sed "s/$/ manual pages installed/"
     '
     display=99
     while [[ -e /tmp/.X11-unix/X$display || -e /tmp/.X$display-lock ]]; do
