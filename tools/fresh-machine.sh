@@ -88,7 +88,7 @@ case $mode in
     while [[ -e /tmp/.X11-unix/X$display || -e /tmp/.X$display-lock ]]; do
       display=$((display + 1))
     done
-    Xvfb ":$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+    Xvfb ":$display" -screen 0 1024x768x24 -nolisten tcp -noreset >/dev/null 2>&1 &
     xvfb_pid=$!
     start=$(now)
     in_chroot DISPLAY=":$display" taskset -c "$cores" bash /root/quenmark/tools/run-example.sh \
@@ -148,7 +148,7 @@ case $mode in
     while [[ -e /tmp/.X11-unix/X$display || -e /tmp/.X$display-lock ]]; do
       display=$((display + 1))
     done
-    Xvfb ":$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+    Xvfb ":$display" -screen 0 1024x768x24 -nolisten tcp -noreset >/dev/null 2>&1 &
     xvfb_pid=$!
     sleep 1
     in_chroot DISPLAY=":$display" quenmark /usr/share/quenmark/cantilever.model \

@@ -104,7 +104,7 @@ EOF
 
   # the viewer's window on the example, on a virtual display of its own
   exec 3>"$work/display"
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset >/dev/null 2>&1 &
   local xvfb=$!
   pids+=("$xvfb")
   exec 3>&-
@@ -114,7 +114,7 @@ EOF
     [[ -n $display ]] && break
     sleep 0.1
   done
-  DISPLAY=":$display" "$programs/quenmark" "$example" >"$work/viewer.out" 2>/dev/null &
+  DISPLAY=":$display" "$programs/quenmark" "$example" >"$work/viewer.out" 2>"$work/viewer.err" &
   viewer=$!
   pids+=("$viewer")
   for _ in $(seq 200); do
@@ -125,7 +125,8 @@ EOF
     kill -0 "$viewer" 2>/dev/null || break
     sleep 0.1
   done
-  ((found)) || fail "$label quenmark: no window titled Quenmark"
+  ((found)) || fail "$label quenmark: no window titled Quenmark on :$display" \
+    "($(cat "$work/viewer.err"))"
   kill "$viewer" "$xvfb" 2>/dev/null || true
   wait "$viewer" "$xvfb" 2>/dev/null || true
   # the loading lines, without the node array's destruction message that
