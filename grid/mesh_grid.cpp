@@ -1,11 +1,10 @@
 #include "grid/mesh_grid.h"
 
 #include <cassert>
-#include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 
+#include "model/block_writer.h"
 #include "model/messages.h"
 
 namespace grid {
@@ -111,61 +110,6 @@ StructuredMesh MakeGrid2(ElemType type, std::uint32_t nodesPerElem, std::uint32_
     return mesh;
 }
 
-// Big buffered output: numbers are formatted straight into the buffer.
-class CFastWriter {
-public:
-    explicit CFastWriter(std::FILE* file) : file_(file), buffer_(kSize) {}
-
-    bool Ok() const { return ok_; }
-    void Text(std::string_view text)
-    {
-        Reserve(text.size());
-        std::memcpy(buffer_.data() + used_, text.data(), text.size());
-        used_ += text.size();
-    }
-    void Char(char c)
-    {
-        Reserve(1);
-        buffer_[used_++] = c;
-    }
-    void Unsigned(std::uint64_t value)
-    {
-        Reserve(32);
-        char* begin = buffer_.data() + used_;
-        used_ =
-            static_cast<std::size_t>(std::to_chars(begin, begin + 32, value).ptr - buffer_.data());
-    }
-    // 9 significant digits, trailing zeros dropped, as "%.9g" prints.
-    void Real(double value)
-    {
-        Reserve(32);
-        char* begin = buffer_.data() + used_;
-        value += 0.0;  // no "-0"
-        used_ = static_cast<std::size_t>(
-            std::to_chars(begin, begin + 32, value, std::chars_format::general, 9).ptr -
-            buffer_.data());
-    }
-    void Flush()
-    {
-        if (used_ > 0 && std::fwrite(buffer_.data(), 1, used_, file_) != used_) ok_ = false;
-        used_ = 0;
-    }
-
-private:
-    static constexpr std::size_t kSize = std::size_t{1} << 22;
-
-    void Reserve(std::size_t n)
-    {
-        if (buffer_.size() - used_ < n) Flush();
-        if (buffer_.size() < n) buffer_.resize(n);
-    }
-
-    std::FILE* file_;
-    std::vector<char> buffer_;
-    std::size_t used_ = 0;
-    bool ok_ = true;
-};
-
 }  // namespace
 
 StructuredMesh MakeHexGrid(std::uint32_t nx, std::uint32_t ny, std::uint32_t nz)
@@ -264,66 +208,30 @@ bool WriteModelFile(const std::string& path, const StructuredMesh& mesh, double 
 {
     std::FILE* file = std::fopen(path.c_str(), "w");
     if (file == nullptr) {
-        field::WriteLine("Error!-->Cannot Open File");
+        field::WriteLine(field::kCannotOpenFile);
         return false;
     }
-    CFastWriter out(file);
-    const std::uint32_t dim = mesh.dim;
-
-    // node block
-    out.Text("$$$$$$\nNODE_ARY\n1\n");
-    out.Unsigned(mesh.nodeNum);
-    out.Char(' ');
-    out.Unsigned(2 * dim);
-    out.Text("\n2\n1 1 ");
-    out.Unsigned(dim);
-    out.Text(" pos\n2 2 ");
-    out.Unsigned(dim);
-    out.Text(" disp\n");
-    double disp[3] = {0.0, 0.0, 0.0};
-    for (std::uint32_t v = 0; v < mesh.nodeNum; ++v) {
-        const double* pos = mesh.positions.data() + std::size_t{v} * dim;
-        BendingDisplacement(mesh, pos, displacementScale, disp);
-        out.Unsigned(std::uint64_t{v} + 1);
-        for (std::uint32_t c = 0; c < dim; ++c) {
-            out.Char(' ');
-            out.Real(pos[c]);
+    bool written = false;
+    {
+        field::CBlockWriter out(file, 9);
+        const std::uint32_t dim = mesh.dim;
+        out.NodeBlockHead("NODE_ARY", 1, mesh.nodeNum,
+                          {VarRecord{1, NodeVar{"pos", dim, 0}},
+                           VarRecord{2, NodeVar{"disp", dim, 0}}});
+        double row[6] = {0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
+        for (std::uint32_t v = 0; v < mesh.nodeNum; ++v) {
+            const double* pos = mesh.positions.data() + std::size_t{v} * dim;
+            BendingDisplacement(mesh, pos, displacementScale, row + dim);
+            for (std::uint32_t c = 0; c < dim; ++c) row[c] = pos[c];
+            // no "-0": a zero is written as 0, whatever its sign
+            for (std::uint32_t c = 0; c < 2 * dim; ++c) row[c] += 0.0;
+            out.NodeRow(std::uint64_t{v} + 1, std::span<const double>(row, 2 * dim));
         }
-        for (std::uint32_t c = 0; c < dim; ++c) {
-            out.Char(' ');
-            out.Real(disp[c]);
-        }
-        out.Char('\n');
+        out.ElemBlock(1, mesh.type, mesh.elemNum, mesh.nodesPerElem, mesh.connectivity.data());
+        out.ViewBlock(std::string(ElemTypeName(mesh.type)) + " grid", "VECTOR", 1, 1, 2);
+        written = out.Finish();
     }
-
-    // element block, element lines as the element array writes them
-    out.Text("$$$$$$\nELEM_ARY_UNS\n1\n");
-    out.Text(ElemTypeName(mesh.type));
-    out.Text("\n1\n1 1 ");
-    out.Unsigned(mesh.nodesPerElem);
-    out.Text(" CORNER\n");
-    out.Unsigned(mesh.elemNum);
-    out.Char(' ');
-    out.Unsigned(mesh.nodesPerElem);
-    out.Char('\n');
-    const std::uint32_t* nodes = mesh.connectivity.data();
-    for (std::uint32_t e = 0; e < mesh.elemNum; ++e) {
-        out.Unsigned(std::uint64_t{e} + 1);
-        out.Char(' ');
-        for (std::uint32_t k = 0; k < mesh.nodesPerElem; ++k) {
-            out.Unsigned(std::uint64_t{*nodes++} + 1);
-            out.Char(' ');
-        }
-        out.Char('\n');
-    }
-
-    // view block
-    out.Text("$$$$$$\nVIEW\n1\n");
-    out.Text(ElemTypeName(mesh.type));
-    out.Text(" grid\nVECTOR\n1\n1\n2\n");
-    out.Flush();
-    const bool ok = out.Ok();
-    if (std::fclose(file) != 0 || !ok) {
+    if (std::fclose(file) != 0 || !written) {
         field::WriteLine("Error!-->Cannot write " + path);
         return false;
     }

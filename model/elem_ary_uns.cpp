@@ -7,6 +7,7 @@
 #include <limits>
 #include <utility>
 
+#include "model/block_writer.h"
 #include "model/messages.h"
 #include "model/text_scan.h"
 
@@ -289,16 +290,15 @@ std::int32_t CElemAry_UNS::WriteBlock(const std::string& fileName, std::int32_t 
         WriteLine(kCannotOpenFile);
         return 0;
     }
-    std::fprintf(file, "$$$$$$\nELEM_ARY_UNS\n%d\n", id);
-    std::fprintf(file, "%s\n", ElemTypeName(elemType));
-    std::fprintf(file, "1\n1 1 %d CORNER\n%u %d\n", n, elemNum, n);
-    for (std::uint32_t i = 0; i < elemNum; ++i) {
-        std::fprintf(file, "%u ", i + 1);
-        const std::uint32_t* row = connectivity.data() + std::size_t{i} * nodesPerElem;
-        for (std::int32_t k = 0; k < n; ++k) std::fprintf(file, "%u ", row[k] + 1);
-        std::fputc('\n', file);
+    bool written = false;
+    {
+        CBlockWriter out(file, 0);
+        out.ElemBlock(id, elemType, elemNum, static_cast<std::uint32_t>(n), connectivity.data());
+        written = out.Finish();
     }
-    std::fclose(file);
+    if (std::fclose(file) != 0 || !written) {
+        WriteLine("Error!-->Cannot write the element block to " + fileName);
+    }
     return 0;
 }
 

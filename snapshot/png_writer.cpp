@@ -1,15 +1,13 @@
 #include "snapshot/png_writer.h"
 
-#include <fcntl.h>
 #include <png.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
+
+#include "model/write_beside.h"
 
 namespace {
 
@@ -63,11 +61,6 @@ bool WriteStream(std::FILE* file, int width, int height, const unsigned char* rg
     return true;
 }
 
-std::string SystemError(const char* what, int code)
-{
-    return std::string(what) + ": " + std::strerror(code);
-}
-
 }  // namespace
 
 bool WritePngRgb(const std::string& path, int width, int height,
@@ -78,53 +71,19 @@ bool WritePngRgb(const std::string& path, int width, int height,
         error = "picture size does not match its pixels";
         return false;
     }
-    // the temporary file sits beside the target, so that the rename stays
-    // within one file system and replaces the target in one step
-    const std::filesystem::path target(path);
-    if (target.filename().empty()) {
-        error = "no file name";
-        return false;
-    }
-    std::string hiddenName(".");
-    hiddenName += target.filename().string();
-    hiddenName += ".XXXXXX";
-    std::string temporary = (target.parent_path() / hiddenName).string();
-    const int fd = mkstemp(temporary.data());
-    if (fd < 0) {
-        error = SystemError("cannot create a file in its folder", errno);
-        return false;
-    }
-    // mkstemp makes the file private; a picture gets the usual permissions
-    const mode_t mask = umask(0);
-    umask(mask);
-    fchmod(fd, static_cast<mode_t>(0666) & ~mask);
-
-    std::FILE* file = fdopen(fd, "wb");
-    if (file == nullptr) {
-        error = SystemError("cannot open the temporary file", errno);
-        close(fd);
-        unlink(temporary.c_str());
-        return false;
-    }
-    PngErrorState state;
-    errno = 0;
-    bool written = WriteStream(file, width, height, rgb.data(), state);
-    if (!written) {
-        // a failed fwrite inside libpng leaves its reason in errno
-        error = errno != 0 ? SystemError(state.text, errno) : std::string(state.text);
-    }
-    if (written && (std::fflush(file) != 0 || std::ferror(file) != 0)) {
-        error = SystemError("cannot write the file", errno);
-        written = false;
-    }
-    if (std::fclose(file) != 0 && written) {
-        error = SystemError("cannot write the file", errno);
-        written = false;
-    }
-    if (written && std::rename(temporary.c_str(), path.c_str()) != 0) {
-        error = SystemError("cannot put the file in place", errno);
-        written = false;
-    }
-    if (!written) unlink(temporary.c_str());
+    field::WriteFailure failure;
+    const bool written = field::WriteFileBeside(
+        path,
+        [&](std::FILE* file, std::string& reason) {
+            PngErrorState state;
+            errno = 0;
+            if (WriteStream(file, width, height, rgb.data(), state)) return true;
+            // a failed fwrite inside libpng leaves its reason in errno
+            reason = state.text;
+            if (errno != 0) reason = reason + ": " + std::strerror(errno);
+            return false;
+        },
+        failure);
+    if (!written) error = failure.text;
     return written;
 }
