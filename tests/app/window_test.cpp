@@ -3,19 +3,19 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdio>
-#include <filesystem>
 #include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "picture.h"
+#include "process.h"
+#include "temp_folder.h"
 #include "text_file.h"
 #include "x_session.h"
 
@@ -26,7 +26,7 @@ using picture::kBackground;
 using picture::kEdge;
 using picture::kFace;
 using picture::Picture;
-using xsession::CChildProcess;
+using testsupport::CChildProcess;
 using xsession::CVirtualDisplay;
 using xsession::CXClient;
 
@@ -92,9 +92,6 @@ class ViewerWindow : public testing::Test {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/quenmark-window-XXXXXX";
-        ASSERT_NE(nullptr, mkdtemp(pattern));
-        folder = pattern;
         server = std::make_unique<CVirtualDisplay>();
         ASSERT_FALSE(server->Name().empty()) << "Xvfb did not start";
         client = std::make_unique<CXClient>(server->Name());
@@ -114,32 +111,32 @@ protected:
                 EXPECT_NE(0, kill(pid, 0)) << "process " << pid << " still there";
             }
         }
-        std::error_code ignored;
-        std::filesystem::remove_all(folder, ignored);
     }
 
     std::string Write(const Model& model)
     {
-        const std::string path = folder + "/model.model";
-        WriteText(path, ModelText(model));
+        const std::string path = folder.Path("model.model");
+        testsupport::WriteText(path, ModelText(model));
         return path;
     }
 
     void Start(const std::string& modelPath)
     {
-        viewer = std::make_unique<CChildProcess>(
-            std::vector<std::string>{QUENMARK_VIEWER_EXE, modelPath},
-            std::vector<std::string>{"DISPLAY=" + server->Name(), "LIBGL_ALWAYS_SOFTWARE=1"},
-            folder + "/stdout.txt");
+        testsupport::ProcessOptions options;
+        options.env = {"DISPLAY=" + server->Name(), "LIBGL_ALWAYS_SOFTWARE=1"};
+        viewer = std::make_unique<CChildProcess>(std::vector<std::string>{QUENMARK_VIEWER_EXE,
+                                                                          modelPath},
+                                                 options);
     }
 
-    std::string Output() const { return ReadText(folder + "/stdout.txt"); }
+    // What the viewer has written to standard output.
+    std::string Output() const { return viewer->Output(); }
 
     // The viewer's window once it is mapped, or 0.
     unsigned long AwaitWindow()
     {
         unsigned long window = 0;
-        xsession::WaitFor(20s, [&] {
+        testsupport::WaitFor(20s, [&] {
             window = client->FindWindow("Quenmark");
             int x, y, w, h;
             return window != 0 && client->Geometry(window, x, y, w, h);
@@ -152,7 +149,7 @@ protected:
                                         const picture::Rgb& colour)
     {
         std::optional<Picture> shot;
-        xsession::WaitFor(20s, [&] {
+        testsupport::WaitFor(20s, [&] {
             shot = client->Capture(window);
             return shot && shot->Is(x, y, colour);
         });
@@ -160,7 +157,7 @@ protected:
         return shot;
     }
 
-    std::string folder;
+    testsupport::TempFolder folder;
     std::unique_ptr<CVirtualDisplay> server;
     std::unique_ptr<CXClient> client;
     std::unique_ptr<CChildProcess> viewer;
@@ -221,7 +218,7 @@ TEST_F(ViewerWindow, ResizingKeepsTheProportions)
     ASSERT_TRUE(AwaitPicture(window, 200, 200, kFace));
     client->Resize(window, 800, 400);
     std::optional<Picture> shot;
-    xsession::WaitFor(20s, [&] {
+    testsupport::WaitFor(20s, [&] {
         shot = client->Capture(window);
         // the new middle is grey and the old one, now left of the quad, blue
         return shot && shot->width == 800 && shot->Is(400, 200, kFace) &&
@@ -294,7 +291,7 @@ TEST_F(ViewerWindow, KillingTheViewerLeavesNothingRunning)
     viewer->Stop(SIGTERM);
     EXPECT_FALSE(viewer->Running());
     EXPECT_NE(0, kill(pid, 0));
-    EXPECT_TRUE(xsession::WaitFor(5s, [&] { return client->FindWindow("Quenmark") == 0; }));
+    EXPECT_TRUE(testsupport::WaitFor(5s, [&] { return client->FindWindow("Quenmark") == 0; }));
 }
 
 // Models the viewer refuses: it ends with a failure status and its line,

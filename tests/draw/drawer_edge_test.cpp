@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "fatal.h"
 #include "model/messages.h"
 #include "test_model.h"
 
@@ -157,7 +158,7 @@ TEST(EdgeDrawer, EdgeListComesBeforeTheVariableTest)
     for (auto [pos, disp] : {std::pair{7u, 2u}, std::pair{1u, 7u}}) {
         SCOPED_TRACE(std::to_string(pos) + " " + std::to_string(disp));
         CFakeElemAry elems = TriEdges();
-        testmodel::CThrowOnFatal throwOnFatal;
+        testsupport::CThrowOnFatal throwOnFatal;
         testing::internal::CaptureStdout();
         EXPECT_THROW(CDrawerEdge(pos, disp, *nodes, elems), field::FatalModelExit);
         EXPECT_EQ("", testing::internal::GetCapturedStdout());

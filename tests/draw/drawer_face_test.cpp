@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "fatal.h"
 #include "model/messages.h"
 #include "test_model.h"
 
@@ -232,7 +233,7 @@ TEST(FaceDrawer, MissingVariableFailsBeforeTheBoundaryIsAsked)
     for (auto [pos, disp] : {std::pair{7u, 2u}, std::pair{1u, 7u}}) {
         SCOPED_TRACE(std::to_string(pos) + " " + std::to_string(disp));
         auto hex = FakeVolume(ElemType::HEX, "QUAD", 4, kHexFaces);
-        testmodel::CThrowOnFatal throwOnFatal;
+        testsupport::CThrowOnFatal throwOnFatal;
         testing::internal::CaptureStdout();
         EXPECT_THROW(CDrawerFace(pos, disp, *nodes, *hex), field::FatalModelExit);
         EXPECT_EQ("", testing::internal::GetCapturedStdout());  // no message of its own

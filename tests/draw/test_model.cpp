@@ -2,26 +2,21 @@
 
 #include <unistd.h>
 
-#include <atomic>
 #include <cstdio>
-#include <filesystem>
 #include <fstream>
 #include <stdexcept>
 
-#include "model/messages.h"
+#include "temp_folder.h"
 
 namespace testmodel {
 
 std::unique_ptr<field::CNodeAry> MakeNodeAry(std::uint32_t nodeNum, const std::vector<Var>& vars)
 {
-    static std::atomic<int> counter{0};
-    const std::filesystem::path path =
-        std::filesystem::temp_directory_path() /
-        ("quenmark_nodes_" + std::to_string(getpid()) + "_" + std::to_string(counter++) + ".model");
     std::uint32_t width = 0;
     for (const Var& var : vars) width += var.comps;
+    testsupport::TempModelFile file;
     {
-        std::ofstream out(path);
+        std::ofstream out(file.path);
         out << "$$$$$$\nNODE\n1\n" << nodeNum << " " << width << "\n" << vars.size() << "\n";
         for (const Var& var : vars)
             out << "1 " << var.id << " " << var.comps << " " << var.name << "\n";
@@ -40,8 +35,7 @@ std::unique_ptr<field::CNodeAry> MakeNodeAry(std::uint32_t nodeNum, const std::v
     }
     auto nodes = std::make_unique<field::CNodeAry>();
     field::FileOffset offset = 0;
-    const bool read = nodes->ReadBlock(path.string(), offset);
-    std::filesystem::remove(path);
+    const bool read = nodes->ReadBlock(file.path, offset);
     if (!read || nodes->GetNodeNum() != static_cast<std::int32_t>(nodeNum)) {
         throw std::runtime_error("node block did not read back");
     }
@@ -99,12 +93,5 @@ void WithStdoutOnStderr(const std::function<void()>& fn)
     dup2(STDERR_FILENO, STDOUT_FILENO);
     fn();
 }
-
-namespace {
-[[noreturn]] void ThrowFatal() { throw field::FatalModelExit{}; }
-}  // namespace
-
-CThrowOnFatal::CThrowOnFatal() : previous(field::SetFatalHandler(&ThrowFatal)) {}
-CThrowOnFatal::~CThrowOnFatal() { field::SetFatalHandler(previous); }
 
 }  // namespace testmodel

@@ -9,7 +9,6 @@
 
 #include "model/elem_ary.h"
 #include "model/elem_ary_uns.h"
-#include "model/messages.h"
 #include "model/node_ary.h"
 
 namespace testmodel {
@@ -68,17 +67,5 @@ public:
 // Runs fn with standard output sent to standard error, so that a death
 // test can match the error line the system writes to standard output.
 void WithStdoutOnStderr(const std::function<void()>& fn);
-
-// Turns fatal model errors into a FatalModelExit exception while alive.
-class CThrowOnFatal {
-public:
-    CThrowOnFatal();
-    ~CThrowOnFatal();
-    CThrowOnFatal(const CThrowOnFatal&) = delete;
-    CThrowOnFatal& operator=(const CThrowOnFatal&) = delete;
-
-private:
-    field::FatalHandler previous;
-};
 
 }  // namespace testmodel

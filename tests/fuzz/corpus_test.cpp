@@ -18,7 +18,7 @@
 
 #include <gtest/gtest.h>
 
-#include "model/messages.h"
+#include "fatal.h"
 #include "tests/fuzz/memory_budget.h"
 #include "tests/fuzz/model_pipeline.h"
 
@@ -105,9 +105,6 @@ struct RunOutcome {
 // Fatal model errors unwind back to the pipeline instead of ending the test.
 class FatalErrorsThrow : public testing::Test {
 protected:
-    void SetUp() override { old_ = field::SetFatalHandler(&quenmark_fuzz::ThrowFatalModelExit); }
-    void TearDown() override { field::SetFatalHandler(old_); }
-
     static RunOutcome Run(const fs::path& file)
     {
         RunOutcome outcome;
@@ -122,7 +119,7 @@ protected:
     }
 
 private:
-    field::FatalHandler old_ = nullptr;
+    testsupport::CThrowOnFatal throwOnFatal;
 };
 
 class FuzzCorpus : public FatalErrorsThrow, public testing::WithParamInterface<fs::path> {};

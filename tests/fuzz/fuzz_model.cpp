@@ -12,16 +12,19 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 
+#include "fatal.h"
 #include "model/messages.h"
+#include "temp_folder.h"
 #include "tests/fuzz/memory_budget.h"
 #include "tests/fuzz/model_pipeline.h"
 
 namespace {
 
-std::string g_dir;
-std::string g_stdoutPath;
+// The inputs and the captured standard output; removed at exit.
+std::unique_ptr<testsupport::TempFolder> g_dir;
 unsigned long g_inputNo = 0;
 
 // Live heap bytes while an input runs, and their peak. Memory freed that
@@ -48,12 +51,6 @@ void OnFree(const volatile void* ptr)
     g_live.fetch_sub(size);
 }
 
-void RemoveDir()
-{
-    std::remove(g_stdoutPath.c_str());
-    rmdir(g_dir.c_str());
-}
-
 // What the run wrote to standard output since the last call.
 std::string TakeStdout()
 {
@@ -72,18 +69,14 @@ std::string TakeStdout()
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    field::SetFatalHandler(&quenmark_fuzz::ThrowFatalModelExit);
+    field::SetFatalHandler(&testsupport::ThrowFatalModelExit);
 
-    const char* base = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : std::getenv("TMPDIR");
-    std::string pattern = std::string(base != nullptr ? base : "/tmp") + "/quenmark-fuzz-XXXXXX";
-    if (mkdtemp(pattern.data()) == nullptr) std::abort();
-    g_dir = pattern;
-    std::atexit(&RemoveDir);
+    g_dir = std::make_unique<testsupport::TempFolder>(
+        access("/dev/shm", W_OK) == 0 ? "/dev/shm" : std::filesystem::temp_directory_path());
 
     // The viewer's messages go to a scratch file instead of drowning
     // libFuzzer's own output; each run's error lines are read back from it.
-    g_stdoutPath = g_dir + "/stdout";
-    if (std::freopen(g_stdoutPath.c_str(), "w+", stdout) == nullptr) std::abort();
+    if (std::freopen(g_dir->Path("stdout").c_str(), "w+", stdout) == nullptr) std::abort();
     __sanitizer_install_malloc_and_free_hooks(&OnMalloc, &OnFree);
     return 0;
 }
@@ -92,7 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     // A fresh name per input: nothing the readers remember about a path can
     // carry over from one input to the next.
-    std::string path = g_dir + "/input-" + std::to_string(++g_inputNo) + ".model";
+    const std::string path = g_dir->Path("input-" + std::to_string(++g_inputNo) + ".model");
     std::FILE* file = std::fopen(path.c_str(), "wb");
     if (file == nullptr) std::abort();
     if (size > 0 && std::fwrite(data, 1, size, file) != size) std::abort();

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "fatal.h"
 #include "model/elem_ary_uns.h"
 #include "model/messages.h"
-#include "tests/fuzz/model_pipeline.h"
 #include "tests/fuzz/scene_oracle.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -33,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::uint32_t elemNum = static_cast<std::uint32_t>(nodes.size() / perElem);
     if (elemNum > quenmark_fuzz::kOracleMaxElems) elemNum = quenmark_fuzz::kOracleMaxElems;
 
-    field::SetFatalHandler(&quenmark_fuzz::ThrowFatalModelExit);
+    field::SetFatalHandler(&testsupport::ThrowFatalModelExit);
     field::CElemAry_UNS ary;
     ary.SetElems(typeName, elemNum, perElem, nodes.data());
     std::string why;

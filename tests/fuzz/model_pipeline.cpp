@@ -12,8 +12,6 @@
 
 namespace quenmark_fuzz {
 
-void ThrowFatalModelExit() { throw field::FatalModelExit{}; }
-
 namespace {
 
 // Whether the run ended silently as the viewer must when the view block

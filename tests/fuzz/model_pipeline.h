@@ -21,15 +21,13 @@ struct PipelineOutcome {
     std::string mismatch;  // for kWrongScene: the first difference
 };
 
-// A fatal handler that throws field::FatalModelExit, so that the process
-// (and every object on the way up) survives a fatal model error.
-[[noreturn]] void ThrowFatalModelExit();
-
 // Loads the model file at path, picks and checks the element array and the
 // variables that its view block names and assembles the scene (drawers and
 // fitted view; no OpenGL call is made), then compares the scene of a small
 // array with the reference of scene_oracle.h. The caller installs
-// ThrowFatalModelExit as the fatal handler first.
+// testsupport::ThrowFatalModelExit (fatal.h) as the fatal handler first, so
+// that the process (and every object on the way up) survives a fatal model
+// error.
 PipelineOutcome RunModelPipeline(const std::string& path);
 
 // Whether the standard output of a run that ended in a fatal model error

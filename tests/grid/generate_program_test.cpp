@@ -1,40 +1,34 @@
 // The quenmark-gen program: its arguments, and the file it writes.
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "grid/mesh_grid.h"
 #include "model/model_file.h"
+#include "process.h"
+#include "temp_folder.h"
 
 namespace {
 
-const std::string kProgram = QUENMARK_GEN_EXE;
-
-// A model file path of this process alone: test runs of several build trees
-// may share the temporary folder.
-std::string TempPath(const std::string& name)
+// Exit status of the program run with the words of arguments as its
+// arguments, the word OUT standing for the path out.
+int RunGenerator(const std::string& arguments, const std::string& out)
 {
-    return testing::TempDir() + name + "_" + std::to_string(::getpid()) + ".model";
-}
-
-// Exit status of the program run with the arguments (stderr dropped).
-int RunGenerator(const std::string& arguments)
-{
-    const std::string command = "'" + kProgram + "' " + arguments + " 2>/dev/null";
-    const int status = std::system(command.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::vector<std::string> args{QUENMARK_GEN_EXE};
+    std::istringstream words(arguments);
+    for (std::string word; words >> word;) args.push_back(word == "OUT" ? out : word);
+    return testsupport::Run(args).status;
 }
 
 TEST(GenerateProgram, RefusesBadArguments)
 {
-    const std::string out = TempPath("generate_program_refused");
-    std::filesystem::remove(out);
+    const testsupport::TempFolder folder;
+    const std::string out = folder.Path("refused.model");
     const char* const cases[] = {
         "",                         // nothing
         "HEX 2 2",                  // too few counts for a volume grid and no file
@@ -49,11 +43,8 @@ TEST(GenerateProgram, RefusesBadArguments)
         "HEX 100000 100000 1 OUT",  // too many nodes
     };
     for (const char* arguments : cases) {
-        std::string line = arguments;
-        const std::size_t at = line.find("OUT");
-        if (at != std::string::npos) line.replace(at, 3, "'" + out + "'");
-        SCOPED_TRACE(line);
-        EXPECT_EQ(EXIT_FAILURE, RunGenerator(line));
+        SCOPED_TRACE(arguments);
+        EXPECT_EQ(EXIT_FAILURE, RunGenerator(arguments, out));
         EXPECT_FALSE(std::filesystem::exists(out)) << "a file was written";
     }
 }
@@ -70,10 +61,11 @@ TEST(GenerateProgram, WritesTheGridThatLoads)
         {"QUAD 4 1", grid::MakeQuadGrid(4, 1)},
         {"TRI 1 3", grid::MakeTriGrid(1, 3)},
     };
+    const testsupport::TempFolder folder;
+    const std::string out = folder.Path("written.model");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments);
-        const std::string out = TempPath("generate_program_written");
-        ASSERT_EQ(0, RunGenerator(std::string(c.arguments) + " '" + out + "'"));
+        ASSERT_EQ(0, RunGenerator(std::string(c.arguments) + " OUT", out));
 
         field::CNodeAry nodes;
         field::CElemAryRegistry registry;

@@ -1,7 +1,5 @@
 #include "grid/mesh_grid.h"
 
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,6 +12,7 @@
 #include <vector>
 
 #include "model/model_file.h"
+#include "temp_folder.h"
 
 namespace {
 
@@ -212,15 +211,14 @@ TEST_P(GridTest, WrittenFileReadsBack)
 {
     const GridCase& c = GetParam();
     const grid::StructuredMesh mesh = MakeGrid(c);
-    const std::string path = testing::TempDir() + "mesh_grid_test_" + c.name + "_" +
-                             std::to_string(::getpid()) + ".model";
+    const testsupport::TempFolder folder;
+    const std::string path = folder.Path("grid.model");
     ASSERT_TRUE(grid::WriteModelFile(path, mesh, 0.2));
 
     field::CNodeAry nodes;
     field::CElemAryRegistry registry;
     ViewSettings view;
     ReadModelFile(path, nodes, registry, view);
-    std::remove(path.c_str());
 
     const std::uint32_t dim = mesh.dim;
     ASSERT_EQ(static_cast<std::int32_t>(mesh.nodeNum), nodes.GetNodeNum());

@@ -3,7 +3,6 @@
 // its model files.
 #include <gmsh.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <array>
@@ -17,27 +16,21 @@
 #include <string>
 #include <vector>
 
+#include "fatal.h"
 #include "import/import_cli.h"
 #include "model/messages.h"
 #include "model/model_file.h"
-#include "test_model.h"
+#include "process.h"
+#include "temp_folder.h"
 #include "text_file.h"
 
 namespace fs = std::filesystem;
+using testsupport::ReadText;
+using testsupport::RunResult;
+using testsupport::TempFolder;
+using testsupport::WriteText;
 
 namespace {
-
-// A fresh folder for the running test.
-fs::path TestDir()
-{
-    const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = std::string(info->test_suite_name()) + "." + info->name();
-    std::replace(name.begin(), name.end(), '/', '_');
-    const fs::path dir = fs::path(QUENMARK_BINARY_DIR) / "tests" / "import" / "work" / name;
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    return dir;
-}
 
 std::vector<std::string> Lines(const std::string& text)
 {
@@ -46,12 +39,6 @@ std::vector<std::string> Lines(const std::string& text)
     for (std::string line; std::getline(in, line);) lines.push_back(line);
     return lines;
 }
-
-struct RunResult {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
 
 // ImportMain in this process, its standard output and error captured.
 RunResult RunImport(const std::vector<std::string>& args)
@@ -118,7 +105,7 @@ std::unique_ptr<LoadedModel> Load(const fs::path& path)
     testing::internal::CaptureStdout();
     bool fatal = false;
     try {
-        testmodel::CThrowOnFatal throwOnFatal;
+        testsupport::CThrowOnFatal throwOnFatal;
         ReadModelFile(path.string(), model->nodes, model->registry, model->view);
         model->shown = PickElemAry(model->registry, model->view);
         if (model->shown != nullptr) CheckElemAryNodes(model->nodes, *model->shown);
@@ -211,7 +198,8 @@ TEST_P(ImportFormat, CubeArrivesWhole)
 {
     const FormatCase& row = GetParam();
     constexpr int n = 3;
-    const fs::path dir = TestDir();
+    const TempFolder folder;
+    const fs::path& dir = folder.path;
     const fs::path input = dir / row.file;
     const fs::path output = dir / "cube.model";
     WriteCube(input, n, row.hex, row.mshVersion);
@@ -441,7 +429,8 @@ class ImportSparseMesh : public testing::TestWithParam<DisplacementCase> {};
 TEST_P(ImportSparseMesh, NodesRenumberedAndDisplaced)
 {
     const DisplacementCase& row = GetParam();
-    const fs::path dir = TestDir();
+    const TempFolder folder;
+    const fs::path& dir = folder.path;
     WriteText(dir / "sparse.msh", kSparseMesh);
     std::vector<std::string> args{(dir / "sparse.msh").string(), (dir / "sparse.model").string()};
     args.insert(args.end(), row.options.begin(), row.options.end());
@@ -498,7 +487,8 @@ INSTANTIATE_TEST_SUITE_P(Views, ImportSparseMesh, testing::ValuesIn(kDisplacemen
 
 TEST(ImportShow, NamedTypeIsShown)
 {
-    const fs::path dir = TestDir();
+    const TempFolder folder;
+    const fs::path& dir = folder.path;
     WriteCube(dir / "cube.vtk", 2, false, 4.1);
     const RunResult run =
         RunImport({(dir / "cube.vtk").string(), (dir / "cube.model").string(), "--show", "TRI"});
@@ -512,7 +502,8 @@ TEST(ImportShow, NamedTypeIsShown)
 TEST(ImportShow, SurfaceMeshShowsItsTriangles)
 {
     // Gmsh's STL reader merges the corners the facets share.
-    const fs::path dir = TestDir();
+    const TempFolder folder;
+    const fs::path& dir = folder.path;
     WriteCube(dir / "cube.stl", 2, false, 4.1);
     const RunResult run = RunImport({(dir / "cube.stl").string(), (dir / "cube.model").string()});
     ASSERT_EQ(0, run.status) << run.out;
@@ -593,7 +584,8 @@ class ImportError : public testing::TestWithParam<ErrorCase> {};
 TEST_P(ImportError, ReportsAndLeavesOutputAlone)
 {
     const ErrorCase& row = GetParam();
-    const fs::path dir = TestDir();
+    const TempFolder folder;
+    const fs::path& dir = folder.path;
     const fs::path output = dir / "out.model";
     WriteText(dir / "garbage.msh", "this is not a mesh\n");
     WriteText(dir / "broken.msh", "$MeshFormat\n2.2 0 8\n$EndMeshFormat\n$Nodes\n3\n1 0 0\n");
@@ -645,32 +637,25 @@ INSTANTIATE_TEST_SUITE_P(Inputs, ImportError, testing::ValuesIn(kErrorCases),
 // ---------------------------------------------------------------------------
 // The programs themselves.
 
-int Shell(const std::string& command)
-{
-    const int status = std::system(command.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 TEST(ImportProgram, StatusAndStreams)
 {
-    const fs::path dir = TestDir();
-    const std::string importer = std::string(QUENMARK_IMPORT_EXE);
+    const TempFolder folder;
+    const fs::path& dir = folder.path;
     WriteText(dir / "sparse.msh", kSparseMesh);
     WriteText(dir / "out.model", "replaced\n");
     const std::string in = (dir / "sparse.msh").string();
     const std::string out = (dir / "out.model").string();
-    const std::string log = (dir / "stdout.txt").string();
-    const std::string err = (dir / "stderr.txt").string();
 
-    ASSERT_EQ(0, Shell("'" + importer + "' '" + in + "' '" + out + "' >'" + log + "' 2>'" + err +
-                       "'"));
-    EXPECT_EQ("", ReadText(err));
-    ExpectOnlyOwnLines(ReadText(log));
+    const RunResult written = testsupport::Run({QUENMARK_IMPORT_EXE, in, out});
+    ASSERT_EQ(0, written.status);
+    EXPECT_EQ("", written.err);
+    ExpectOnlyOwnLines(written.out);
     Load(out);
 
-    EXPECT_EQ(2, Shell("'" + importer + "' '" + in + "' >'" + log + "' 2>'" + err + "'"));
-    EXPECT_EQ(std::string(kImportUsage) + "\n", ReadText(err));
-    EXPECT_EQ("Error!-->An input file and an output file are needed\n", ReadText(log));
+    const RunResult refused = testsupport::Run({QUENMARK_IMPORT_EXE, in});
+    EXPECT_EQ(2, refused.status);
+    EXPECT_EQ(std::string(kImportUsage) + "\n", refused.err);
+    EXPECT_EQ("Error!-->An input file and an output file are needed\n", refused.out);
 }
 
 }  // namespace

@@ -14,11 +14,12 @@
 #include "model/elem_ary_uns.h"
 #include "model/model_file.h"
 #include "model/node_ary.h"
-#include "tests/model/temp_model_file.h"
+#include "temp_folder.h"
 
 namespace {
 
 using field::CBlockWriter;
+using testsupport::TempModelFile;
 
 // What write puts into a fresh file through a writer of realDigits.
 template <typename Write>

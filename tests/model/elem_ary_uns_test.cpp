@@ -9,11 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "tests/model/temp_model_file.h"
+#include "temp_folder.h"
 
 using field::CElemAry_UNS;
 using field::CElemAryRegistry;
 using field::FileOffset;
+using testsupport::TempModelFile;
 
 namespace {
 
@@ -165,7 +166,7 @@ TEST(ElemAryUns, WriteBlockWritesTheBlockLayout)
         file.Read());
 
     testing::internal::CaptureStdout();
-    EXPECT_EQ(0, tris.WriteBlock(file.folder.string() + "/no/such/folder/x.model", 1));
+    EXPECT_EQ(0, tris.WriteBlock(file.folder.Path("no/such/folder/x.model"), 1));
     EXPECT_EQ("Error!-->Cannot Open File\n", testing::internal::GetCapturedStdout());
 
     // Element lines hold the type's node count: a HEX array of 4 nodes per

@@ -6,9 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "tests/model/temp_model_file.h"
+#include "temp_folder.h"
 
 using field::CLineReader;
+using testsupport::TempModelFile;
 
 namespace {
 

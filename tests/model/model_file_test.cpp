@@ -6,20 +6,22 @@
 #include "model/load.h"
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
+#include <chrono>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "fatal.h"
 #include "model/messages.h"
+#include "process.h"
+#include "temp_folder.h"
 #include "tests/model/node_ary_messages.h"
-#include "tests/model/temp_model_file.h"
+
+using testsupport::TempModelFile;
 
 namespace {
 
@@ -281,7 +283,7 @@ struct InProcessRun {
 InProcessRun LoadInProcess(const std::string& path)
 {
     InProcessRun run;
-    ThrowOnFatalModelError throwOnFatal;
+    testsupport::CThrowOnFatal throwOnFatal;
     testing::internal::CaptureStdout();
     try {
         std::unique_ptr<LoadedModel> model = LoadModel(path);
@@ -295,26 +297,16 @@ InProcessRun LoadInProcess(const std::string& path)
     return run;
 }
 
-// Runs the built program on the arguments; its standard output and exit
-// status. The display is taken away and a timeout set, so that a run that
-// should have ended never leaves a window behind.
-struct ProgramRun {
-    std::string output;
-    int status = -1;
-};
-
-ProgramRun RunProgram(const std::string& arguments, const TempModelFile& scratch)
+// Runs the built program on the arguments. The display is taken away and
+// a timeout set, so that a run that should have ended never leaves a
+// window behind.
+testsupport::RunResult RunProgram(const std::vector<std::string>& arguments)
 {
-    const std::string outPath = (scratch.folder / "stdout").string();
-    const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY timeout 60 '" QUENMARK_VIEWER_EXE
-                                "' " +
-                                arguments + " > '" + outPath + "' 2>/dev/null";
-    ProgramRun run;
-    const int result = std::system(command.c_str());
-    if (result != -1 && WIFEXITED(result)) run.status = WEXITSTATUS(result);
-    std::ifstream in(outPath, std::ios::binary);
-    run.output.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return run;
+    std::vector<std::string> args{QUENMARK_VIEWER_EXE};
+    args.insert(args.end(), arguments.begin(), arguments.end());
+    testsupport::ProcessOptions options;
+    options.unset = {"DISPLAY", "WAYLAND_DISPLAY"};
+    return testsupport::Run(args, options, std::chrono::seconds(60));
 }
 
 class ModelFileCases : public testing::TestWithParam<ModelCase> {};
@@ -338,9 +330,9 @@ TEST_P(ModelFileCases, GiveTheirOutputAndEnd)
         EXPECT_EQ(row.loaded->label, run.view.label);
         EXPECT_EQ(row.loaded->picked, run.picked);
     } else {
-        const ProgramRun run = RunProgram("'" + path + "'", file);
+        const testsupport::RunResult run = RunProgram({path});
         EXPECT_EQ(EXIT_FAILURE, run.status);
-        EXPECT_EQ(NodeAryCreatedLine() + row.output, run.output);
+        EXPECT_EQ(NodeAryCreatedLine() + row.output, run.out);
     }
 }
 
@@ -375,11 +367,11 @@ TEST(ReadModelFile, KindLineSetsValueKindOnlyForTheTwoWords)
 TEST(QuenmarkProgram, AnyArgumentCountButOneEndsAtOnceWithoutOutput)
 {
     TempModelFile file(kBase);
-    for (const std::string& arguments :
-         {std::string(), "'" + file.path + "' '" + file.path + "'"}) {
-        SCOPED_TRACE(arguments);
-        const ProgramRun run = RunProgram(arguments, file);
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{}, std::vector<std::string>{file.path, file.path}}) {
+        SCOPED_TRACE(arguments.size());
+        const testsupport::RunResult run = RunProgram(arguments);
         EXPECT_EQ(0, run.status);
-        EXPECT_EQ("", run.output);
+        EXPECT_EQ("", run.out);
     }
 }

@@ -6,11 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "temp_folder.h"
 #include "tests/model/node_ary_messages.h"
-#include "tests/model/temp_model_file.h"
 
 using field::CNodeAry;
 using field::FileOffset;
+using testsupport::TempModelFile;
 
 namespace {
 

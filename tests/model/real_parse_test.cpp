@@ -12,11 +12,14 @@
 #include <string>
 #include <vector>
 
+#include "fatal.h"
 #include "model/elem_ary_uns.h"
 #include "model/messages.h"
 #include "model/node_ary.h"
 #include "model/text_scan.h"
-#include "tests/model/temp_model_file.h"
+#include "temp_folder.h"
+
+using testsupport::TempModelFile;
 
 namespace {
 
@@ -373,7 +376,7 @@ TEST(ReaderOffsets, AcrossBlocks)
 // The message of a load that stops at bad input.
 std::string LoadMessage(const std::string& path)
 {
-    ThrowOnFatalModelError throwOnFatal;
+    testsupport::CThrowOnFatal throwOnFatal;
     field::CNodeAry nodes;
     field::CElemAryRegistry registry;
     testing::internal::CaptureStdout();

@@ -8,7 +8,9 @@
 #include <string>
 
 #include "model/elem_ary_uns.h"
-#include "tests/model/temp_model_file.h"
+#include "temp_folder.h"
+
+using testsupport::TempModelFile;
 
 namespace {
 

@@ -10,16 +10,18 @@
 #include <string>
 #include <vector>
 
+#include "fatal.h"
 #include "model/elem_ary_uns.h"
 #include "model/messages.h"
 #include "model/model_file.h"
 #include "model/node_ary.h"
-#include "tests/model/temp_model_file.h"
+#include "temp_folder.h"
 
 using field::CElemAry_UNS;
 using field::CElemAryRegistry;
 using field::CNodeAry;
 using field::FileOffset;
+using testsupport::TempModelFile;
 
 namespace {
 
@@ -100,7 +102,7 @@ struct NodeRead {
 
 NodeRead ReadNodes(const std::string& path, CNodeAry& nodes, field::CNodeRowSelection* rows)
 {
-    ThrowOnFatalModelError throwing;
+    testsupport::CThrowOnFatal throwing;
     NodeRead read;
     testing::internal::CaptureStdout();
     try {
@@ -217,7 +219,7 @@ TEST(ElemRowSelection, RefusesABadLineItDoesNotKeepAsAWholeReadDoes)
     const auto start = static_cast<FileOffset>(kNodeBlock.size());
 
     auto read = [&](field::CElemRowSelection* rows) {
-        ThrowOnFatalModelError throwing;
+        testsupport::CThrowOnFatal throwing;
         CElemAryRegistry registry;
         FileOffset offset = start;
         testing::internal::CaptureStdout();
@@ -261,7 +263,7 @@ TEST(MessageSink, TakesEveryLineInsteadOfStandardOutput)
 
     // A fatal error's line goes the same way before the handler runs.
     g_sunk.clear();
-    ThrowOnFatalModelError throwing;
+    testsupport::CThrowOnFatal throwing;
     previous = field::SetMessageSink(&Sink);
     EXPECT_THROW(field::FatalInputError("bad", 7), field::FatalModelExit);
     field::SetMessageSink(previous);

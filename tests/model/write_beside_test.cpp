@@ -13,12 +13,14 @@
 #include <set>
 #include <string>
 
-#include "tests/model/temp_model_file.h"
+#include "temp_folder.h"
+#include "text_file.h"
 
 namespace {
 
 using field::WriteFailure;
 using field::WriteFileBeside;
+using testsupport::TempModelFile;
 
 // The names in a folder.
 std::set<std::string> Names(const std::filesystem::path& folder)
@@ -28,12 +30,6 @@ std::set<std::string> Names(const std::filesystem::path& folder)
         names.insert(entry.path().filename().string());
     }
     return names;
-}
-
-std::string ReadAll(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 // A writer of text.
@@ -54,7 +50,7 @@ TEST_F(WriteBeside, ReplacesTheFileWithTheUsualPermissions)
 {
     ASSERT_TRUE(WriteFileBeside(file.path, Text("new content\n"), failure)) << failure.text;
     EXPECT_EQ("new content\n", file.Read());
-    EXPECT_EQ(std::set<std::string>{"case.model"}, Names(file.folder));
+    EXPECT_EQ(std::set<std::string>{"case.model"}, file.folder.Names());
     // mkstemp's private 0600 is not what a new file gets
     const mode_t mask = umask(0);
     umask(mask);
@@ -62,19 +58,19 @@ TEST_F(WriteBeside, ReplacesTheFileWithTheUsualPermissions)
     ASSERT_EQ(0, stat(file.path.c_str(), &status));
     EXPECT_EQ(static_cast<mode_t>(0666) & ~mask, status.st_mode & 0777);
 
-    const std::string fresh = (file.folder / "fresh.model").string();
+    const std::string fresh = file.folder.Path("fresh.model");
     ASSERT_TRUE(WriteFileBeside(fresh, Text("x"), failure)) << failure.text;
-    EXPECT_EQ("x", ReadAll(fresh));
+    EXPECT_EQ("x", testsupport::ReadText(fresh));
 }
 
 // Each stage that fails: its stage, a reason, the old file intact and the
 // folder as it was.
 TEST_F(WriteBeside, AFailureLeavesTheTargetAndNoTemporary)
 {
-    const std::filesystem::path taken = file.folder / "taken";
+    const std::filesystem::path taken = file.folder.path / "taken";
     std::filesystem::create_directory(taken);
     std::ofstream(taken / "inside") << "keeps a folder from being replaced";
-    const std::set<std::string> before = Names(file.folder);
+    const std::set<std::string> before = file.folder.Names();
 
     struct Case {
         const char* name;
@@ -84,9 +80,9 @@ TEST_F(WriteBeside, AFailureLeavesTheTargetAndNoTemporary)
         const char* reason;  // the start of failure.text
     };
     const Case cases[] = {
-        {"MissingFolder", (file.folder / "no" / "such.model").string(), Text("x"),
+        {"MissingFolder", file.folder.Path("no/such.model"), Text("x"),
          WriteFailure::Stage::kCreate, "cannot create a file in its folder: "},
-        {"NoFileName", file.folder.string() + "/", Text("x"), WriteFailure::Stage::kCreate,
+        {"NoFileName", file.folder.path.string() + "/", Text("x"), WriteFailure::Stage::kCreate,
          "no file name"},
         {"WriterFails", file.path,
          [](std::FILE* f, std::string& reason) {
@@ -107,7 +103,7 @@ TEST_F(WriteBeside, AFailureLeavesTheTargetAndNoTemporary)
         EXPECT_EQ(row.stage, failure.stage);
         EXPECT_EQ(0u, failure.text.find(row.reason)) << failure.text;
         EXPECT_EQ("old content\n", file.Read());
-        EXPECT_EQ(before, Names(file.folder));
+        EXPECT_EQ(before, file.folder.Names());
         EXPECT_EQ(std::set<std::string>{"inside"}, Names(taken));
     }
 }
@@ -116,7 +112,7 @@ TEST_F(WriteBeside, AFailureLeavesTheTargetAndNoTemporary)
 // disk): found when the stream is flushed, the old file stays.
 TEST_F(WriteBeside, AWriteTheSystemRefusesLeavesTheTarget)
 {
-    const std::set<std::string> before = Names(file.folder);
+    const std::set<std::string> before = file.folder.Names();
     rlimit old{};
     ASSERT_EQ(0, getrlimit(RLIMIT_FSIZE, &old));
     void (*oldHandler)(int) = std::signal(SIGXFSZ, SIG_IGN);
@@ -130,7 +126,7 @@ TEST_F(WriteBeside, AWriteTheSystemRefusesLeavesTheTarget)
     EXPECT_FALSE(written);
     EXPECT_EQ(WriteFailure::Stage::kWrite, failure.stage);
     EXPECT_EQ("old content\n", file.Read());
-    EXPECT_EQ(before, Names(file.folder));
+    EXPECT_EQ(before, file.folder.Names());
 }
 
 }  // namespace

@@ -12,6 +12,10 @@
 
 namespace {
 
+using testsupport::ReadText;
+using testsupport::TempFolder;
+using testsupport::WriteText;
+
 // Every pixel different, so a swapped row or channel shows.
 std::vector<unsigned char> Gradient(int width, int height)
 {

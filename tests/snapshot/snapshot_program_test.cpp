@@ -11,8 +11,10 @@
 
 #include "picture.h"
 #include "png_read.h"
+#include "process.h"
 #include "temp_folder.h"
 #include "test_models.h"
+#include "text_file.h"
 
 namespace {
 
@@ -20,13 +22,21 @@ using picture::kBackground;
 using picture::kEdge;
 using picture::kFace;
 using picture::Rgb;
+using testsupport::ProcessOptions;
+using testsupport::ReadText;
+using testsupport::RunResult;
+using testsupport::TempFolder;
+using testsupport::WriteText;
 
 class SnapshotProgram : public testing::Test {
 protected:
-    // Runs the program with the given arguments (already quoted as needed).
-    RunResult Snapshot(const std::string& args)
+    // Runs the program with the given arguments.
+    static RunResult Snapshot(const std::vector<std::string>& arguments,
+                              const ProcessOptions& options = {})
     {
-        return RunShell(Quoted(QUENMARK_SNAPSHOT_EXE) + " " + args, folder.path.string());
+        std::vector<std::string> args{QUENMARK_SNAPSHOT_EXE};
+        args.insert(args.end(), arguments.begin(), arguments.end());
+        return testsupport::Run(args, options);
     }
 
     std::string ModelFile(const TestMesh& mesh, const std::string& name = "mesh.model")
@@ -69,7 +79,7 @@ bool EdgeInColumn(const PngPicture& picture, int x, int fromY, int toY)
 TEST_F(SnapshotProgram, UnitQuadPicture)
 {
     const std::string model = ModelFile(UnitQuad());
-    const RunResult run = Snapshot(Quoted(model) + " " + Quoted(folder.Path("quad.png")));
+    const RunResult run = Snapshot({model, folder.Path("quad.png")});
     ASSERT_EQ(0, run.status) << run.out << run.err;
     EXPECT_EQ("", run.err);
     const PngPicture picture = Picture(folder.Path("quad.png"));
@@ -112,8 +122,7 @@ TEST_F(SnapshotProgram, UnitQuadPicture)
 TEST_F(SnapshotProgram, SizeChangesAspectNotScale)
 {
     const std::string model = ModelFile(UnitQuad());
-    const RunResult run =
-        Snapshot(Quoted(model) + " " + Quoted(folder.Path("wide.png")) + " --size 800x400");
+    const RunResult run = Snapshot({model, folder.Path("wide.png"), "--size", "800x400"});
     ASSERT_EQ(0, run.status) << run.out << run.err;
     const PngPicture picture = Picture(folder.Path("wide.png"));
     ASSERT_EQ(800, picture.width);
@@ -126,8 +135,7 @@ TEST_F(SnapshotProgram, SizeChangesAspectNotScale)
     EXPECT_TRUE(EdgeInRow(picture, 200, 530, 536));
     EXPECT_TRUE(EdgeInColumn(picture, 400, 64, 70));
 
-    const RunResult tall =
-        Snapshot(Quoted(model) + " " + Quoted(folder.Path("tall.png")) + " --size=31x57");
+    const RunResult tall = Snapshot({model, folder.Path("tall.png"), "--size=31x57"});
     ASSERT_EQ(0, tall.status) << tall.out << tall.err;
     const PngPicture small = Picture(folder.Path("tall.png"));
     EXPECT_EQ(31, small.width);
@@ -141,7 +149,7 @@ TEST_F(SnapshotProgram, SizeChangesAspectNotScale)
 TEST_F(SnapshotProgram, HexBlockShowsOnlyItsOuterEdges)
 {
     const std::string model = ModelFile(HexBlock(2, 2, 2, 0.0, 0.0));
-    const RunResult run = Snapshot(Quoted(model) + " " + Quoted(folder.Path("hex.png")));
+    const RunResult run = Snapshot({model, folder.Path("hex.png")});
     ASSERT_EQ(0, run.status) << run.out << run.err;
     const PngPicture picture = Picture(folder.Path("hex.png"));
     // 2 x 2 units across 400 pixels at 3 units: cells of 133 pixels, lines
@@ -160,7 +168,7 @@ TEST_F(SnapshotProgram, DisplacedShapeAndRestShapeBothShow)
     TestMesh mesh = UnitQuad();
     mesh.disp.assign(4, {3.0, 0.0, 0.0});
     const std::string model = ModelFile(mesh);
-    const RunResult run = Snapshot(Quoted(model) + " " + Quoted(folder.Path("moved.png")));
+    const RunResult run = Snapshot({model, folder.Path("moved.png")});
     ASSERT_EQ(0, run.status) << run.out << run.err;
     const PngPicture picture = Picture(folder.Path("moved.png"));
     // x = 0..1 (rest, wire frame only) maps to pixels 67..133, x = 3..4
@@ -209,10 +217,10 @@ TEST_F(SnapshotProgram, LoadsAsTheViewerDoes)
         if (!row.text.empty()) WriteText(model, row.text);
         const std::string out = folder.Path("case.png");
         std::filesystem::remove(out);
-        const RunResult viewer =
-            RunShell("env -u DISPLAY " + Quoted(QUENMARK_VIEWER_EXE) + " " + Quoted(model),
-                     folder.path.string());
-        const RunResult snapshot = Snapshot(Quoted(model) + " " + Quoted(out));
+        ProcessOptions noDisplay;
+        noDisplay.unset = {"DISPLAY"};
+        const RunResult viewer = testsupport::Run({QUENMARK_VIEWER_EXE, model}, noDisplay);
+        const RunResult snapshot = Snapshot({model, out});
         if (row.text == good) {
             // the viewer fails for want of a display; the snapshot goes on
             // and tears the model down at its end
@@ -235,8 +243,7 @@ TEST_F(SnapshotProgram, LoadsAsTheViewerDoes)
 TEST_F(SnapshotProgram, ReadmePictureIsCurrent)
 {
     const std::string source = QUENMARK_SOURCE_DIR;
-    const RunResult run = Snapshot(Quoted(source + "/examples/cantilever.model") + " " +
-                                   Quoted(folder.Path("c.png")));
+    const RunResult run = Snapshot({source + "/examples/cantilever.model", folder.Path("c.png")});
     ASSERT_EQ(0, run.status) << run.out << run.err;
     const PngPicture fresh = Picture(folder.Path("c.png"));
     const PngPicture committed = Picture(source + "/docs/cantilever.png");
@@ -256,19 +263,19 @@ TEST_F(SnapshotProgram, ReadmePictureIsCurrent)
 TEST_F(SnapshotProgram, WrongCommandLineGivesUsage)
 {
     const std::string model = ModelFile(UnitQuad());
-    const std::string out = Quoted(folder.Path("o.png"));
-    const std::string cases[] = {
-        "",
-        Quoted(model),
-        Quoted(model) + " " + out + " extra.png",
-        Quoted(model) + " " + out + " --size",
-        Quoted(model) + " " + out + " --size 0x400",
-        Quoted(model) + " " + out + " --size 400",
-        Quoted(model) + " " + out + " --size 400x300x2",
-        Quoted(model) + " " + out + " --zoom 2",
+    const std::string out = folder.Path("o.png");
+    const std::vector<std::string> cases[] = {
+        {},
+        {model},
+        {model, out, "extra.png"},
+        {model, out, "--size"},
+        {model, out, "--size", "0x400"},
+        {model, out, "--size", "400"},
+        {model, out, "--size", "400x300x2"},
+        {model, out, "--zoom", "2"},
     };
-    for (const std::string& args : cases) {
-        SCOPED_TRACE(args);
+    for (const std::vector<std::string>& args : cases) {
+        SCOPED_TRACE(testing::PrintToString(args));
         const RunResult run = Snapshot(args);
         EXPECT_EQ(2, run.status);
         EXPECT_EQ("", run.out);
@@ -281,7 +288,7 @@ TEST_F(SnapshotProgram, WrongCommandLineGivesUsage)
 
 TEST_F(SnapshotProgram, HelpGoesToStandardOutput)
 {
-    const RunResult run = Snapshot("--help");
+    const RunResult run = Snapshot({"--help"});
     EXPECT_EQ(0, run.status);
     EXPECT_EQ(0u, run.out.find("usage: quenmark-snapshot MODEL OUT.png [--size WIDTHxHEIGHT]\n"));
     EXPECT_NE(std::string::npos, run.out.find("--size WIDTHxHEIGHT"));
@@ -292,9 +299,8 @@ TEST_F(SnapshotProgram, HelpGoesToStandardOutput)
 TEST_F(SnapshotProgram, TimingsGoToStandardError)
 {
     const std::string model = ModelFile(UnitQuad());
-    const RunResult plain = Snapshot(Quoted(model) + " " + Quoted(folder.Path("a.png")));
-    const RunResult timed =
-        Snapshot(Quoted(model) + " " + Quoted(folder.Path("b.png")) + " --timings");
+    const RunResult plain = Snapshot({model, folder.Path("a.png")});
+    const RunResult timed = Snapshot({model, folder.Path("b.png"), "--timings"});
     ASSERT_EQ(0, timed.status);
     EXPECT_EQ(plain.out, timed.out);
     EXPECT_EQ(0u, timed.err.find("timings: load ")) << timed.err;
@@ -320,7 +326,7 @@ TEST_F(SnapshotProgram, UnwritablePictureFails)
     const std::set<std::string> before = folder.Names();
     for (const std::string& target : targets) {
         SCOPED_TRACE(target);
-        const RunResult run = Snapshot(Quoted(model) + " " + Quoted(target));
+        const RunResult run = Snapshot({model, target});
         EXPECT_EQ(1, run.status);
         const std::size_t at = run.out.find("Error!-->Cannot write the picture " + target + ": ");
         ASSERT_NE(std::string::npos, at) << run.out;
@@ -332,23 +338,20 @@ TEST_F(SnapshotProgram, UnwritablePictureFails)
     std::filesystem::permissions(folder.Path("sealed"), std::filesystem::perms::owner_all);
 }
 
-// A write that fails part way (the shell's file size limit) must keep the
-// picture that was there before, whole, and leave no temporary file.
+// A write that fails part way (a file size limit) must keep the picture
+// that was there before, whole, and leave no temporary file.
 TEST_F(SnapshotProgram, FailedWriteKeepsTheOldPicture)
 {
     const std::string model = ModelFile(HexBlock(8, 8, 1, 0.3, 0.1));
-    ASSERT_EQ(0,
-              Snapshot(Quoted(model) + " " + Quoted(folder.Path("out.png")) + " --size 1600x1600")
-                  .status);
+    ASSERT_EQ(0, Snapshot({model, folder.Path("out.png"), "--size", "1600x1600"}).status);
     const std::string old = ReadText(folder.Path("out.png"));
     ASSERT_GT(old.size(), 4096u);
     const std::set<std::string> before = folder.Names();
 
-    // 2 blocks of 1024 bytes: far less than the picture needs
-    const RunResult run =
-        RunShell("trap '' XFSZ; ulimit -f 2; exec " + Quoted(QUENMARK_SNAPSHOT_EXE) + " " +
-                     Quoted(model) + " " + Quoted(folder.Path("out.png")) + " --size 1600x1600",
-                 folder.path.string());
+    // 1024 bytes: far less than the picture needs
+    ProcessOptions limited;
+    limited.fileSizeLimit = 1024;
+    const RunResult run = Snapshot({model, folder.Path("out.png"), "--size", "1600x1600"}, limited);
     EXPECT_EQ(1, run.status);
     EXPECT_NE(std::string::npos, run.out.find("Error!-->Cannot write the picture ")) << run.out;
     EXPECT_EQ(old, ReadText(folder.Path("out.png")));
@@ -359,10 +362,9 @@ TEST_F(SnapshotProgram, FailedWriteKeepsTheOldPicture)
 TEST_F(SnapshotProgram, NoOffscreenContextFails)
 {
     const std::string model = ModelFile(UnitQuad());
-    const RunResult run = RunShell("__EGL_VENDOR_LIBRARY_FILENAMES=/nonexistent.json " +
-                                       Quoted(QUENMARK_SNAPSHOT_EXE) + " " + Quoted(model) + " " +
-                                       Quoted(folder.Path("out.png")),
-                                   folder.path.string());
+    ProcessOptions noDriver;
+    noDriver.env = {"__EGL_VENDOR_LIBRARY_FILENAMES=/nonexistent.json"};
+    const RunResult run = Snapshot({model, folder.Path("out.png")}, noDriver);
     EXPECT_EQ(1, run.status);
     EXPECT_NE(std::string::npos,
               run.out.find("Error!-->Cannot create an offscreen OpenGL context: "))

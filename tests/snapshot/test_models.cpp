@@ -1,9 +1,5 @@
 #include "test_models.h"
 
-#include <sys/wait.h>
-
-#include <cstdio>
-#include <cstdlib>
 #include <sstream>
 
 std::string ModelText(const TestMesh& mesh, int elemAryId, int posVarId, int dispVarId)
@@ -60,33 +56,4 @@ TestMesh HexBlock(int nx, int ny, int nz, double dx, double dy)
         }
     }
     return mesh;
-}
-
-std::string Quoted(const std::string& text)
-{
-    std::string quoted = "'";
-    for (char c : text) {
-        if (c == '\'') {
-            quoted += "'\\''";
-        } else {
-            quoted += c;
-        }
-    }
-    return quoted + "'";
-}
-
-RunResult RunShell(const std::string& commandLine, const std::string& folder)
-{
-    const std::string outPath = folder + "/run.stdout";
-    const std::string errPath = folder + "/run.stderr";
-    const std::string full =
-        "( " + commandLine + " ) >" + Quoted(outPath) + " 2>" + Quoted(errPath) + " </dev/null";
-    const int raw = std::system(full.c_str());
-    RunResult result;
-    if (raw != -1 && WIFEXITED(raw)) result.status = WEXITSTATUS(raw);
-    result.out = ReadText(outPath);
-    result.err = ReadText(errPath);
-    std::remove(outPath.c_str());
-    std::remove(errPath.c_str());
-    return result;
 }

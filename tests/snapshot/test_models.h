@@ -1,11 +1,9 @@
-// Small model files written by the tests, and running built programs.
+// Small model files written by the tests.
 #pragma once
 
 #include <array>
 #include <string>
 #include <vector>
-
-#include "text_file.h"
 
 struct TestMesh {
     const char* type;  // "TRI", "QUAD", "TET", "HEX"
@@ -24,15 +22,3 @@ TestMesh UnitQuad();
 // A block of nx x ny x nz unit HEX cells, moved by (dx, dy, 0) times the
 // height z of each node, so both shapes show.
 TestMesh HexBlock(int nx, int ny, int nz, double dx, double dy);
-
-struct RunResult {
-    int status = -1;  // exit status, or -1 when killed by a signal
-    std::string out;
-    std::string err;
-};
-
-// Runs a shell command line with its output captured in files of folder.
-RunResult RunShell(const std::string& commandLine, const std::string& folder);
-
-// Quotes one argument for the shell.
-std::string Quoted(const std::string& text);

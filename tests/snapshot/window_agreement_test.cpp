@@ -12,8 +12,10 @@
 
 #include "picture.h"
 #include "png_read.h"
+#include "process.h"
 #include "temp_folder.h"
 #include "test_models.h"
+#include "text_file.h"
 #include "x_session.h"
 
 namespace {
@@ -28,7 +30,9 @@ using Clock = std::chrono::steady_clock;
 std::optional<Picture> ViewerPicture(const std::string& displayName, const std::string& model,
                                      int width, int height)
 {
-    xsession::CChildProcess viewer({QUENMARK_VIEWER_EXE, model}, {"DISPLAY=" + displayName});
+    testsupport::ProcessOptions options;
+    options.env = {"DISPLAY=" + displayName};
+    testsupport::CChildProcess viewer({QUENMARK_VIEWER_EXE, model}, options);
     xsession::CXClient client(displayName);
     if (!client.Connected()) return std::nullopt;
     std::optional<Picture> last;
@@ -89,7 +93,7 @@ TestMesh TwoTris()
 
 TEST(WindowAgreement, SnapshotMatchesTheViewersWindow)
 {
-    TempFolder folder;
+    testsupport::TempFolder folder;
     xsession::CVirtualDisplay xserver;
     ASSERT_FALSE(xserver.Name().empty()) << "Xvfb did not start";
 
@@ -103,11 +107,10 @@ TEST(WindowAgreement, SnapshotMatchesTheViewersWindow)
         SCOPED_TRACE(row.name);
         const std::string model = folder.Path(std::string(row.name) + ".model");
         const std::string png = folder.Path(std::string(row.name) + ".png");
-        WriteText(model, ModelText(row.mesh));
+        testsupport::WriteText(model, ModelText(row.mesh));
         const std::string size = std::to_string(row.width) + "x" + std::to_string(row.height);
-        const RunResult run = RunShell(Quoted(QUENMARK_SNAPSHOT_EXE) + " " + Quoted(model) + " " +
-                                           Quoted(png) + " --size " + size,
-                                       folder.path.string());
+        const testsupport::RunResult run =
+            testsupport::Run({QUENMARK_SNAPSHOT_EXE, model, png, "--size", size});
         ASSERT_EQ(0, run.status) << run.out << run.err;
         PngPicture snapshot;
         std::string error;

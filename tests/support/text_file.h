@@ -5,11 +5,15 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <string_view>
+
+namespace testsupport {
 
 // Writes text to path byte for byte, replacing what was there.
-inline void WriteText(const std::filesystem::path& path, const std::string& text)
+inline void WriteText(const std::filesystem::path& path, std::string_view text)
 {
-    std::ofstream(path, std::ios::binary) << text;
+    std::ofstream(path, std::ios::binary | std::ios::trunc)
+        .write(text.data(), static_cast<std::streamsize>(text.size()));
 }
 
 // The bytes of the file at path; empty when it cannot be read.
@@ -20,3 +24,5 @@ inline std::string ReadText(const std::filesystem::path& path)
     text << in.rdbuf();
     return text.str();
 }
+
+}  // namespace testsupport

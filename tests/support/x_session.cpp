@@ -1,14 +1,10 @@
 #include "x_session.h"
 
 #include <fcntl.h>
-#include <signal.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
-#include <functional>
-#include <thread>
+#include <vector>
 
 // Xlib last: its macros (None, Bool, Status) clash with other headers.
 #include <X11/Xatom.h>
@@ -17,90 +13,22 @@
 
 namespace xsession {
 
-using Clock = std::chrono::steady_clock;
-
-bool WaitFor(std::chrono::milliseconds timeout, const std::function<bool()>& ready)
-{
-    const Clock::time_point deadline = Clock::now() + timeout;
-    while (true) {
-        if (ready()) return true;
-        if (Clock::now() >= deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-}
-
-CChildProcess::CChildProcess(const std::vector<std::string>& args,
-                             const std::vector<std::string>& env, const std::string& outputPath,
-                             int keepFd)
-{
-    std::vector<char*> argv;
-    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    const pid_t parent = getpid();
-    pid = fork();
-    if (pid != 0) return;
-
-    // the child: never outlive the test
-    prctl(PR_SET_PDEATHSIG, SIGKILL);
-    if (getppid() != parent) _exit(127);
-    const int null = open("/dev/null", O_RDWR);
-    const int out =
-        outputPath.empty() ? null : open(outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    dup2(null, 0);
-    dup2(out < 0 ? null : out, 1);
-    dup2(null, 2);
-    for (int fd = 3; fd < 1024; ++fd) {
-        if (fd != keepFd) close(fd);
-    }
-    for (const std::string& entry : env) putenv(const_cast<char*>(entry.c_str()));
-    execvp(argv[0], argv.data());
-    _exit(127);
-}
-
-CChildProcess::~CChildProcess()
-{
-    if (pid <= 0 || reaped) return;
-    kill(pid, SIGTERM);
-    if (WaitExit(std::chrono::milliseconds(2000))) return;
-    Stop(SIGKILL);
-}
-
-std::optional<int> CChildProcess::WaitExit(std::chrono::milliseconds timeout)
-{
-    if (pid <= 0) return std::nullopt;
-    WaitFor(timeout, [&] { return !Running(); });
-    if (!reaped) return std::nullopt;
-    return status;
-}
-
-bool CChildProcess::Running()
-{
-    if (pid <= 0 || reaped) return false;
-    if (waitpid(pid, &status, WNOHANG) == pid) reaped = true;
-    return !reaped;
-}
-
-void CChildProcess::Stop(int signal)
-{
-    if (pid <= 0 || reaped) return;
-    kill(pid, signal);
-    if (waitpid(pid, &status, 0) == pid) reaped = true;
-}
-
 CVirtualDisplay::CVirtualDisplay()
 {
     int fds[2];
     if (pipe(fds) != 0) return;
-    server = std::make_unique<CChildProcess>(
+    testsupport::ProcessOptions options;
+    options.keepFd = fds[1];
+    server = std::make_unique<testsupport::CChildProcess>(
         std::vector<std::string>{"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
                                  "1024x768x24", "-nolisten", "tcp", "-noreset"},
-        std::vector<std::string>{}, "", fds[1]);
+        options);
     close(fds[1]);
     // the server writes its display number once it accepts clients
     fcntl(fds[0], F_SETFL, O_NONBLOCK);
     std::string number;
     bool done = false;
-    WaitFor(std::chrono::seconds(20), [&] {
+    testsupport::WaitFor(std::chrono::seconds(20), [&] {
         char c = 0;
         ssize_t got;
         while ((got = read(fds[0], &c, 1)) == 1) {

@@ -1,44 +1,18 @@
-// A virtual X server and child processes for end-to-end tests of the
-// window: everything started here is ended with its owner, and also when
-// the test process itself dies.
+// A virtual X server and an X client for end-to-end tests of the window:
+// the server is ended with its owner, and also when the test process itself
+// dies.
 #pragma once
 
 #include <sys/types.h>
 
-#include <chrono>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "picture.h"
+#include "process.h"
 
 namespace xsession {
-
-// A child process. Standard input and error go to /dev/null, standard
-// output to outputPath (or /dev/null when empty).
-class CChildProcess {
-public:
-    CChildProcess(const std::vector<std::string>& args, const std::vector<std::string>& env,
-                  const std::string& outputPath = "", int keepFd = -1);
-    CChildProcess(const CChildProcess&) = delete;
-    CChildProcess& operator=(const CChildProcess&) = delete;
-    // Ends the process if it still runs: SIGTERM, then SIGKILL after 2 s.
-    ~CChildProcess();
-
-    pid_t Pid() const { return pid; }
-    // Waits up to timeout; the wait status once the process has ended.
-    std::optional<int> WaitExit(std::chrono::milliseconds timeout);
-    bool Running();
-    // Sends signal and reaps the process.
-    void Stop(int signal);
-
-private:
-    pid_t pid = -1;
-    bool reaped = false;
-    int status = 0;
-};
 
 // Xvfb on a free display of its own choosing, screen 1024 x 768 x 24.
 class CVirtualDisplay {
@@ -49,7 +23,7 @@ public:
     pid_t ServerPid() const { return server ? server->Pid() : -1; }
 
 private:
-    std::unique_ptr<CChildProcess> server;
+    std::unique_ptr<testsupport::CChildProcess> server;
     std::string name;
 };
 
@@ -75,8 +49,5 @@ public:
 private:
     void* display = nullptr;  // Display*
 };
-
-// Polls every 50 ms until ready() holds or timeout passes.
-bool WaitFor(std::chrono::milliseconds timeout, const std::function<bool()>& ready);
 
 }  // namespace xsession
