@@ -7,6 +7,7 @@
 #include <limits>
 #include <utility>
 
+#include "model/block_scanner.h"
 #include "model/block_writer.h"
 #include "model/messages.h"
 #include "model/text_scan.h"
@@ -25,13 +26,6 @@ constexpr std::string_view kElemBlockName = "ELEM_ARY_UNS";
     FatalModelError(line);
 }
 
-[[noreturn]] void EndsInsideElemBlock(const CLineReader& reader, std::string_view what)
-{
-    std::string text = "The file ends inside an element block, ";
-    text += what;
-    FatalInputError(text, reader.LineNo());
-}
-
 // What OpenAtBlockName gives when the reader stands on a block's name line.
 constexpr std::int32_t kAtBlockName = 2;
 
@@ -39,16 +33,16 @@ constexpr std::int32_t kAtBlockName = 2;
 // the block there. Gives kAtBlockName, or else what reading the block
 // returns: 0 when the file cannot be opened (after its message), 1 when the
 // file ends before a separator, -1 when it ends before the name line.
-std::int32_t OpenAtBlockName(CLineReader& reader, const std::string& fileName, FileOffset offset)
+std::int32_t OpenAtBlockName(CBlockScanner& in, const std::string& fileName, FileOffset offset)
 {
-    if (!reader.Open(fileName, offset)) {
-        WriteLine(kCannotOpenFile);
-        return 0;
-    }
-    if (!reader.NextContentLine()) return 1;
-    if (!reader.NextContentLine()) return -1;
+    if (!in.Open(fileName, offset)) return 0;
+    if (!in.NextContent()) return 1;
+    if (!in.NextContent()) return -1;
     return kAtBlockName;
 }
+
+// The element block's messages name it so.
+CBlockScanner ElemBlockScanner() { return CBlockScanner("Element block", "an element block"); }
 
 // A field of an element line as an error line may show it: its first word,
 // cut short, with control bytes replaced, so that the message stays one line.
@@ -72,6 +66,30 @@ bool IsEmptyField(std::string_view field)
         if (!IsCSpace(c)) return false;
     }
     return true;
+}
+
+// The P node numbers of an element line into out, 0-based, from the line
+// text alone. Gives P when the line is whole; otherwise how many it took
+// before a field was missing, or before the field it leaves in bad, which
+// is no node number from 1 to 2147483647.
+std::uint32_t ScanElemLine(const char* line, const char* bufferEnd, std::uint32_t perElem,
+                           std::uint32_t* out, const char*& bad)
+{
+    const char* p = FirstField(line);
+    if (p == nullptr) return 0;
+    for (std::uint32_t k = 0; k < perElem; ++k) {
+        if (*p == '\0' || (IsCSpace(*p) && IsEmptyField(TokenAt(p)))) return k;
+        const char* field = p;
+        std::int64_t number = 0;
+        if (!ScanIntToken(p, bufferEnd, number)) number = 0;
+        p = SkipSpaces(p);
+        if (number < 1 || number > std::numeric_limits<std::int32_t>::max()) {
+            bad = field;
+            return k;
+        }
+        out[k] = static_cast<std::uint32_t>(number - 1);
+    }
+    return perElem;
 }
 
 // The largest node number of a connectivity table, plus one; 1 when empty.
@@ -122,24 +140,19 @@ void CElemAry_UNS::TakeElems(const std::string& typeName, std::uint32_t elemNumI
 }
 
 std::int32_t CElemAry_UNS::ReadBlock(const std::string& fileName, FileOffset& offset,
-                                      CElemRowSelection* rows, std::uint32_t block)
+                                     CElemRowSelection* rows, std::uint32_t block)
 {
-    CLineReader reader;
+    CBlockScanner in = ElemBlockScanner();
     // block head: separator, name, id
-    if (const std::int32_t head = OpenAtBlockName(reader, fileName, offset); head != kAtBlockName) {
+    if (const std::int32_t head = OpenAtBlockName(in, fileName, offset); head != kAtBlockName) {
         return head;
     }
-    if (!reader.NextContentLine()) EndsInsideElemBlock(reader, "before its id line");
-    {
-        const char* p = reader.CStr();
-        std::int32_t id = 0;
-        if (!ScanInt32(p, id))
-            FatalInputError("Element block id line holds no integer", reader.LineNo());
-    }
+    in.Next("id line");
+    in.Int32("id");
 
     // type line: the name is the line less its last character
-    if (!reader.NextContentLine()) EndsInsideElemBlock(reader, "before its type line");
-    std::string typeName(reader.Line());
+    in.Next("type line");
+    std::string typeName(in.Line());
     if (!typeName.empty()) typeName.pop_back();
     ElemType type = ElemType::POINT;
     // Refuse an unknown name before reading (and allocating for) the rows.
@@ -147,58 +160,27 @@ std::int32_t CElemAry_UNS::ReadBlock(const std::string& fileName, FileOffset& of
     const std::int64_t nodeCount = TopologyOf(type).nodeCount;
 
     // descriptors: counted, not used
-    if (!reader.NextContentLine()) EndsInsideElemBlock(reader, "before its descriptor count");
-    std::int64_t descriptorNum = 0;
-    {
-        const char* p = reader.CStr();
-        if (!ScanInt(p, descriptorNum)) {
-            FatalInputError("Element block descriptor count line holds no integer",
-                            reader.LineNo());
-        }
-    }
-    if (descriptorNum < 1) {
-        FatalInputError("Element block descriptor count " + std::to_string(descriptorNum) +
-                            " is below 1",
-                        reader.LineNo());
-    }
-    if (!reader.NextContentLine()) EndsInsideElemBlock(reader, "before its descriptor lines");
+    in.Next("descriptor count");
+    const std::int64_t descriptorNum = in.Int("descriptor count");
+    in.RequireAtLeastOne("descriptor count", descriptorNum);
+    in.Next("descriptor lines");
     for (std::int64_t d = 1; d < descriptorNum; ++d) {
-        if (!reader.NextLine()) {
-            EndsInsideElemBlock(reader, "after " + std::to_string(d) + " of " +
-                                            std::to_string(descriptorNum) + " descriptor lines");
-        }
+        in.NextOfList(d, descriptorNum, "descriptor lines");
     }
 
     // size line: E, then P
-    if (!reader.NextContentLine()) EndsInsideElemBlock(reader, "before its size line");
+    in.Next("size line");
     std::int64_t elemCount = 0;
     std::int64_t perElem = 0;
-    {
-        const char* p = reader.CStr();
-        if (!ScanInt(p, elemCount) || !ScanInt(p, perElem)) {
-            FatalInputError("Element block size line does not hold two integers", reader.LineNo());
-        }
-    }
-    if (elemCount < 1 || elemCount > std::numeric_limits<std::int32_t>::max()) {
-        FatalInputError("Element block element count " + std::to_string(elemCount) +
-                            " is not from 1 to 2147483647",
-                        reader.LineNo());
-    }
+    in.TwoInts("size", elemCount, perElem);
+    in.RequireCount("element count", elemCount);
     if (perElem != nodeCount) {
-        FatalInputError(std::string("Element block gives ") + std::to_string(perElem) +
-                            " nodes per element, but a " + typeName + " has " +
-                            std::to_string(nodeCount),
-                        reader.LineNo());
+        in.Fault("Element block gives " + std::to_string(perElem) + " nodes per element, but a " +
+                 typeName + " has " + std::to_string(nodeCount));
     }
     // Every element line holds P + 1 fields and a separator after each but
-    // the last, so the count is checked against the rest of the file before
-    // anything is allocated for it.
-    const std::int64_t minLineBytes = 2 * (perElem + 1);
-    if (elemCount > (reader.Remaining() + 1) / minLineBytes) {
-        FatalInputError("Element block of " + std::to_string(elemCount) +
-                            " elements cannot fit in the rest of the file",
-                        reader.LineNo());
-    }
+    // the last.
+    in.RequireRoom(elemCount, 2 * (perElem + 1), "elements", in.LineNo());
 
     const auto perElemU = static_cast<std::uint32_t>(perElem);
     const auto elemNumU = static_cast<std::uint32_t>(elemCount);
@@ -215,57 +197,31 @@ std::int32_t CElemAry_UNS::ReadBlock(const std::string& fileName, FileOffset& of
     }
     std::uint32_t keptNum = 0;
 
-    // element lines: the first as a content line, the rest raw
+    // element lines: the element number (not used), then the node numbers
     std::uint32_t largest = 0;
     std::int64_t largestLine = 0;
     for (std::uint32_t e = 0; e < elemNumU; ++e) {
-        std::size_t next = std::size_t{keptNum} * perElemU;
-        bool keptLargest = false;
-        std::uint32_t lineLargest = 0;
-        bool got = e == 0 ? reader.NextContentLine() : reader.NextLine();
-        if (!got) {
-            EndsInsideElemBlock(reader, "after " + std::to_string(e) + " of " +
-                                            std::to_string(elemCount) + " element lines");
+        std::uint32_t* out = table.data() + std::size_t{keptNum} * perElemU;
+        in.NextOfList(e, elemCount, "element lines");
+        const char* bad = nullptr;
+        const std::uint32_t got = ScanElemLine(in.CStr(), in.BufferEnd(), perElemU, out, bad);
+        if (got < perElemU) {
+            if (bad == nullptr) in.ShortRow("Element line has", got, perElem, "node numbers");
+            in.Fault("Element line node number \"" + ShownField(TokenAt(bad)) +
+                     "\" is not a node number from 1 to 2147483647");
         }
-        // fields at spaces, scanned in place: the element number (not
-        // used), then the node numbers
-        const char* p = SkipSpaces(reader.CStr());
-        const bool haveNumber = *p != '\0';
-        p = SkipSpaces(SkipToken(p));
-        for (std::uint32_t k = 0; k < perElemU; ++k) {
-            if (!haveNumber || *p == '\0' || (IsCSpace(*p) && IsEmptyField(TokenAt(p)))) {
-                FatalInputError("Element line has " + std::to_string(haveNumber ? k : 0) + " of " +
-                                    std::to_string(perElem) + " node numbers",
-                                reader.LineNo());
-            }
-            const char* field = p;
-            std::int64_t number = 0;
-            if (!ScanIntToken(p, reader.BufferEnd(), number)) number = 0;
-            p = SkipSpaces(p);
-            if (number < 1 || number > std::numeric_limits<std::int32_t>::max()) {
-                FatalInputError("Element line node number \"" + ShownField(TokenAt(field)) +
-                                    "\" is not a node number from 1 to 2147483647",
-                                reader.LineNo());
-            }
-            auto node = static_cast<std::uint32_t>(number - 1);
-            if (!keptLargest || node > lineLargest) {
-                lineLargest = node;
-                keptLargest = true;
-            }
-            table[next++] = node;
-        }
-        const std::uint32_t* row = table.data() + std::size_t{keptNum} * perElemU;
-        if (rows != nullptr && !rows->Keep(e, row, perElemU)) continue;
+        if (rows != nullptr && !rows->Keep(e, out, perElemU)) continue;
+        const std::uint32_t lineLargest = *std::max_element(out, out + perElemU);
         // the first line of the largest node number among the kept elements
         if (largestLine == 0 || lineLargest > largest) {
             largest = lineLargest;
-            largestLine = reader.LineNo();
+            largestLine = in.LineNo();
         }
         ++keptNum;
         if (rows != nullptr && e + 1 < elemNumU) table.resize(table.size() + perElemU);
     }
-    offset = reader.Tell();
-    reader.Close();
+    offset = in.Tell();
+    in.Close();
 
     table.resize(std::size_t{keptNum} * perElemU);
     if (table.capacity() > table.size()) table.shrink_to_fit();
@@ -315,24 +271,18 @@ std::int32_t CElemAryRegistry::ReadBlocks(const std::string& fileName, FileOffse
         std::string name;
         std::int32_t id = 0;
         {
-            CLineReader reader;
-            if (const std::int32_t head = OpenAtBlockName(reader, fileName, offset);
+            CBlockScanner in = ElemBlockScanner();
+            if (const std::int32_t head = OpenAtBlockName(in, fileName, offset);
                 head != kAtBlockName) {
                 return head;
             }
-            std::string_view line = reader.Line();
+            std::string_view line = in.Line();
             name = std::string(line.substr(0, line.find('\n')));
-            const bool isElemBlock = name == kElemBlockName;
-            if (!reader.NextContentLine()) {
-                if (isElemBlock) EndsInsideElemBlock(reader, "before its id line");
-                return 1;
-            }
-            const char* p = reader.CStr();
-            if (!ScanInt32(p, id) && isElemBlock) {
-                FatalInputError("Element block id line holds no integer", reader.LineNo());
-            }
+            // A block of another kind ends the run, whatever follows.
+            if (name != kElemBlockName) return 1;
+            in.Next("id line");
+            id = in.Int32("id");
         }
-        if (name != kElemBlockName) return 1;
 
         auto array = std::make_unique<CElemAry_UNS>();
         const FileOffset blockStart = offset;

@@ -2,22 +2,17 @@
 
 #include <string>
 
+#include "model/block_scanner.h"
 #include "model/messages.h"
-#include "model/text_scan.h"
 
 namespace {
 
 // One of the view block's integer lines; it must begin with an integer.
-std::int32_t ScanViewInt(field::CLineReader& reader, const char* what, std::int64_t& line)
+std::int32_t ScanViewInt(field::CBlockScanner& in, const char* what, std::int64_t& line)
 {
-    reader.NextContentLine();
-    const char* p = reader.CStr();
-    std::int32_t value = 0;
-    if (!field::ScanInt32(p, value)) {
-        field::FatalInputError(std::string("View block ") + what + " line holds no integer",
-                               reader.LineNo());
-    }
-    line = reader.LineNo();
+    in.NextContent();
+    const std::int32_t value = in.Int32(what);
+    line = in.LineNo();
     return value;
 }
 
@@ -38,27 +33,23 @@ void ReadModelFile(const std::string& path, field::CNodeAry& nodes,
     parts.elemBlocksOffset = offset;
     registry.ReadBlocks(path, offset, parts.elemRows);
 
-    field::CLineReader reader;
-    if (!reader.Open(path, offset)) {
-        field::WriteLine(field::kCannotOpenFile);
-        return;
-    }
-    // block head; the id line is dropped unread. A view block cut short
-    // goes on with the line the buffer last held (a comment or blank line
-    // too), but where the file holds no line at all behind the element
-    // blocks there is nothing to go on with.
-    reader.NextContentLine();
-    if (!reader.HasLine()) {
-        field::FatalInputError("The file ends before the view block", reader.LineNo());
-    }
-    reader.NextContentLine();
-    reader.NextContentLine();
+    // Lines of the view block that the file does not hold are not missed:
+    // the reader goes on with the line the buffer last held (a comment or
+    // blank line too). But where the file holds no line at all behind the
+    // element blocks there is nothing to go on with.
+    field::CBlockScanner in("View block", "the view block");
+    if (!in.Open(path, offset)) return;
+    // block head; the id line is dropped unread
+    in.NextContent();
+    if (!in.HasLine()) in.Fault("The file ends before the view block");
+    in.NextContent();
+    in.NextContent();
 
-    reader.NextContentLine();
-    view.label = std::string(reader.Line());
+    in.NextContent();
+    view.label = std::string(in.Line());
 
-    reader.NextContentLine();
-    const std::string_view kind = reader.Line();
+    in.NextContent();
+    const std::string_view kind = in.Line();
     field::WriteLine(kind);
     if (kind == "SCALAR\n") {
         view.valueKind = 0;
@@ -66,9 +57,9 @@ void ReadModelFile(const std::string& path, field::CNodeAry& nodes,
         view.valueKind = 1;
     }
 
-    view.elemAryId = ScanViewInt(reader, "element array id", view.elemAryIdLine);
-    view.posVarId = ScanViewInt(reader, "position variable id", view.posVarIdLine);
-    view.dispVarId = ScanViewInt(reader, "displacement variable id", view.dispVarIdLine);
+    view.elemAryId = ScanViewInt(in, "element array id", view.elemAryIdLine);
+    view.posVarId = ScanViewInt(in, "position variable id", view.posVarIdLine);
+    view.dispVarId = ScanViewInt(in, "displacement variable id", view.dispVarIdLine);
 }
 
 const field::CElemAry* PickElemAry(const field::CElemAryRegistry& registry,

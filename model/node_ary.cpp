@@ -7,6 +7,7 @@
 #include <string>
 #include <utility>
 
+#include "model/block_scanner.h"
 #include "model/messages.h"
 #include "model/text_scan.h"
 
@@ -29,44 +30,45 @@ constexpr std::size_t kMaxVarNameLength = 255;
 // with a space between each, so no row can hold more than 255 values.
 constexpr std::int64_t kMaxValuesPerRow = 255;
 
-[[noreturn]] void EndsInsideNodeBlock(const CLineReader& reader, std::string_view what)
-{
-    std::string text = "The file ends inside the node block, ";
-    text += what;
-    FatalInputError(text, reader.LineNo());
-}
-
-void NextNodeBlockLine(CLineReader& reader, std::string_view what)
-{
-    if (!reader.NextContentLine()) EndsInsideNodeBlock(reader, what);
-}
-
 // One variable line: "%d%d%d%s" into an ignored integer, the id, compNum
 // and a name of at most 255 characters.
-VarRecord ScanVarLine(const CLineReader& reader)
+VarRecord ScanVarLine(const CBlockScanner& in)
 {
-    const char* p = reader.CStr();
+    const char* p = in.CStr();
     std::int64_t ignored = 0;
     std::int32_t id = 0;
     std::int32_t compNum = 0;
     if (!ScanInt(p, ignored) || !ScanInt32(p, id) || !ScanInt32(p, compNum)) {
-        FatalInputError("Variable line does not begin with three integers", reader.LineNo());
+        in.Fault("Variable line does not begin with three integers");
     }
     while (IsCSpace(*p)) ++p;
     const char* nameEnd = p;
     while (*nameEnd != '\0' && !IsCSpace(*nameEnd)) ++nameEnd;
-    if (nameEnd == p) FatalInputError("Variable line has no variable name", reader.LineNo());
+    if (nameEnd == p) in.Fault("Variable line has no variable name");
     auto length = static_cast<std::size_t>(nameEnd - p);
     if (length > kMaxVarNameLength) {
-        FatalInputError("Variable name of " + std::to_string(length) +
-                            " characters is longer than 255",
-                        reader.LineNo());
+        in.Fault("Variable name of " + std::to_string(length) + " characters is longer than 255");
     }
     VarRecord record;
     record.id = static_cast<std::uint32_t>(id);
     record.var.name.assign(p, length);
     record.var.compNum = static_cast<std::uint32_t>(compNum);
     return record;
+}
+
+// The X values of a node row into out, from the line text alone; gives
+// how many it took before a field was missing or held no number (columns
+// when the row is whole).
+std::uint32_t ScanNodeRow(const char* line, const char* bufferEnd, std::uint32_t columns,
+                          double* out)
+{
+    const char* p = FirstField(line);
+    if (p == nullptr) return 0;
+    for (std::uint32_t j = 0; j < columns; ++j) {
+        if (*p == '\0' || !ScanRealToken(p, bufferEnd, out[j])) return j;
+        p = SkipSpaces(p);
+    }
+    return columns;
 }
 
 // True when the block holds one row for each of nodeNum nodes, and in each
@@ -95,72 +97,40 @@ CNodeAry::~CNodeAry()
 
 bool CNodeAry::ReadBlock(const std::string& path, FileOffset& offset, CNodeRowSelection* rows)
 {
-    CLineReader reader;
-    if (!reader.Open(path, offset)) {
-        WriteLine(kCannotOpenFile);
-        return false;
-    }
+    CBlockScanner in("Node block", "the node block");
+    if (!in.Open(path, offset)) return false;
 
     // block head; the id line is dropped unread
-    NextNodeBlockLine(reader, "before its separator line");
-    NextNodeBlockLine(reader, "before its name line");
-    NextNodeBlockLine(reader, "before its id line");
+    in.Next("separator line");
+    in.Next("name line");
+    in.Next("id line");
 
     // size line: N nodes of X values
-    NextNodeBlockLine(reader, "before its size line");
+    in.Next("size line");
+    const std::int64_t sizeLine = in.LineNo();
     std::int64_t count = 0;
     std::int64_t width = 0;
-    const std::int64_t sizeLine = reader.LineNo();
-    {
-        const char* p = reader.CStr();
-        if (!ScanInt(p, count) || !ScanInt(p, width)) {
-            FatalInputError("Node block size line does not hold two integers", reader.LineNo());
-        }
-    }
-    if (count < 1 || count > std::numeric_limits<std::int32_t>::max()) {
-        FatalInputError("Node block node count " + std::to_string(count) +
-                            " is not from 1 to 2147483647",
-                        reader.LineNo());
-    }
+    in.TwoInts("size", count, width);
+    in.RequireCount("node count", count);
     if (width < 0 || width > kMaxValuesPerRow) {
-        FatalInputError("Node block of " + std::to_string(width) +
-                            " values per node: a node row holds 0 to 255 values",
-                        reader.LineNo());
+        in.Fault("Node block of " + std::to_string(width) +
+                 " values per node: a node row holds 0 to 255 values");
     }
 
     // variable count and variable lines
-    NextNodeBlockLine(reader, "before its variable count");
-    std::int64_t varCount = 0;
-    {
-        const char* p = reader.CStr();
-        if (!ScanInt(p, varCount)) {
-            FatalInputError("Node block variable count line holds no integer", reader.LineNo());
-        }
-    }
-    if (varCount < 1) {
-        FatalInputError("Node block variable count " + std::to_string(varCount) + " is below 1",
-                        reader.LineNo());
-    }
+    in.Next("variable count");
+    const std::int64_t varCount = in.Int("variable count");
+    in.RequireAtLeastOne("variable count", varCount);
     std::vector<VarRecord> records;
-    NextNodeBlockLine(reader, "before its variable lines");
-    for (std::int64_t k = 0;; ++k) {
-        records.push_back(ScanVarLine(reader));
-        if (k + 1 >= varCount) break;
-        if (!reader.NextLine()) {
-            EndsInsideNodeBlock(reader, "after " + std::to_string(k + 1) + " of " +
-                                            std::to_string(varCount) + " variable lines");
-        }
+    in.Next("variable lines");
+    for (std::int64_t k = 0; k < varCount; ++k) {
+        if (k > 0) in.NextOfList(k, varCount, "variable lines");
+        records.push_back(ScanVarLine(in));
     }
 
     // Every row holds a node number and X values, each followed by a
-    // separator but the last: check the count against the rest of the file
-    // before allocating for it.
-    const std::int64_t minRowBytes = 2 * (width + 1);
-    if (count > (reader.Remaining() + 1) / minRowBytes) {
-        FatalInputError("Node block of " + std::to_string(count) +
-                            " nodes cannot fit in the rest of the file",
-                        sizeLine);
-    }
+    // separator but the last.
+    in.RequireRoom(count, 2 * (width + 1), "nodes", sizeLine);
     const auto nodeCount = static_cast<std::uint32_t>(count);
     const auto columns = static_cast<std::uint32_t>(width);
     // Room for the rows kept: all of them, or what the selection asks for.
@@ -170,33 +140,17 @@ bool CNodeAry::ReadBlock(const std::string& path, FileOffset& offset, CNodeRowSe
     std::vector<double> scratch(rows ? columns : 0);
     std::uint32_t kept = 0;
 
-    // node rows: the first as a content line, the rest raw
+    // node rows: the node number (not used), then the values
     for (std::uint32_t r = 0; r < nodeCount; ++r) {
-        double* out = kept < room ? block.values.data() + std::size_t{kept} * columns
-                                  : scratch.data();
-        bool got = r == 0 ? reader.NextContentLine() : reader.NextLine();
-        if (!got) {
-            EndsInsideNodeBlock(reader, "after " + std::to_string(r) + " of " +
-                                            std::to_string(count) + " node rows");
-        }
-        // tokens at spaces, scanned in place: the node number (not used),
-        // then the values
-        const char* p = SkipSpaces(reader.CStr());
-        const bool haveNumber = *p != '\0';
-        p = SkipSpaces(SkipToken(p));
-        for (std::uint32_t j = 0; j < columns; ++j) {
-            if (!haveNumber || *p == '\0' || !ScanRealToken(p, reader.BufferEnd(), *out)) {
-                FatalInputError("Node row holds " + std::to_string(haveNumber ? j : 0) + " of " +
-                                    std::to_string(width) + " values",
-                                reader.LineNo());
-            }
-            p = SkipSpaces(p);
-            ++out;
-        }
+        double* out =
+            kept < room ? block.values.data() + std::size_t{kept} * columns : scratch.data();
+        in.NextOfList(r, count, "node rows");
+        const std::uint32_t got = ScanNodeRow(in.CStr(), in.BufferEnd(), columns, out);
+        if (got < columns) in.ShortRow("Node row holds", got, width, "values");
         if (rows == nullptr || (rows->Keep(r) && kept < room)) ++kept;
     }
-    offset = reader.Tell();
-    reader.Close();
+    offset = in.Tell();
+    in.Close();
     if (kept < room) {
         block.blkNum = kept;
         block.values.resize(std::size_t{kept} * columns);

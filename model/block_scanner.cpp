@@ -1,0 +1,92 @@
+#include "model/block_scanner.h"
+
+#include <limits>
+
+#include "model/messages.h"
+
+namespace field {
+
+bool CBlockScanner::Open(const std::string& path, FileOffset offset)
+{
+    if (reader_.Open(path, offset)) return true;
+    WriteLine(kCannotOpenFile);
+    return false;
+}
+
+void CBlockScanner::Fault(std::string_view what) const { FatalInputError(what, reader_.LineNo()); }
+
+void CBlockScanner::EndsInside(const std::string& where) const
+{
+    std::string text = "The file ends inside ";
+    text += block_;
+    text += ", ";
+    text += where;
+    Fault(text);
+}
+
+void CBlockScanner::EndsInsideList(std::int64_t k, std::int64_t n, std::string_view list) const
+{
+    EndsInside("after " + std::to_string(k) + " of " + std::to_string(n) + " " + std::string(list));
+}
+
+std::int64_t CBlockScanner::Int(std::string_view what) const
+{
+    const char* p = reader_.CStr();
+    std::int64_t value = 0;
+    if (!ScanInt(p, value)) {
+        Fault(std::string(subject_) + " " + std::string(what) + " line holds no integer");
+    }
+    return value;
+}
+
+std::int32_t CBlockScanner::Int32(std::string_view what) const
+{
+    const std::int64_t value = Int(what);
+    if (value > std::numeric_limits<std::int32_t>::max()) {
+        return std::numeric_limits<std::int32_t>::max();
+    }
+    if (value < std::numeric_limits<std::int32_t>::min()) {
+        return std::numeric_limits<std::int32_t>::min();
+    }
+    return static_cast<std::int32_t>(value);
+}
+
+void CBlockScanner::TwoInts(std::string_view what, std::int64_t& first, std::int64_t& second) const
+{
+    const char* p = reader_.CStr();
+    if (!ScanInt(p, first) || !ScanInt(p, second)) {
+        Fault(std::string(subject_) + " " + std::string(what) + " line does not hold two integers");
+    }
+}
+
+void CBlockScanner::RequireCount(std::string_view what, std::int64_t value) const
+{
+    if (value >= 1 && value <= std::numeric_limits<std::int32_t>::max()) return;
+    Fault(std::string(subject_) + " " + std::string(what) + " " + std::to_string(value) +
+          " is not from 1 to 2147483647");
+}
+
+void CBlockScanner::RequireAtLeastOne(std::string_view what, std::int64_t value) const
+{
+    if (value >= 1) return;
+    Fault(std::string(subject_) + " " + std::string(what) + " " + std::to_string(value) +
+          " is below 1");
+}
+
+void CBlockScanner::RequireRoom(std::int64_t count, std::int64_t minRowBytes, std::string_view rows,
+                                std::int64_t line) const
+{
+    if (count <= (reader_.Remaining() + 1) / minRowBytes) return;
+    FatalInputError(std::string(subject_) + " of " + std::to_string(count) + " " +
+                        std::string(rows) + " cannot fit in the rest of the file",
+                    line);
+}
+
+void CBlockScanner::ShortRow(std::string_view row, std::int64_t k, std::int64_t n,
+                             std::string_view fields) const
+{
+    Fault(std::string(row) + " " + std::to_string(k) + " of " + std::to_string(n) + " " +
+          std::string(fields));
+}
+
+}  // namespace field

@@ -1,0 +1,108 @@
+// The lines of one model file block, with the checks and messages that the
+// node, element and view block readers share.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "model/line_reader.h"
+#include "model/text_scan.h"
+
+namespace field {
+
+// Hands a block reader its lines under the model file's line rules and
+// ends the run (a fatal input error naming the line) where a line is
+// missing or does not hold what the format asks for. The messages name the
+// block the way the reader was told:
+//   "<Subject> <what> line holds no integer"
+//   "<Subject> <what> line does not hold two integers"
+//   "<Subject> <what> N is not from 1 to 2147483647", "... is below 1"
+//   "<Subject> of N <rows> cannot fit in the rest of the file"
+//   "The file ends inside <block>, before its <what>"
+//   "The file ends inside <block>, after k of n <list>"
+// Rows are parsed by the readers themselves, from the line text alone (see
+// FirstField): the seam where a reader could parse rows [a, b) of a block
+// on their own once their lines are known.
+class CBlockScanner {
+public:
+    // subject starts the messages about the block's lines ("Node block");
+    // block names it after "The file ends inside" ("the node block").
+    CBlockScanner(std::string_view subject, std::string_view block)
+        : subject_(subject), block_(block)
+    {
+    }
+
+    // Opens the file at offset. False, after the line "Error!-->Cannot Open
+    // File", when it cannot be opened.
+    bool Open(const std::string& path, FileOffset offset);
+    void Close() { reader_.Close(); }
+
+    // The next content line; false when the file ends first (the buffer
+    // keeps the last line read), for the lines whose end a reader handles
+    // itself.
+    bool NextContent() { return reader_.NextContentLine(); }
+    // The next content line, which must be there: "before its <what>".
+    void Next(std::string_view what)
+    {
+        if (!reader_.NextContentLine()) EndsInside("before its " + std::string(what));
+    }
+    // Line k (from 0) of a list of n: the first as the next content line,
+    // each further one the very next line; "after k of n <list>".
+    void NextOfList(std::int64_t k, std::int64_t n, std::string_view list)
+    {
+        if (!(k == 0 ? reader_.NextContentLine() : reader_.NextLine())) EndsInsideList(k, n, list);
+    }
+
+    // The integer at the start of the line, as "%d" takes it; "<what> line
+    // holds no integer" when there is none.
+    std::int64_t Int(std::string_view what) const;
+    // The same, saturated into the signed 32-bit range.
+    std::int32_t Int32(std::string_view what) const;
+    // The two integers at the start of the line; "<what> line does not hold
+    // two integers".
+    void TwoInts(std::string_view what, std::int64_t& first, std::int64_t& second) const;
+
+    // "<what> N is not from 1 to 2147483647" unless value is in that range.
+    void RequireCount(std::string_view what, std::int64_t value) const;
+    // "<what> N is below 1" unless value is at least 1.
+    void RequireAtLeastOne(std::string_view what, std::int64_t value) const;
+    // Before anything is allocated for count rows of at least minRowBytes
+    // each (a row's last byte may be the end of the file): "of count <rows>
+    // cannot fit in the rest of the file", naming line.
+    void RequireRoom(std::int64_t count, std::int64_t minRowBytes, std::string_view rows,
+                     std::int64_t line) const;
+
+    // Ends the run with "Error!-->" + what + " (line N)" for the current line.
+    [[noreturn]] void Fault(std::string_view what) const;
+    // "<row> k of n <fields>", for a row that holds too few fields.
+    [[noreturn]] void ShortRow(std::string_view row, std::int64_t k, std::int64_t n,
+                               std::string_view fields) const;
+
+    const char* CStr() const { return reader_.CStr(); }
+    const char* BufferEnd() const { return reader_.BufferEnd(); }
+    std::string_view Line() const { return reader_.Line(); }
+    bool HasLine() const { return reader_.HasLine(); }
+    std::int64_t LineNo() const { return reader_.LineNo(); }
+    FileOffset Tell() const { return reader_.Tell(); }
+
+private:
+    [[noreturn]] void EndsInside(const std::string& where) const;
+    [[noreturn]] void EndsInsideList(std::int64_t k, std::int64_t n, std::string_view list) const;
+
+    CLineReader reader_;
+    std::string_view subject_;
+    std::string_view block_;
+};
+
+// The first field of a node row or element line after its row number, which
+// is not used: tokens are split at spaces, so the row number is the first
+// token. nullptr when the line holds no token at all.
+inline const char* FirstField(const char* line)
+{
+    const char* p = SkipSpaces(line);
+    if (*p == '\0') return nullptr;
+    return SkipSpaces(SkipToken(p));
+}
+
+}  // namespace field
