@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Runs the README's commands as a new user would, on a fresh Debian 12: a
-# minimal debootstrap chroot, the committed sources of HEAD copied in, two
+# minimal debootstrap chroot, the committed sources copied in, two
 # cores (taskset), and times them. Needs root, debootstrap and Xvfb on this
 # machine (the viewer's window opens on an Xvfb here, so the chroot gets no
 # package that the scripts themselves do not install).
@@ -9,6 +9,8 @@
 #   tools/fresh-machine.sh WORKDIR test       time test.sh
 #   tools/fresh-machine.sh WORKDIR deb FILE   apt-get install ./FILE, run the programs
 #
+# QUENMARK_FRESH_REV picks the commit to copy (default HEAD), to compare with
+# an earlier one; QUENMARK_FRESH_CORES the cores (default 0,1).
 # WORKDIR/base is the bootstrapped system, made once and copied for each run
 # into WORKDIR/run-MODE, which is left behind for a look (and replaced by the
 # next run of the same mode).
@@ -77,7 +79,7 @@ packages() { in_chroot dpkg-query -W -f='${Status}\n' | grep -c "install ok inst
 case $mode in
   example | test)
     mkdir -p "$root/root/quenmark"
-    git -C "$source_dir" archive HEAD | tar -x -C "$root/root/quenmark"
+    git -C "$source_dir" archive "${QUENMARK_FRESH_REV:-HEAD}" | tar -x -C "$root/root/quenmark"
     ;;
 esac
 
