@@ -10,7 +10,7 @@ LoadedModel::~LoadedModel()
     path.reset();
 }
 
-std::unique_ptr<LoadedModel> LoadModel(const std::string& path)
+std::unique_ptr<LoadedModel> LoadModel(const std::string& path, ViewChoiceReport report)
 {
     auto model = std::make_unique<LoadedModel>();
     model->path = std::make_unique<std::string>(path);
@@ -20,8 +20,12 @@ std::unique_ptr<LoadedModel> LoadModel(const std::string& path)
 
     ReadModelFile(*model->path, *model->nodes, *model->registry, *model->view);
     model->elemAry = PickElemAry(*model->registry, *model->view);
-    if (model->elemAry == nullptr) field::FatalModelError("");
+    if (model->elemAry == nullptr) {
+        if (report != nullptr) report(*model);
+        field::FatalModelError("");
+    }
     CheckElemAryNodes(*model->nodes, *model->elemAry);
+    if (report != nullptr && !ViewVariablesExist(*model->nodes, *model->view)) report(*model);
     CheckViewVariables(*model->nodes, *model->view);
     return model;
 }

@@ -24,8 +24,14 @@ struct LoadedModel {
     const field::CElemAry* elemAry = nullptr;  // the one the view names, owned by registry
 };
 
+// Called, when given, just before a load ends because the element array or
+// a node variable that the view block names does not exist, with the model
+// as far as it was read: the ends that give no line of their own (and the
+// missing element array's, which does) can then be explained elsewhere.
+using ViewChoiceReport = void (*)(const LoadedModel& model);
+
 // Makes the path, node array, registry and view settings in that order,
 // reads the model file into them, picks the element array the view block
 // names and checks it and the view's variables against the node block.
 // Every refusal ends the run as a fatal model error with its own message.
-std::unique_ptr<LoadedModel> LoadModel(const std::string& path);
+std::unique_ptr<LoadedModel> LoadModel(const std::string& path, ViewChoiceReport report = nullptr);

@@ -104,12 +104,16 @@ void CheckElemAryNodes(std::uint32_t nodeNum, const field::CElemAry& elemAry)
     }
 }
 
+bool ViewVariablesExist(const field::CNodeAry& nodeAry, const ViewSettings& view)
+{
+    return nodeAry.FindVar(static_cast<std::uint32_t>(view.posVarId)) != nullptr &&
+           nodeAry.FindVar(static_cast<std::uint32_t>(view.dispVarId)) != nullptr;
+}
+
 void CheckViewVariables(const field::CNodeAry& nodeAry, const ViewSettings& view)
 {
+    if (!ViewVariablesExist(nodeAry, view)) field::FatalModelError("");
     const NodeVar* pos = nodeAry.FindVar(static_cast<std::uint32_t>(view.posVarId));
-    if (pos == nullptr || nodeAry.FindVar(static_cast<std::uint32_t>(view.dispVarId)) == nullptr) {
-        field::FatalModelError("");
-    }
     if (pos->compNum != 2 && pos->compNum != 3) {
         field::FatalInputError("The position variable " + std::to_string(view.posVarId) + " (" +
                                    pos->name + ") has " + std::to_string(pos->compNum) +

@@ -52,6 +52,9 @@ void CheckElemAryNodes(const field::CNodeAry& nodes, const field::CElemAry& elem
 // holds only some of them.
 void CheckElemAryNodes(std::uint32_t nodeNum, const field::CElemAry& elemAry);
 
+// Whether both node variables that the view block names exist.
+bool ViewVariablesExist(const field::CNodeAry& nodeAry, const ViewSettings& view);
+
 // Before anything is built from the view: a variable the view block names
 // that does not exist ends the run silently, a position of other than 2 or
 // 3 components with an "Error!-->" line naming the view block's line.
