@@ -81,13 +81,17 @@ std::string SceneInfo()
     std::string text = "shown array:";
     for (const std::unique_ptr<CDrawer>& drawer : drawerList) {
         if (const auto* faces = dynamic_cast<const CDrawerFace*>(drawer.get())) {
-            text += " " + std::to_string(faces->FaceNum()) + " outer faces,";
+            text += ' ';
+            text += std::to_string(faces->FaceNum());
+            text += " outer faces,";
             break;
         }
     }
     for (const std::unique_ptr<CDrawer>& drawer : drawerList) {
         if (const auto* edges = dynamic_cast<const CDrawerEdge*>(drawer.get())) {
-            text += " " + std::to_string(edges->EdgeNum()) + " edges";
+            text += ' ';
+            text += std::to_string(edges->EdgeNum());
+            text += " edges";
             break;
         }
     }
