@@ -18,8 +18,7 @@ std::vector<NodePair> EdgesOf(const field::CElemAry& elemAry, std::uint32_t& edg
     if (edges.size() < edgeNum) edgeNum = static_cast<std::uint32_t>(edges.size());
     // two vertices each must stay countable in 32 bits
     if (edgeNum > UINT32_MAX / 2) {
-        field::FatalModelError("Error!-->" + std::to_string(edgeNum) +
-                               " edges are too many to draw");
+        field::FatalError(std::to_string(edgeNum) + " edges are too many to draw");
     }
     return edges;
 }

@@ -28,9 +28,9 @@ std::vector<std::uint32_t> CollectFaces(const field::CElemAry& faces, std::uint3
     if (faceNum == 0) return {};
     const std::uint32_t perElem = NodesPerElemOf(faces);
     if (perElem < nodesPerFace) {
-        field::FatalModelError("Error!-->A " + std::string(ElemTypeName(faces.GetElemType())) +
-                               " face needs " + std::to_string(nodesPerFace) +
-                               " nodes, but the elements have " + std::to_string(perElem));
+        field::FatalError("A " + std::string(ElemTypeName(faces.GetElemType())) + " face needs " +
+                          std::to_string(nodesPerFace) + " nodes, but the elements have " +
+                          std::to_string(perElem));
     }
     std::vector<std::uint32_t> indices(std::size_t{faceNum} * nodesPerFace);
     std::vector<std::uint32_t> buffer(std::max<std::uint32_t>(perElem, 8));

@@ -20,9 +20,9 @@ CNodeCoords::CNodeCoords(const field::CNodeAry& nodeAry, std::uint32_t posVarId,
         if (disp == nullptr) field::FatalModelError("");
     }
     if (pos->compNum != 2 && pos->compNum != 3) {
-        field::FatalModelError("Error!-->The position variable " + std::to_string(posVarId) + " (" +
-                               pos->name + ") has " + std::to_string(pos->compNum) +
-                               " components; a position needs 2 or 3");
+        field::FatalError("The position variable " + std::to_string(posVarId) + " (" + pos->name +
+                          ") has " + std::to_string(pos->compNum) +
+                          " components; a position needs 2 or 3");
     }
     dim = static_cast<std::int32_t>(pos->compNum);
     posOffset = static_cast<std::size_t>(pos->offset);
@@ -54,7 +54,7 @@ void CheckNodeNumber(std::uint32_t node, std::uint32_t nodeNum, const char* what
                      std::uint64_t number)
 {
     if (node < nodeNum) return;
-    field::FatalModelError("Error!-->" + std::string(what) + " " + std::to_string(number) +
-                           " refers to node " + std::to_string(std::uint64_t{node} + 1) +
-                           ", beyond the " + std::to_string(nodeNum) + " nodes of the node block");
+    field::FatalError(std::string(what) + " " + std::to_string(number) + " refers to node " +
+                      std::to_string(std::uint64_t{node} + 1) + ", beyond the " +
+                      std::to_string(nodeNum) + " nodes of the node block");
 }

@@ -232,7 +232,7 @@ bool WriteModelFile(const std::string& path, const StructuredMesh& mesh, double 
         written = out.Finish();
     }
     if (std::fclose(file) != 0 || !written) {
-        field::WriteLine("Error!-->Cannot write " + path);
+        field::WriteError("Cannot write " + path);
         return false;
     }
     return true;

@@ -9,6 +9,6 @@
 // fails can report and return in one statement.
 inline bool ImportError(const std::string& what)
 {
-    field::WriteLine("Error!-->" + what);
+    field::WriteError(what);
     return false;
 }

@@ -20,10 +20,10 @@ constexpr std::string_view kElemBlockName = "ELEM_ARY_UNS";
 
 [[noreturn]] void UnknownElemType(const std::string& typeName)
 {
-    std::string line = "Error!-->Not Implimented (Elem Type:";
-    line += typeName;
-    line += ")";
-    FatalModelError(line);
+    std::string what = "Not Implimented (Elem Type:";
+    what += typeName;
+    what += ")";
+    FatalError(what);
 }
 
 // What OpenAtBlockName gives when the reader stands on a block's name line.
@@ -99,9 +99,7 @@ std::uint32_t NodeNumOf(const std::vector<std::uint32_t>& nodes)
     for (std::uint32_t node : nodes) largest = std::max(largest, node);
     // A node number of 2^32 - 1 would leave no count above it.
     if (largest == std::numeric_limits<std::uint32_t>::max()) {
-        FatalModelError(
-            "Error!-->Node number 4294967296 is beyond the node numbers an element "
-            "array can hold");
+        FatalError("Node number 4294967296 is beyond the node numbers an element array can hold");
     }
     return nodes.empty() ? 1 : largest + 1;
 }
@@ -236,9 +234,9 @@ std::int32_t CElemAry_UNS::WriteBlock(const std::string& fileName, std::int32_t 
     // Element lines hold the type's node count; an array set up with another
     // count per element has no such lines to give.
     if (elemNum > 0 && nodesPerElem != static_cast<std::uint32_t>(n)) {
-        WriteLine("Error!-->Cannot write " + std::to_string(nodesPerElem) +
-                  " nodes per element as an element block of " + ElemTypeName(elemType) + " (" +
-                  std::to_string(n) + " nodes)");
+        WriteError("Cannot write " + std::to_string(nodesPerElem) +
+                   " nodes per element as an element block of " + ElemTypeName(elemType) + " (" +
+                   std::to_string(n) + " nodes)");
         return 0;
     }
     std::FILE* file = std::fopen(fileName.c_str(), "a");
@@ -253,7 +251,7 @@ std::int32_t CElemAry_UNS::WriteBlock(const std::string& fileName, std::int32_t 
         written = out.Finish();
     }
     if (std::fclose(file) != 0 || !written) {
-        WriteLine("Error!-->Cannot write the element block to " + fileName);
+        WriteError("Cannot write the element block to " + fileName);
     }
     return 0;
 }

@@ -34,6 +34,13 @@ void WriteLine(std::string_view text)
     g_messageSink("\n");
 }
 
+void WriteError(std::string_view what)
+{
+    std::string text(kErrorPrefix);
+    text += what;
+    WriteLine(text);
+}
+
 void WriteRaw(std::string_view text) { g_messageSink(text); }
 
 MessageSink SetMessageSink(MessageSink sink)
@@ -58,9 +65,16 @@ void FatalModelError(std::string_view line)
     std::abort();
 }
 
+void FatalError(std::string_view what)
+{
+    std::string text(kErrorPrefix);
+    text += what;
+    FatalModelError(text);
+}
+
 void FatalInputError(std::string_view what, std::int64_t line)
 {
-    std::string text = "Error!-->";
+    std::string text(kErrorPrefix);
     text += what;
     text += " (line ";
     text += std::to_string(line);

@@ -1,17 +1,38 @@
 // Standard-output messages and the one exit path for fatal model errors.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
 namespace field {
 
+// Every error line begins with this.
+inline constexpr std::string_view kErrorPrefix = "Error!-->";
+
+// An error line fixed at compile time: kErrorPrefix, then the text given.
+template <std::size_t N>
+struct CErrorLine {
+    consteval CErrorLine(const char (&what)[N])
+    {
+        for (std::size_t i = 0; i < kErrorPrefix.size(); ++i) text[i] = kErrorPrefix[i];
+        for (std::size_t i = 0; i < N; ++i) text[kErrorPrefix.size() + i] = what[i];
+    }
+    constexpr operator std::string_view() const { return {text, kErrorPrefix.size() + N - 1}; }
+
+    char text[kErrorPrefix.size() + N] = {};
+};
+
 // The line every reader and writer gives when it cannot open its file.
-inline constexpr std::string_view kCannotOpenFile = "Error!-->Cannot Open File";
+inline constexpr CErrorLine kCannotOpenFileLine("Cannot Open File");
+inline constexpr std::string_view kCannotOpenFile = kCannotOpenFileLine;
 
 // Writes text, a newline and flushes standard output: every message of the
 // system is one such line.
 void WriteLine(std::string_view text);
+
+// Writes kErrorPrefix + what as one line (WriteLine).
+void WriteError(std::string_view what);
 
 // Writes text exactly as given (no newline added) and flushes.
 void WriteRaw(std::string_view text);
@@ -36,6 +57,9 @@ struct FatalModelExit {};
 // A fatal model error: writes the line (when not empty) and ends the run
 // through the installed handler. Nothing is torn down by the default handler.
 [[noreturn]] void FatalModelError(std::string_view line);
+
+// A fatal model error with the line kErrorPrefix + what.
+[[noreturn]] void FatalError(std::string_view what);
 
 // Bad input found while reading: writes "Error!-->" + what + " (line N)".
 [[noreturn]] void FatalInputError(std::string_view what, std::int64_t line);

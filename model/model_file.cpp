@@ -67,9 +67,9 @@ const field::CElemAry* PickElemAry(const field::CElemAryRegistry& registry,
 {
     if (registry.Contains(view.elemAryId)) return registry.Item(view.elemAryId).get();
     if (view.elemAryIdLine != 0) {
-        field::WriteLine("Error!-->The view block names element array " +
-                         std::to_string(view.elemAryId) + ", which the model does not hold (line " +
-                         std::to_string(view.elemAryIdLine) + ")");
+        field::WriteError("The view block names element array " + std::to_string(view.elemAryId) +
+                          ", which the model does not hold (line " +
+                          std::to_string(view.elemAryIdLine) + ")");
     }
     return nullptr;
 }
@@ -95,10 +95,9 @@ void CheckElemAryNodes(std::uint32_t nodeNum, const field::CElemAry& elemAry)
         elemAry.GetElemNodes(e, count, buffer.data());
         for (std::uint32_t k = 0; k < count; ++k) {
             if (buffer[k] >= nodeNum) {
-                field::FatalModelError("Error!-->Element " + std::to_string(e + 1) +
-                                       " refers to node " + std::to_string(buffer[k] + 1) +
-                                       ", beyond the " + std::to_string(nodeNum) +
-                                       " nodes of the node block");
+                field::FatalError("Element " + std::to_string(e + 1) + " refers to node " +
+                                  std::to_string(buffer[k] + 1) + ", beyond the " +
+                                  std::to_string(nodeNum) + " nodes of the node block");
             }
         }
     }

@@ -178,7 +178,7 @@ std::vector<std::int32_t> CNodeAry::AddVars(const std::vector<VarRecord>& record
 {
     if (!BlockFitsRecords(block, records, nodeNum)) {
         WriteLine(std::to_string(block.blkNum) + " " + std::to_string(nodeNum));
-        WriteLine("Error!-->Not Mattching");
+        WriteError("Not Mattching");
         return {};
     }
     const std::size_t oldRowSize = static_cast<std::size_t>(rowSize);

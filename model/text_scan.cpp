@@ -123,68 +123,14 @@ constexpr int kMaxExactPower = 22;
     return true;
 }
 
-// The common short decimals, "[-]digits[.digits][e[+-]digits]" with at most
-// 19 significant digits, converted by ExactDecimal. False (nothing stored)
-// for anything else. p starts with '-', a digit or a point.
-bool ParseShortDecimal(const char* p, const char* end, double& value)
-{
-    const char* s = p;
-    const bool negative = *s == '-';
-    if (negative) ++s;
-    std::uint64_t mantissa = 0;
-    int significant = 0;
-    int scale = 0;
-    bool anyDigit = false;
-    for (; s < end && IsDigit(*s); ++s) {
-        anyDigit = true;
-        if (mantissa == 0 && *s == '0') continue;
-        if (++significant > 19) return false;
-        mantissa = mantissa * 10 + static_cast<std::uint64_t>(*s - '0');
-    }
-    if (s < end && *s == '.') {
-        for (++s; s < end && IsDigit(*s); ++s) {
-            anyDigit = true;
-            --scale;
-            if (mantissa == 0 && *s == '0') continue;
-            if (++significant > 19) return false;
-            mantissa = mantissa * 10 + static_cast<std::uint64_t>(*s - '0');
-        }
-    }
-    if (!anyDigit) return false;
-    if (s < end && (*s == 'e' || *s == 'E')) {
-        // an exponent counts only with at least one digit
-        const char* e = s + 1;
-        bool exponentNegative = false;
-        if (e < end && (*e == '+' || *e == '-')) exponentNegative = *e++ == '-';
-        if (e < end && IsDigit(*e)) {
-            int exponent = 0;
-            for (; e < end && IsDigit(*e); ++e) {
-                if (exponent < 100000) exponent = exponent * 10 + (*e - '0');
-            }
-            scale += exponentNegative ? -exponent : exponent;
-        }
-    }
-    return ExactDecimal(mantissa, scale, negative, value);
-}
-
-// True when [p, end) starts with a decimal digit or a point, after at most
-// a '-', and not with "0x": the text whose value from_chars gives as strtod
-// does. from_chars rounds correctly, as strtod does, for any length of
-// mantissa. Everything else goes to strtod: a '+' or leading white space,
-// which from_chars refuses; hexadecimal, where from_chars would stop at the
-// 'x'; inf and nan, whose spellings and NaN payloads strtod decides.
-[[gnu::always_inline]] inline bool IsDecimalStart(const char* p, const char* end)
-{
-    const char* q = p;
-    if (q < end && *q == '-') ++q;
-    if (q >= end) return false;
-    if (*q == '0') return !(q + 1 < end && (q[1] == 'x' || q[1] == 'X'));
-    return IsDigit(*q) || *q == '.';
-}
-
-// from_chars over [p, end), for text that IsDecimalStart accepts. False for
-// values beyond the range too: there strtod gives infinities, zeros and
-// denormals, and decides.
+// from_chars over [p, end), for text that starts with a decimal digit or a
+// point, after at most a '-', and not with "0x": the text whose value
+// from_chars gives as strtod does. from_chars rounds correctly, as strtod
+// does, for any length of mantissa. Everything else goes to strtod: a '+'
+// or leading white space, which from_chars refuses; hexadecimal, where
+// from_chars would stop at the 'x'; inf and nan, whose spellings and NaN
+// payloads strtod decides. False for values beyond the range too: there
+// strtod gives infinities, zeros and denormals, and decides.
 bool DecimalFromChars(const char* p, const char* end, double& value)
 {
     auto [ptr, ec] = std::from_chars(p, end, value, std::chars_format::general);
@@ -243,9 +189,10 @@ constexpr std::uint64_t kPowersOfTen[9] = {1,      10,      100,      1000,     
     return s;
 }
 
-// ParseShortDecimal for text in a NUL-terminated line buffer: the same
-// numbers, the same results, but the digits taken eight at a time. Gives
-// the position behind the number, or nullptr (nothing stored).
+// The common short decimals, "[-]digits[.digits][e[+-]digits]" with at most
+// 19 significant digits, in a NUL-terminated line buffer, converted by
+// ExactDecimal, the digits taken eight at a time. Gives the position behind
+// the number, or nullptr (nothing stored) for anything else.
 const char* ScanShortDecimal(const char* s, const char* bufferEnd, double& value)
 {
     const bool negative = *s == '-';
@@ -290,24 +237,13 @@ const char* ScanShortDecimal(const char* s, const char* bufferEnd, double& value
 
 }  // namespace
 
-bool ParseReal(std::string_view token, double& value)
-{
-    if (token.empty()) return false;
-    const char* begin = token.data();
-    const char* end = begin + token.size();
-    if (IsDecimalStart(begin, end) &&
-        (ParseShortDecimal(begin, end, value) || DecimalFromChars(begin, end, value))) {
-        return true;
-    }
-    return ParseRealSlow(token, value);
-}
-
 bool ScanRealToken(const char*& p, const char* bufferEnd, double& value)
 {
     // A number never holds a space or a NUL, so converting up to the end of
     // the buffer takes the same prefix as converting the token alone.
     const char* begin = p;
-    // IsDecimalStart, without its bounds: the line ends in a NUL
+    // a decimal digit or a point, after at most a '-', and not "0x": the
+    // line ends in a NUL, so no bound is needed
     const char* q = begin + (*begin == '-');
     const bool decimal =
         (IsDigit(*q) && !(q[0] == '0' && (q[1] == 'x' || q[1] == 'X'))) || *q == '.';

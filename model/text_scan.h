@@ -27,16 +27,9 @@ bool ParseIntToken(std::string_view token, std::int64_t& value);
 // ScanInt, then saturated into the signed 32-bit range.
 bool ScanInt32(const char*& p, std::int32_t& value);
 
-// Converts a token as strtod converts its text: the longest prefix that
-// strtod accepts, with exactly strtod's value. The common decimal forms take
-// a fast path; '+' signs, hexadecimal, inf/nan spellings and out-of-range
-// values are handed to strtod itself. False when strtod would convert
-// nothing.
-bool ParseReal(std::string_view token, double& value);
-
 // Scanning of node rows and element lines straight in a NUL-terminated
 // line (the line buffer), with the results that splitting at spaces the way
-// strtok(text, " ") does, then ParseReal or ParseIntToken, would give, but
+// strtok(text, " ") does, then strtod or ParseIntToken, would give, but
 // without making tokens: a token runs from a character other than ' ' up to
 // the next ' ' or the end of the line.
 
@@ -60,9 +53,13 @@ inline std::string_view TokenAt(const char* p)
     return std::string_view(p, static_cast<std::size_t>(SkipToken(p) - p));
 }
 
-// ParseReal of the token at p (not a space, not the end), moving p behind
-// the token. bufferEnd bounds the line buffer: the conversion may look at
-// any byte before it, but stops at the line's end.
+// Converts the token at p (not a space, not the end) as strtod converts its
+// text: the longest prefix that strtod accepts, with exactly strtod's value,
+// and moves p behind the token. False when strtod would convert nothing.
+// The common decimal forms take a fast path; '+' signs, hexadecimal,
+// inf/nan spellings and out-of-range values are handed to strtod itself.
+// bufferEnd bounds the line buffer: the conversion may look at any byte
+// before it, but stops at the line's end.
 bool ScanRealToken(const char*& p, const char* bufferEnd, double& value);
 
 // ParseIntToken of the token at p (not a space, not the end), moving p

@@ -56,7 +56,7 @@ int main(int argc, char** argv)
     std::unique_ptr<COffscreenContext> context =
         COffscreenContext::Create(options.width, options.height, error);
     if (context == nullptr) {
-        field::WriteLine("Error!-->Cannot create an offscreen OpenGL context: " + error);
+        field::WriteError("Cannot create an offscreen OpenGL context: " + error);
         status = EXIT_FAILURE;
     } else {
         contextMade = Clock::now();
@@ -68,7 +68,7 @@ int main(int argc, char** argv)
         rendered = Clock::now();
         context.reset();
         if (!WritePngRgb(options.outPath, options.width, options.height, rgb, error)) {
-            field::WriteLine("Error!-->Cannot write the picture " + options.outPath + ": " + error);
+            field::WriteError("Cannot write the picture " + options.outPath + ": " + error);
             status = EXIT_FAILURE;
         }
         written = Clock::now();

@@ -13,14 +13,14 @@ void RequireTypeShape(const CElemAry_UNS& ary)
     const ElemType type = ary.GetElemType();
     const std::uint32_t need = static_cast<std::uint32_t>(TopologyOf(type).nodeCount);
     if (ary.GetNodesPerElem() != need) {
-        FatalModelError("Error!-->Element array of type " + std::string(ElemTypeName(type)) +
-                        " has " + std::to_string(ary.GetNodesPerElem()) +
-                        " nodes per element; the type needs " + std::to_string(need));
+        FatalError("Element array of type " + std::string(ElemTypeName(type)) + " has " +
+                   std::to_string(ary.GetNodesPerElem()) + " nodes per element; the type needs " +
+                   std::to_string(need));
     }
     if (ary.GetConnectivity().size() > std::numeric_limits<std::uint32_t>::max() ||
         ary.GetElemNum() > static_cast<std::uint32_t>(std::numeric_limits<std::int32_t>::max())) {
-        FatalModelError("Error!-->Element array of " + std::to_string(ary.GetElemNum()) +
-                        " elements is too large for its topology tables");
+        FatalError("Element array of " + std::to_string(ary.GetElemNum()) +
+                   " elements is too large for its topology tables");
     }
 }
 
@@ -28,17 +28,16 @@ bool AcceptNodeCount(const CElemAry_UNS& ary, std::uint32_t nodeNum)
 {
     // nodeNum of the array is exactly the largest node number plus one.
     if (ary.GetConnectivity().empty() || nodeNum >= ary.GetNodeNum()) return true;
-    WriteLine("Error!-->Node count " + std::to_string(nodeNum) +
-              " is not above the largest node number " + std::to_string(ary.GetNodeNum() - 1) +
-              " of the element array");
+    WriteError("Node count " + std::to_string(nodeNum) + " is not above the largest node number " +
+               std::to_string(ary.GetNodeNum() - 1) + " of the element array");
     return false;
 }
 
 bool AcceptTableSize(std::string_view table, std::size_t size, std::size_t need)
 {
     if (size >= need) return true;
-    WriteLine("Error!-->" + std::string(table) + " has room for " + std::to_string(size) +
-              " entries, " + std::to_string(need) + " needed");
+    WriteError(std::string(table) + " has room for " + std::to_string(size) + " entries, " +
+               std::to_string(need) + " needed");
     return false;
 }
 

@@ -160,7 +160,7 @@ bool CElemAry_UNS::MakeEdgeList(std::uint32_t& edgeNum, std::vector<NodePair>& e
         return true;
     }
     default:
-        WriteLine("Error!-->Not Implimented");
+        WriteError("Not Implimented");
         FatalModelError("Elem Type : " + std::to_string(static_cast<std::int32_t>(elemType)));
     }
 }

@@ -44,20 +44,13 @@ Expected Strtod(const std::string& token)
     return {end != token.c_str(), Bits(value)};
 }
 
-// ParseReal on the token, and ScanRealToken on the token standing in a
-// line buffer between other tokens, must both agree with strtod, bit for bit
-// (NaN payloads and the sign of zero included).
+// ScanRealToken on the token standing in a line buffer between other
+// tokens must agree with strtod, bit for bit (NaN payloads and the sign of
+// zero included).
 void ExpectLikeStrtod(const std::string& token)
 {
     SCOPED_TRACE("token \"" + token + "\"");
     const Expected expected = Strtod(token);
-
-    double parsed = 12345.0;
-    const bool ok = field::ParseReal(token, parsed);
-    ASSERT_EQ(expected.ok, ok);
-    if (ok) {
-        EXPECT_EQ(expected.bits, Bits(parsed)) << parsed;
-    }
 
     // in a line: "7 <token> 8\n", with stale bytes behind the line's end
     char buffer[512];
