@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "grid/mesh_grid.h"
-#include "quiet_stdout.h"
+#include "standard_output.h"
 
 namespace bench {
 

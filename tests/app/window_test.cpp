@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "case_name.h"
 #include "picture.h"
 #include "process.h"
 #include "temp_folder.h"
@@ -354,8 +355,6 @@ TEST_P(ViewerRefusal, FailsBeforeAnyWindow)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ViewerRefusal, testing::ValuesIn(kRefusedCases),
-                         [](const testing::TestParamInfo<RefusedCase>& row) {
-                             return row.param.name;
-                         });
+                         testsupport::CaseName{});
 
 }  // namespace

@@ -9,8 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "case_name.h"
 #include "fatal.h"
 #include "model/messages.h"
+#include "standard_output.h"
 #include "test_model.h"
 
 namespace {
@@ -112,9 +114,7 @@ TEST_P(EdgeDrawerLayout, TwoVerticesPerEdge)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, EdgeDrawerLayout, testing::ValuesIn(kEdgeCases),
-                         [](const testing::TestParamInfo<EdgeCase>& row) {
-                             return row.param.name;
-                         });
+                         testsupport::CaseName{});
 
 TEST(EdgeDrawer, ArraysGiveTheirOwnEdges)
 {
@@ -214,7 +214,7 @@ TEST_P(EdgeDrawerDeathTest, EndsRunWithItsLine)
                              std::vector<double>(6, 0.0));
     CFakeElemAry elems = TriEdges();
     elems.edges = row.edges;
-    EXPECT_EXIT(testmodel::WithStdoutOnStderr([&] {
+    EXPECT_EXIT(testsupport::WithStdoutOnStderr([&] {
                     if (row.displaced) {
                         CDrawerEdge drawer(row.posVarId, row.dispVarId, *nodes, elems);
                     } else {
@@ -225,8 +225,6 @@ TEST_P(EdgeDrawerDeathTest, EndsRunWithItsLine)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, EdgeDrawerDeathTest, testing::ValuesIn(kFatalCases),
-                         [](const testing::TestParamInfo<FatalCase>& row) {
-                             return row.param.name;
-                         });
+                         testsupport::CaseName{});
 
 }  // namespace

@@ -9,8 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "case_name.h"
 #include "fatal.h"
 #include "model/messages.h"
+#include "standard_output.h"
 #include "test_model.h"
 
 namespace {
@@ -134,9 +136,7 @@ TEST_P(FaceDrawerLayout, FacesAndOneVertexPerNode)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, FaceDrawerLayout, testing::ValuesIn(kFaceCases),
-                         [](const testing::TestParamInfo<FaceCase>& row) {
-                             return row.param.name;
-                         });
+                         testsupport::CaseName{});
 
 TEST(FaceDrawer, SharedFaceOfTwoTetsIsNotDrawn)
 {
@@ -201,9 +201,7 @@ TEST_P(FaceDrawerVertices, PositionPlusDisplacementPerComponent)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, FaceDrawerVertices, testing::ValuesIn(kVertexCases),
-                         [](const testing::TestParamInfo<VertexCase>& row) {
-                             return row.param.name;
-                         });
+                         testsupport::CaseName{});
 
 TEST(FaceDrawer, ReadsVariablesByTheirColumns)
 {
@@ -301,14 +299,12 @@ TEST_P(FaceDrawerDeathTest, EndsRunWithItsLine)
     auto nodes = MakePosDisp(row.posComps, std::vector<double>(4 * row.posComps, 0.5), 2,
                              std::vector<double>(8, 0.0));
     auto elems = row.make();
-    EXPECT_EXIT(testmodel::WithStdoutOnStderr(
+    EXPECT_EXIT(testsupport::WithStdoutOnStderr(
                     [&] { CDrawerFace drawer(row.posVarId, row.dispVarId, *nodes, *elems); }),
                 testing::ExitedWithCode(EXIT_FAILURE), row.message);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, FaceDrawerDeathTest, testing::ValuesIn(kFatalCases),
-                         [](const testing::TestParamInfo<FatalCase>& row) {
-                             return row.param.name;
-                         });
+                         testsupport::CaseName{});
 
 }  // namespace

@@ -1,7 +1,5 @@
 #include "test_model.h"
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <fstream>
 #include <stdexcept>
@@ -85,13 +83,6 @@ std::unique_ptr<field::CElemAry> CFakeElemAry::MakeBoundary() const
 {
     ++boundaryCalls;
     return MakeElems(boundaryType, boundaryNodesPerElem, boundary);
-}
-
-void WithStdoutOnStderr(const std::function<void()>& fn)
-{
-    std::fflush(stdout);
-    dup2(STDERR_FILENO, STDOUT_FILENO);
-    fn();
 }
 
 }  // namespace testmodel

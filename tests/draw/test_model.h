@@ -2,7 +2,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -63,9 +62,5 @@ public:
     std::unique_ptr<field::CElemAry> MakeBoundary() const override;
     std::int32_t WriteBlock(const std::string&, std::int32_t) const override { return 0; }
 };
-
-// Runs fn with standard output sent to standard error, so that a death
-// test can match the error line the system writes to standard output.
-void WithStdoutOnStderr(const std::function<void()>& fn);
 
 }  // namespace testmodel

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "case_name.h"
+
 namespace {
 
 using Rotation = std::array<double, 9>;
@@ -66,9 +68,7 @@ TEST_P(VertexArrayExtents, SizesInFrameCentreInModel)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, VertexArrayExtents, testing::ValuesIn(kExtentCases),
-                         [](const testing::TestParamInfo<ExtentCase>& row) {
-                             return row.param.name;
-                         });
+                         testsupport::CaseName{});
 
 TEST(VertexArray, PacksDimValuesPerVertex)
 {

@@ -5,7 +5,6 @@
 #include "model/load.h"
 #include "model/messages.h"
 #include "model/model_file.h"
-#include "quiet_stdout.h"
 #include "scene/scene.h"
 #include "scene/view_state.h"
 #include "tests/fuzz/scene_oracle.h"
@@ -14,26 +13,18 @@ namespace quenmark_fuzz {
 
 namespace {
 
-// Whether the run ended silently as the viewer must when the view block
-// names a node variable that does not exist: loading, the pick and the node
-// check pass, and a variable is missing.
-bool ViewNamesMissingVariable(const std::string& path)
+// Whether the load that is ending ends silently, as the viewer must when the
+// view block names a node variable that does not exist: the pick and the
+// node check passed, and a variable is missing.
+bool g_silentEnd = false;
+
+void NoteSilentEnd(const LoadedModel& model)
 {
-    // Nothing of this second reading may add to what the run itself wrote.
-    const testsupport::CQuietStdout quiet;
-    try {
-        field::CNodeAry nodes;
-        field::CElemAryRegistry registry;
-        ViewSettings view;
-        ReadModelFile(path, nodes, registry, view);
-        const field::CElemAry* elemAry = PickElemAry(registry, view);
-        if (elemAry == nullptr) return false;
-        CheckElemAryNodes(nodes, *elemAry);
-        return nodes.FindVar(static_cast<std::uint32_t>(view.posVarId)) == nullptr ||
-               nodes.FindVar(static_cast<std::uint32_t>(view.dispVarId)) == nullptr;
-    } catch (const field::FatalModelExit&) {
-        return false;
-    }
+    const field::CNodeAry& nodes = *model.nodes;
+    const ViewSettings& view = *model.view;
+    g_silentEnd = model.elemAry != nullptr &&
+                  (nodes.FindVar(static_cast<std::uint32_t>(view.posVarId)) == nullptr ||
+                   nodes.FindVar(static_cast<std::uint32_t>(view.dispVarId)) == nullptr);
 }
 
 }  // namespace
@@ -41,9 +32,10 @@ bool ViewNamesMissingVariable(const std::string& path)
 PipelineOutcome RunModelPipeline(const std::string& path)
 {
     PipelineOutcome outcome;
+    g_silentEnd = false;
     try {
         // The entry point's steps up to the window.
-        std::unique_ptr<LoadedModel> model = LoadModel(path);
+        std::unique_ptr<LoadedModel> model = LoadModel(path, &NoteSilentEnd);
         AssembleScene(model->view->posVarId, model->view->dispVarId, *model->nodes,
                       *model->elemAry);
         outcome.result = PipelineResult::kLoaded;
@@ -53,10 +45,7 @@ PipelineOutcome RunModelPipeline(const std::string& path)
             }
         }
     } catch (const field::FatalModelExit&) {
-        // Only a silent end needs the second look.
-        outcome.result = PipelineResult::kFatal;
-        drawerList.clear();
-        if (ViewNamesMissingVariable(path)) outcome.result = PipelineResult::kFatalSilent;
+        outcome.result = g_silentEnd ? PipelineResult::kFatalSilent : PipelineResult::kFatal;
     }
     // The drawers would stay for the window; here they go with the model.
     drawerList.clear();

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "case_name.h"
 #include "model/model_file.h"
 #include "temp_folder.h"
 
@@ -266,9 +267,6 @@ TEST_P(GridTest, WrittenFileReadsBack)
     EXPECT_EQ(1, view.valueKind);
 }
 
-INSTANTIATE_TEST_SUITE_P(Grids, GridTest, testing::ValuesIn(kGridCases),
-                         [](const testing::TestParamInfo<GridCase>& row) {
-                             return row.param.name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Grids, GridTest, testing::ValuesIn(kGridCases), testsupport::CaseName{});
 
 }  // namespace

@@ -16,8 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "fatal.h"
+#include "case_name.h"
 #include "import/import_cli.h"
+#include "loader.h"
 #include "model/messages.h"
 #include "model/model_file.h"
 #include "process.h"
@@ -67,11 +68,18 @@ void ExpectOnlyOwnLines(const std::string& out)
 }
 
 // A model file loaded as the viewer loads it.
-struct LoadedModel {
-    field::CNodeAry nodes;
-    field::CElemAryRegistry registry;
-    ViewSettings view;
-    const field::CElemAry* shown = nullptr;
+struct ImportedModel {
+    explicit ImportedModel(std::unique_ptr<LoadedModel> model)
+        : loaded(std::move(model)), nodes(*loaded->nodes), registry(*loaded->registry),
+          view(*loaded->view), shown(loaded->elemAry)
+    {
+    }
+
+    std::unique_ptr<LoadedModel> loaded;
+    const field::CNodeAry& nodes;
+    const field::CElemAryRegistry& registry;
+    const ViewSettings& view;
+    const field::CElemAry* shown;
 
     // Components of variable varId at node i.
     std::array<double, 3> Var(std::uint32_t i, std::int32_t varId) const
@@ -99,24 +107,22 @@ struct LoadedModel {
     }
 };
 
-std::unique_ptr<LoadedModel> Load(const fs::path& path)
+// After a failed load, reported here, an empty model, so that the test's
+// own checks fail rather than the test process.
+std::unique_ptr<ImportedModel> Load(const fs::path& path)
 {
-    auto model = std::make_unique<LoadedModel>();
-    testing::internal::CaptureStdout();
-    bool fatal = false;
-    try {
-        testsupport::CThrowOnFatal throwOnFatal;
-        ReadModelFile(path.string(), model->nodes, model->registry, model->view);
-        model->shown = PickElemAry(model->registry, model->view);
-        if (model->shown != nullptr) CheckElemAryNodes(model->nodes, *model->shown);
-    } catch (const field::FatalModelExit&) {
-        fatal = true;
-    }
-    const std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_FALSE(fatal) << out;
+    testsupport::QuietLoad load = testsupport::LoadQuietly(path.string());
+    const std::string& out = load.output;
+    EXPECT_NE(nullptr, load.model) << out;
     EXPECT_EQ(std::string::npos, out.find("Error!-->")) << out;
-    EXPECT_NE(nullptr, model->shown) << out;
-    return model;
+    if (load.model == nullptr) {
+        load.model = std::make_unique<LoadedModel>();
+        load.model->nodes = std::make_unique<field::CNodeAry>();
+        load.model->registry = std::make_unique<field::CElemAryRegistry>();
+        load.model->view = std::make_unique<ViewSettings>();
+    }
+    EXPECT_NE(nullptr, load.model->elemAry) << out;
+    return std::make_unique<ImportedModel>(std::move(load.model));
 }
 
 // A unit cube of n x n x n cells, extruded from a corner point: hexahedra
@@ -158,7 +164,7 @@ std::vector<std::vector<std::uint32_t>> SortedRows(const field::CElemAry& ary)
     return rows;
 }
 
-double TetVolume(const LoadedModel& model, const std::uint32_t* nodes)
+double TetVolume(const ImportedModel& model, const std::uint32_t* nodes)
 {
     const auto a = model.Pos(nodes[0]);
     std::array<std::array<double, 3>, 3> d{};
@@ -284,7 +290,7 @@ TEST_P(ImportFormat, CubeArrivesWhole)
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, ImportFormat, testing::ValuesIn(kFormatCases),
-                         [](const auto& param) { return std::string(param.param.name); });
+                         testsupport::CaseName{});
 
 // ---------------------------------------------------------------------------
 // A hand-written mesh with sparse tags, unknown and second-order elements
@@ -480,7 +486,7 @@ TEST_P(ImportSparseMesh, NodesRenumberedAndDisplaced)
 }
 
 INSTANTIATE_TEST_SUITE_P(Views, ImportSparseMesh, testing::ValuesIn(kDisplacementCases),
-                         [](const auto& param) { return std::string(param.param.name); });
+                         testsupport::CaseName{});
 
 // ---------------------------------------------------------------------------
 // The array shown.
@@ -632,7 +638,7 @@ TEST_P(ImportError, ReportsAndLeavesOutputAlone)
 }
 
 INSTANTIATE_TEST_SUITE_P(Inputs, ImportError, testing::ValuesIn(kErrorCases),
-                         [](const auto& param) { return std::string(param.param.name); });
+                         testsupport::CaseName{});
 
 // ---------------------------------------------------------------------------
 // The programs themselves.

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "case_name.h"
 #include "model/elem_ary_uns.h"
 #include "model/model_file.h"
 #include "model/node_ary.h"
@@ -92,7 +93,7 @@ TEST_P(BlockWriterReal, PrintsAtItsPrecision)
 }
 
 INSTANTIATE_TEST_SUITE_P(Digits, BlockWriterReal, testing::ValuesIn(kReals),
-                         [](const auto& row) { return std::string(row.param.name); });
+                         testsupport::CaseName{});
 
 // A whole file from the writer loads: every value, every node number and
 // the view block's ids come back. The buffer is filled many times over.

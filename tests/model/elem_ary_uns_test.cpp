@@ -1,7 +1,6 @@
 #include "model/elem_ary_uns.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -9,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "case_name.h"
+#include "standard_output.h"
 #include "temp_folder.h"
 
 using field::CElemAry_UNS;
@@ -85,12 +86,8 @@ TEST(ElemAryUnsDeathTest, UnknownTypeNameEndsTheProcess)
     for (const auto& row : cases) {
         SCOPED_TRACE(row.name);
         CElemAry_UNS ary;
-        EXPECT_EXIT(
-            {
-                dup2(STDERR_FILENO, STDOUT_FILENO);
-                ary.SetElems(row.name, 1, 3, nodes);
-            },
-            testing::ExitedWithCode(EXIT_FAILURE), row.pattern);
+        EXPECT_EXIT(testsupport::WithStdoutOnStderr([&] { ary.SetElems(row.name, 1, 3, nodes); }),
+                    testing::ExitedWithCode(EXIT_FAILURE), row.pattern);
     }
 }
 
@@ -151,7 +148,7 @@ TEST_P(ElemAryUnsRoundTrip, WriteBlockThenReadBlocksGivesTheSameArray)
 }
 
 INSTANTIATE_TEST_SUITE_P(AllTypes, ElemAryUnsRoundTrip, testing::ValuesIn(kRoundTrips),
-                         [](const auto& row) { return std::string(row.param.name); });
+                         testsupport::CaseName{});
 
 TEST(ElemAryUns, WriteBlockWritesTheBlockLayout)
 {

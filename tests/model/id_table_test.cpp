@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "case_name.h"
+
 TEST(IdTable, HonoursFreeIdsWithinWindow)
 {
     CIdTable<int> table;
@@ -80,7 +82,7 @@ TEST_P(IdTableInsert, GivesIdsByTheRule)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, IdTableInsert, testing::ValuesIn(kInsertCases),
-                         [](const auto& row) { return std::string(row.param.name); });
+                         testsupport::CaseName{});
 
 TEST(IdTable, FreeIdIsLowestGapOrOnePastLargest)
 {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "case_name.h"
 #include "temp_folder.h"
 
 using field::CLineReader;
@@ -60,7 +61,7 @@ TEST_P(LineReaderKinds, ClassifiesLine)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, LineReaderKinds, testing::ValuesIn(kLineKinds),
-                         [](const auto& row) { return std::string(row.param.name); });
+                         testsupport::CaseName{});
 
 TEST(LineReader, ContentLinesPassOverCommentsAndBlanksRawLinesDoNot)
 {

@@ -15,7 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "fatal.h"
+#include "case_name.h"
+#include "loader.h"
 #include "model/messages.h"
 #include "process.h"
 #include "temp_folder.h"
@@ -282,18 +283,15 @@ struct InProcessRun {
 
 InProcessRun LoadInProcess(const std::string& path)
 {
+    testsupport::QuietLoad load = testsupport::LoadQuietly(path);
     InProcessRun run;
-    testsupport::CThrowOnFatal throwOnFatal;
-    testing::internal::CaptureStdout();
-    try {
-        std::unique_ptr<LoadedModel> model = LoadModel(path);
-        run.picked = model->elemAry->GetElemType();
-        run.view = *model->view;
-        model.reset();
-    } catch (const field::FatalModelExit&) {
-        run.failed = true;
+    run.failed = load.model == nullptr;
+    if (load.model) {
+        run.picked = load.model->elemAry->GetElemType();
+        run.view = *load.model->view;
     }
-    run.output = testing::internal::GetCapturedStdout();
+    load.TearDown();
+    run.output = load.output;
     return run;
 }
 
@@ -336,8 +334,7 @@ TEST_P(ModelFileCases, GiveTheirOutputAndEnd)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ModelFileCases, testing::ValuesIn(kCases),
-                         [](const auto& row) { return std::string(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, ModelFileCases, testing::ValuesIn(kCases), testsupport::CaseName{});
 
 TEST(ReadModelFile, KindLineSetsValueKindOnlyForTheTwoWords)
 {

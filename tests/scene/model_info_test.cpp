@@ -6,8 +6,7 @@
 
 #include <string>
 
-#include "fatal.h"
-#include "quiet_stdout.h"
+#include "loader.h"
 #include "scene/scene.h"
 #include "temp_folder.h"
 
@@ -43,14 +42,11 @@ void Report(const LoadedModel& model) { g_reported = ViewChoiceProblem(model); }
 std::string LoadProblem(const std::string& path)
 {
     g_reported = "not reported";
-    testsupport::CThrowOnFatal throwOnFatal;
-    testsupport::CQuietStdout quiet;
-    try {
-        const std::unique_ptr<LoadedModel> model = LoadModel(path, &Report);
-        return ViewChoiceProblem(*model).empty() ? "loaded" : "loaded with a problem";
-    } catch (const field::FatalModelExit&) {
-        return g_reported;
-    }
+    testsupport::QuietLoad load = testsupport::LoadQuietly(path, &Report);
+    if (load.model == nullptr) return g_reported;
+    const bool problem = !ViewChoiceProblem(*load.model).empty();
+    load.TearDown();
+    return problem ? "loaded with a problem" : "loaded";
 }
 
 TEST(ModelInfo, SaysWhatTheViewBlockNamesButTheModelLacks)
@@ -92,11 +88,8 @@ TEST(ModelInfo, SaysWhatTheViewBlockNamesButTheModelLacks)
 TEST(ModelInfo, ReportsTheModelTheViewAndTheScene)
 {
     const testsupport::TempModelFile file(kBase);
-    std::unique_ptr<LoadedModel> model;
-    {
-        testsupport::CQuietStdout quiet;
-        model = LoadModel(file.path);
-    }
+    testsupport::QuietLoad load = testsupport::LoadQuietly(file.path);
+    const std::unique_ptr<LoadedModel>& model = load.model;
     EXPECT_EQ(
         "nodes: 4\n"
         "node variables: 1 (position, 3 components), 2 (displacement, 2 components)\n"
@@ -109,8 +102,7 @@ TEST(ModelInfo, ReportsTheModelTheViewAndTheScene)
     // the displaced square from x 1 to 2 and the square at rest from 0 to 1
     EXPECT_EQ("shown array: 1 outer faces, 4 edges\nscene box: x 0 to 2, y 0 to 1, z 0 to 0\n",
               SceneInfo());
-    testsupport::CQuietStdout quiet;
-    model.reset();
+    load.TearDown();
 }
 
 }  // namespace

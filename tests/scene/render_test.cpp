@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "case_name.h"
 #include "draw/drawer_edge.h"
 #include "draw/drawer_face.h"
 #include "model/model_file.h"
@@ -265,9 +266,7 @@ TEST_P(ReshapeProjection, OrthographicFromViewState)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ReshapeProjection, testing::ValuesIn(kReshapeCases),
-                         [](const testing::TestParamInfo<ReshapeCase>& row) {
-                             return row.param.name;
-                         });
+                         testsupport::CaseName{});
 
 // A minimised window reports a height of 0: nothing changes.
 TEST_F(SceneRendering, ZeroHeightLeavesViewAndProjection)

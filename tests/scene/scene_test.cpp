@@ -10,11 +10,14 @@
 #include <string>
 #include <vector>
 
+#include "case_name.h"
 #include "draw/drawer_edge.h"
 #include "draw/drawer_face.h"
+#include "fatal.h"
 #include "model/messages.h"
 #include "model/model_file.h"
 #include "scene/render.h"
+#include "standard_output.h"
 #include "test_model.h"
 
 namespace {
@@ -131,8 +134,7 @@ TEST_P(SceneFit, CentresOnTheBoxAndFitsTheLargerSide)
     EXPECT_DOUBLE_EQ(row.halfHeight, view.halfHeight);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, SceneFit, testing::ValuesIn(kFitCases),
-                         [](const testing::TestParamInfo<FitCase>& row) { return row.param.name; });
+INSTANTIATE_TEST_SUITE_P(Cases, SceneFit, testing::ValuesIn(kFitCases), testsupport::CaseName{});
 
 TEST(ViewState, StartsAtItsDefaults)
 {
@@ -256,22 +258,25 @@ TEST_P(ViewVariablesDeathTest, EndsRunBeforeAnyDrawer)
     view.posVarId = row.posVarId;
     view.dispVarId = row.dispVarId;
     view.posVarIdLine = 41;
-    EXPECT_EXIT(testmodel::WithStdoutOnStderr([&] { CheckViewVariables(*nodes, view); }),
+    EXPECT_EXIT(testsupport::WithStdoutOnStderr([&] { CheckViewVariables(*nodes, view); }),
                 testing::ExitedWithCode(EXIT_FAILURE), row.message);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ViewVariablesDeathTest, testing::ValuesIn(kVariableCases),
-                         [](const testing::TestParamInfo<VariableCase>& row) {
-                             return row.param.name;
-                         });
+                         testsupport::CaseName{});
 
+// Passing means returning without a line: a fatal error throws here
+// instead of ending the test process.
 TEST(ViewVariables, ThreeComponentPositionPasses)
 {
     auto nodes = testmodel::MakeNodeAry(1, {{1, 3, "pos", {0, 0, 0}}, {2, 1, "disp", {0}}});
     ViewSettings view;
     view.posVarId = 1;
     view.dispVarId = 2;
-    CheckViewVariables(*nodes, view);
+    const testsupport::CThrowOnFatal throwOnFatal;
+    testing::internal::CaptureStdout();
+    EXPECT_NO_THROW(CheckViewVariables(*nodes, view));
+    EXPECT_EQ("", testing::internal::GetCapturedStdout());
 }
 
 }  // namespace

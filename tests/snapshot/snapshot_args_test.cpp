@@ -4,6 +4,8 @@
 
 #include <vector>
 
+#include "case_name.h"
+
 namespace {
 
 struct ArgsCase {
@@ -110,8 +112,6 @@ TEST_P(SnapshotArgs, Parses)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SnapshotArgs, testing::ValuesIn(kArgsCases),
-                         [](const testing::TestParamInfo<ArgsCase>& paramInfo) {
-                             return std::string(paramInfo.param.name);
-                         });
+                         testsupport::CaseName{});
 
 }  // namespace

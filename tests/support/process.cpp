@@ -13,6 +13,8 @@
 #include <system_error>
 #include <thread>
 
+#include "text_file.h"
+
 extern char** environ;
 
 namespace testsupport {
@@ -38,20 +40,6 @@ int MemoryFile(const char* name)
     const int fd = memfd_create(name, MFD_CLOEXEC);
     if (fd < 0) throw std::system_error(errno, std::generic_category(), "memfd_create");
     return fd;
-}
-
-std::string ReadAll(int fd)
-{
-    std::string text;
-    if (fd < 0) return text;
-    char buffer[65536];
-    off_t at = 0;
-    ssize_t got = 0;
-    while ((got = pread(fd, buffer, sizeof buffer, at)) > 0) {
-        text.append(buffer, static_cast<std::size_t>(got));
-        at += got;
-    }
-    return text;
 }
 
 // This process's environment with the options' changes.
@@ -176,9 +164,9 @@ void CChildProcess::Stop(int signal)
     if (waitpid(pid, &status, 0) == pid) reaped = true;
 }
 
-std::string CChildProcess::Output() const { return ReadAll(outFd); }
+std::string CChildProcess::Output() const { return ReadOpenFile(outFd); }
 
-std::string CChildProcess::Errors() const { return ReadAll(errFd); }
+std::string CChildProcess::Errors() const { return ReadOpenFile(errFd); }
 
 RunResult Run(const std::vector<std::string>& args, const ProcessOptions& options,
               std::chrono::milliseconds timeout)

@@ -1,6 +1,8 @@
 // Whole files as text, for tests that write inputs and read outputs back.
 #pragma once
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -23,6 +25,20 @@ inline std::string ReadText(const std::filesystem::path& path)
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
+}
+
+// The bytes of the open file fd from its start, whatever its offset.
+inline std::string ReadOpenFile(int fd)
+{
+    std::string text;
+    char buffer[65536];
+    off_t at = 0;
+    ssize_t got = 0;
+    while (fd >= 0 && (got = ::pread(fd, buffer, sizeof buffer, at)) > 0) {
+        text.append(buffer, static_cast<std::size_t>(got));
+        at += got;
+    }
+    return text;
 }
 
 }  // namespace testsupport

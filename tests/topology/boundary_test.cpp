@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "case_name.h"
+#include "standard_output.h"
 #include "test_model.h"
 #include "tests/topology/topology_test_util.h"
 
@@ -99,7 +101,7 @@ TEST_P(ElemAryUnsBoundary, ListsUnsharedFacesInElementThenFaceOrder)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ElemAryUnsBoundary, testing::ValuesIn(kBoundaryCases),
-                         topotest::CaseName{});
+                         testsupport::CaseName{});
 
 // POINT and LINE arrays have no boundary type: the empty name goes to
 // SetElems, which reports it and ends the run.
@@ -108,7 +110,7 @@ TEST(ElemAryUnsBoundaryDeathTest, PointAndLineEndTheRun)
     const field::CElemAry_UNS points = MakeAry("POINT", 1, {0, 1});
     const field::CElemAry_UNS lines = MakeAry("LINE", 2, {0, 1, 1, 2});
     for (const field::CElemAry_UNS* ary : {&points, &lines}) {
-        EXPECT_EXIT(testmodel::WithStdoutOnStderr([ary] { ary->MakeBoundary(); }),
+        EXPECT_EXIT(testsupport::WithStdoutOnStderr([ary] { ary->MakeBoundary(); }),
                     testing::ExitedWithCode(EXIT_FAILURE),
                     "^Error!-->Not Implimented \\(Elem Type:\\)\n$");
     }

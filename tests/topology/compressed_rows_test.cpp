@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "case_name.h"
 #include "tests/topology/topology_test_util.h"
 
 namespace {
@@ -51,7 +52,7 @@ TEST_P(CompressedRows, CountsPrefixesFillsAndShiftsBack)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, CompressedRows, testing::ValuesIn(kRowsCases),
-                         topotest::CaseName{});
+                         testsupport::CaseName{});
 
 TEST(CompressedRowsSize, LeavesOffsetsBeyondTheKeysAlone)
 {

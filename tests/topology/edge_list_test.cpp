@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "case_name.h"
+#include "standard_output.h"
 #include "test_model.h"
 #include "tests/topology/topology_test_util.h"
 
@@ -112,7 +114,7 @@ TEST_P(ElemAryUnsEdges, ListsEveryEdgeOnceInOrder)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ElemAryUnsEdges, testing::ValuesIn(kEdgeCases),
-                         topotest::CaseName{});
+                         testsupport::CaseName{});
 
 // POINT and LINE arrays have no edge list: two lines, then the run ends.
 TEST(ElemAryUnsEdgesDeathTest, PointAndLineEndTheRun)
@@ -126,7 +128,7 @@ TEST(ElemAryUnsEdgesDeathTest, PointAndLineEndTheRun)
         {MakeAry("LINE", 2, {0, 1, 1, 2}), "^Error!-->Not Implimented\nElem Type : 1\n$"},
     };
     for (const Row& row : rows) {
-        EXPECT_EXIT(testmodel::WithStdoutOnStderr([&row] {
+        EXPECT_EXIT(testsupport::WithStdoutOnStderr([&row] {
                         std::uint32_t edgeNum = 0;
                         Pairs edges;
                         row.ary.MakeEdgeList(edgeNum, edges);

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include "case_name.h"
 #include "grid/mesh_grid.h"
 #include "tests/topology/topology_test_util.h"
 
@@ -271,7 +272,8 @@ TEST_P(TopologyGrid, ElementOrderChangesNoSet)
     topotest::ExpectUnchanged(before, shuffled);
 }
 
-INSTANTIATE_TEST_SUITE_P(Grids, TopologyGrid, testing::ValuesIn(kGridCases), topotest::CaseName{});
+INSTANTIATE_TEST_SUITE_P(Grids, TopologyGrid, testing::ValuesIn(kGridCases),
+                         testsupport::CaseName{});
 
 // Every boundary quadrilateral of a hex grid keeps the outward orientation of
 // its element's face: its normal points away from the grid's centre.

@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include "case_name.h"
 #include "model/elem_type.h"
+#include "standard_output.h"
 #include "test_model.h"
 #include "tests/topology/topology_test_util.h"
 
@@ -92,7 +94,7 @@ TEST_P(ElemAryUnsNeighbors, SearchOverCallersIndexAgrees)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ElemAryUnsNeighbors, testing::ValuesIn(kNeighborCases),
-                         topotest::CaseName{});
+                         testsupport::CaseName{});
 
 TEST(ElemAryUnsNeighborsRefusal, ShortTableIsLeftAlone)
 {
@@ -166,14 +168,14 @@ TEST_P(TopologyShapeDeathTest, EveryFaceOrEdgeOperationRefuses)
 {
     const field::CElemAry_UNS ary = Ary();
     const std::string pattern = std::string("^") + GetParam().line + "\n$";
-    EXPECT_EXIT(testmodel::WithStdoutOnStderr([&ary] {
+    EXPECT_EXIT(testsupport::WithStdoutOnStderr([&ary] {
                     std::vector<std::int32_t> neighbors(1000);
                     ary.MakeNeighbors(neighbors);
                 }),
                 testing::ExitedWithCode(EXIT_FAILURE), pattern);
-    EXPECT_EXIT(testmodel::WithStdoutOnStderr([&ary] { ary.MakeBoundary(); }),
+    EXPECT_EXIT(testsupport::WithStdoutOnStderr([&ary] { ary.MakeBoundary(); }),
                 testing::ExitedWithCode(EXIT_FAILURE), pattern);
-    EXPECT_EXIT(testmodel::WithStdoutOnStderr([&ary] {
+    EXPECT_EXIT(testsupport::WithStdoutOnStderr([&ary] {
                     std::uint32_t edgeNum = 0;
                     std::vector<NodePair> edges;
                     ary.MakeEdgeList(edgeNum, edges);
@@ -182,7 +184,7 @@ TEST_P(TopologyShapeDeathTest, EveryFaceOrEdgeOperationRefuses)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, TopologyShapeDeathTest, testing::ValuesIn(kShapeCases),
-                         topotest::CaseName{});
+                         testsupport::CaseName{});
 
 // The search written as plainly as possible: for every face, the elements
 // around its first node in ascending order, each tested face by face against
@@ -273,7 +275,7 @@ TEST_P(ElemAryUnsNeighborsReference, AgreesWithThePlainSearch)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ElemAryUnsNeighborsReference, testing::ValuesIn(kRandomMeshCases),
-                         topotest::CaseName{});
+                         testsupport::CaseName{});
 
 // A fan of many elements around one edge, once with an element elsewhere that
 // lists a node twice: both searches stay fast where the face's first node is

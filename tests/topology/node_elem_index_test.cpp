@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "case_name.h"
 #include "tests/topology/topology_test_util.h"
 
 namespace {
@@ -61,7 +62,7 @@ TEST_P(NodeElemIndex, ListsTheElementsOfEveryNode)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, NodeElemIndex, testing::ValuesIn(kIndexCases),
-                         topotest::CaseName{});
+                         testsupport::CaseName{});
 
 // A count that leaves node numbers at or above it, or an offset table that is
 // too short, is refused before anything is written.

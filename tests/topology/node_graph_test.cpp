@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "case_name.h"
 #include "tests/topology/topology_test_util.h"
 
 namespace {
@@ -98,7 +99,7 @@ TEST_P(ElemAryUnsNodeGraph, BuildFromCallersIndexAgrees)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ElemAryUnsNodeGraph, testing::ValuesIn(kGraphCases),
-                         topotest::CaseName{});
+                         testsupport::CaseName{});
 
 // A count that is not above every node number, or an offset table too short
 // for the count, is refused with one line; nothing is written.

@@ -19,15 +19,6 @@ inline void PrintTo(const NodePair& pair, std::ostream* os)
 
 namespace topotest {
 
-// Names the instances of a table of cases after the rows' name field.
-struct CaseName {
-    template <typename Row>
-    std::string operator()(const testing::TestParamInfo<Row>& row) const
-    {
-        return row.param.name;
-    }
-};
-
 inline field::CElemAry_UNS MakeAry(const std::string& typeName, std::uint32_t nodesPerElem,
                                    const std::vector<std::uint32_t>& connectivity)
 {
