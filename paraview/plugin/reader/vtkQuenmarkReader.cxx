@@ -1,0 +1,408 @@
+#include "vtkQuenmarkReader.h"
+
+#include <cstdlib>
+#include <exception>
+#include <filesystem>
+#include <new>
+#include <string_view>
+#include <system_error>
+#include <utility>
+
+#include "model/messages.h"
+#include "paraview/piece/model_piece.h"
+#include "vtkAlgorithm.h"
+#include "vtkCellArray.h"
+#include "vtkCellData.h"
+#include "vtkCellType.h"
+#include "vtkDataSetAttributes.h"
+#include "vtkDoubleArray.h"
+#include "vtkIdTypeArray.h"
+#include "vtkInformation.h"
+#include "vtkInformationVector.h"
+#include "vtkNew.h"
+#include "vtkObjectFactory.h"
+#include "vtkPointData.h"
+#include "vtkPoints.h"
+#include "vtkStreamingDemandDrivenPipeline.h"
+#include "vtkStringArray.h"
+#include "vtkTypeInt32Array.h"
+#include "vtkTypeInt64Array.h"
+#include "vtkUnsignedCharArray.h"
+#include "vtkUnstructuredGrid.h"
+
+vtkStandardNewMacro(vtkQuenmarkReader);
+
+namespace {
+
+constexpr std::string_view kErrorPrefix = "Error!-->";
+constexpr const char* kViewBlockEntry = "view block";
+
+// The model library reports through two process-wide hooks: it writes its
+// lines to a message sink and ends a fatal model error through a handler
+// that must not return. While a read runs, its lines are collected here
+// instead of going to standard output, and a fatal error throws back to
+// the reader, so that a bad file never ends the ParaView process. ParaView
+// runs the pipeline of a process on one thread, which the hooks require.
+class CLibraryRead {
+public:
+    CLibraryRead()
+        : previous(current), oldSink(field::SetMessageSink(&Collect)),
+          oldFatal(field::SetFatalHandler(&Throw))
+    {
+        current = this;
+    }
+    ~CLibraryRead()
+    {
+        field::SetFatalHandler(oldFatal);
+        field::SetMessageSink(oldSink);
+        current = previous;
+    }
+    CLibraryRead(const CLibraryRead&) = delete;
+    CLibraryRead& operator=(const CLibraryRead&) = delete;
+
+    // The "Error!-->" lines written so far, a line cut short included.
+    std::vector<std::string> ErrorLines() const
+    {
+        std::vector<std::string> errors;
+        for (const std::string& line : lines) {
+            if (line.starts_with(kErrorPrefix)) errors.push_back(line);
+        }
+        if (partial.starts_with(kErrorPrefix)) errors.push_back(partial);
+        return errors;
+    }
+
+private:
+    static void Collect(std::string_view bytes)
+    {
+        if (current == nullptr) return;
+        for (char c : bytes) {
+            if (c == '\n') {
+                current->lines.push_back(std::move(current->partial));
+                current->partial.clear();
+            } else {
+                current->partial += c;
+            }
+        }
+    }
+    [[noreturn]] static void Throw() { throw field::FatalModelExit{}; }
+
+    static CLibraryRead* current;
+    CLibraryRead* previous;
+    field::MessageSink oldSink;
+    field::FatalHandler oldFatal;
+    std::vector<std::string> lines;
+    std::string partial;
+};
+
+CLibraryRead* CLibraryRead::current = nullptr;
+
+// Runs read while library collects. False when it failed;
+// errors then holds what to report (never empty), else any error lines
+// written along the way.
+template <class Read>
+bool RunRead(const CLibraryRead& library, Read&& read, std::vector<std::string>& errors)
+{
+    try {
+        read();
+        errors = library.ErrorLines();
+        return true;
+    } catch (const field::FatalModelExit&) {
+        errors = library.ErrorLines();
+        if (errors.empty()) errors.push_back("Error!-->The model file cannot be shown");
+    } catch (const std::bad_alloc&) {
+        errors = library.ErrorLines();
+        errors.push_back("Error!-->Not enough memory to read the model file");
+    } catch (const std::exception& e) {
+        errors = library.ErrorLines();
+        errors.push_back(std::string("Error!-->") + e.what());
+    }
+    return false;
+}
+
+int VtkCellType(ElemType type)
+{
+    switch (type) {
+    case ElemType::POINT: return VTK_VERTEX;
+    case ElemType::LINE: return VTK_LINE;
+    case ElemType::TRI: return VTK_TRIANGLE;
+    case ElemType::QUAD: return VTK_QUAD;
+    case ElemType::TET: return VTK_TETRA;
+    case ElemType::HEX: return VTK_HEXAHEDRON;
+    }
+    return VTK_EMPTY_CELL;
+}
+
+// The id an ElementArray value asks for: the integer it begins with, or 0
+// (the view block's array) when it does not begin with one.
+std::int32_t AskedArray(const char* text)
+{
+    if (text == nullptr) return 0;
+    char* end = nullptr;
+    const long id = std::strtol(text, &end, 10);
+    if (end == text || id <= 0 || id > 2147483647L) return 0;
+    return static_cast<std::int32_t>(id);
+}
+
+// Column values of one variable over the piece's rows.
+vtkNew<vtkDoubleArray> VariableArray(const field::CNodeAry& nodes, const NodeVar& var)
+{
+    vtkNew<vtkDoubleArray> array;
+    array->SetName(var.name.c_str());
+    const auto comps = static_cast<int>(var.compNum);
+    array->SetNumberOfComponents(comps);
+    const auto rows = static_cast<vtkIdType>(nodes.GetNodeNum());
+    array->SetNumberOfTuples(rows);
+    const double* values = nodes.GetValues().data();
+    const auto width = static_cast<std::size_t>(nodes.GetRowSize());
+    double* out = array->GetPointer(0);
+    for (vtkIdType i = 0; i < rows; ++i) {
+        const double* row = values + static_cast<std::size_t>(i) * width + var.offset;
+        for (int c = 0; c < comps; ++c) *out++ = row[c];
+    }
+    return array;
+}
+
+// A 3-component array of the first `use` components of a variable, the
+// others 0: positions of 2 components get z = 0, and a displacement moves
+// only the components it shares with the position, as the viewer does.
+vtkNew<vtkDoubleArray> ThreeComponents(const field::CNodeAry& nodes, const NodeVar& var,
+                                       std::uint32_t use, const std::string& name)
+{
+    vtkNew<vtkDoubleArray> array;
+    array->SetName(name.c_str());
+    array->SetNumberOfComponents(3);
+    const auto rows = static_cast<vtkIdType>(nodes.GetNodeNum());
+    array->SetNumberOfTuples(rows);
+    const double* values = nodes.GetValues().data();
+    const auto width = static_cast<std::size_t>(nodes.GetRowSize());
+    double* out = array->GetPointer(0);
+    for (vtkIdType i = 0; i < rows; ++i) {
+        const double* row = values + static_cast<std::size_t>(i) * width + var.offset;
+        for (std::uint32_t c = 0; c < 3; ++c) *out++ = c < use ? row[c] : 0.0;
+    }
+    return array;
+}
+
+// The piece's cells, its own elements then its ghosts, their nodes as rows
+// of the piece. Offsets and connectivity of IdArray's width.
+template <class IdArray>
+vtkNew<vtkCellArray> MakeCells(const piece::ModelPiece& part)
+{
+    const std::uint32_t per = part.nodesPerElem;
+    const vtkIdType cells = vtkIdType{part.OwnElemNum()} + part.GhostElemNum();
+    vtkNew<IdArray> offsets;
+    offsets->SetNumberOfValues(cells + 1);
+    for (vtkIdType i = 0; i <= cells; ++i) offsets->SetValue(i, i * per);
+    vtkNew<IdArray> connectivity;
+    connectivity->SetNumberOfValues(cells * per);
+    auto* out = connectivity->GetPointer(0);
+    for (const field::CElemAry_UNS* array : {part.own, part.ghost}) {
+        if (array == nullptr) continue;
+        for (std::uint32_t node : array->GetConnectivity()) *out++ = part.nodeMap.Row(node);
+    }
+    vtkNew<vtkCellArray> cellArray;
+    cellArray->SetData(offsets, connectivity);
+    return cellArray;
+}
+
+// Size and modification time of a file, or -1 where it cannot be told.
+void FileStamp(const char* path, std::int64_t& size, std::int64_t& time)
+{
+    std::error_code error;
+    const auto bytes = std::filesystem::file_size(path, error);
+    size = error ? -1 : static_cast<std::int64_t>(bytes);
+    const auto written = std::filesystem::last_write_time(path, error);
+    time = error ? -1 : static_cast<std::int64_t>(written.time_since_epoch().count());
+}
+
+}  // namespace
+
+vtkQuenmarkReader::vtkQuenmarkReader()
+{
+    this->SetNumberOfInputPorts(0);
+    this->SetElementArray(kViewBlockEntry);
+    this->ElementArrayList = vtkStringArray::New();
+    this->ElementArrayList->InsertNextValue(kViewBlockEntry);
+}
+
+vtkQuenmarkReader::~vtkQuenmarkReader()
+{
+    this->SetFileName(nullptr);
+    this->SetElementArray(nullptr);
+    this->ElementArrayList->Delete();
+}
+
+void vtkQuenmarkReader::PrintSelf(ostream& os, vtkIndent indent)
+{
+    this->Superclass::PrintSelf(os, indent);
+    os << indent << "FileName: " << (this->FileName ? this->FileName : "(none)") << "\n";
+    os << indent << "ElementArray: " << (this->ElementArray ? this->ElementArray : "(none)")
+       << "\n";
+}
+
+vtkStringArray* vtkQuenmarkReader::GetElementArrayList() { return this->ElementArrayList; }
+
+void vtkQuenmarkReader::ReportErrors(const std::vector<std::string>& lines)
+{
+    for (const std::string& line : lines) vtkErrorMacro(<< line);
+}
+
+int vtkQuenmarkReader::RequestInformation(vtkInformation*, vtkInformationVector**,
+                                          vtkInformationVector* outputVector)
+{
+    vtkInformation* outInfo = outputVector->GetInformationObject(0);
+    outInfo->Set(vtkAlgorithm::CAN_HANDLE_PIECE_REQUEST(), 1);
+    if (this->FileName == nullptr || this->FileName[0] == '\0') {
+        vtkErrorMacro(<< "No model file name was given");
+        return 0;
+    }
+
+    std::int64_t size = -1;
+    std::int64_t time = -1;
+    FileStamp(this->FileName, size, time);
+    if (this->InfoFile == this->FileName && size == this->InfoSize && time == this->InfoTime &&
+        size >= 0) {
+        return this->InfoRead ? 1 : 0;
+    }
+    this->InfoFile = this->FileName;
+    this->InfoSize = size;
+    this->InfoTime = time;
+    this->InfoRead = false;
+
+    CLibraryRead library;
+    piece::ModelInfo info;
+    std::vector<std::string> errors;
+    const std::string path = this->FileName;
+    if (!RunRead(library, [&] { info = piece::ReadModelInfo(path); }, errors)) {
+        this->ReportErrors(errors);
+        return 0;
+    }
+    this->ElementArrayList->Initialize();
+    this->ElementArrayList->InsertNextValue(kViewBlockEntry);
+    for (const piece::ElemArrayInfo& array : info.arrays) {
+        this->ElementArrayList->InsertNextValue(std::to_string(array.id) + ": " +
+                                                ElemTypeName(array.type) + ", " +
+                                                std::to_string(array.elemNum) + " elements");
+    }
+    this->InfoRead = true;
+    return 1;
+}
+
+int vtkQuenmarkReader::RequestData(vtkInformation*, vtkInformationVector**,
+                                   vtkInformationVector* outputVector)
+{
+    vtkInformation* outInfo = outputVector->GetInformationObject(0);
+    vtkUnstructuredGrid* output = vtkUnstructuredGrid::GetData(outInfo);
+    // A file whose reading failed has had its errors reported.
+    if (output == nullptr || this->FileName == nullptr || !this->InfoRead) return 0;
+
+    piece::PieceRequest request;
+    const int pieceNumber =
+        outInfo->Get(vtkStreamingDemandDrivenPipeline::UPDATE_PIECE_NUMBER());
+    const int pieceCount =
+        outInfo->Get(vtkStreamingDemandDrivenPipeline::UPDATE_NUMBER_OF_PIECES());
+    const int ghostLevels =
+        outInfo->Get(vtkStreamingDemandDrivenPipeline::UPDATE_NUMBER_OF_GHOST_LEVELS());
+    request.pieces = static_cast<std::uint32_t>(pieceCount > 0 ? pieceCount : 1);
+    request.piece = static_cast<std::uint32_t>(pieceNumber > 0 ? pieceNumber : 0);
+    if (request.piece >= request.pieces) return 1;  // nothing asked of this process
+    request.ghostCells = request.pieces > 1 && ghostLevels > 0;
+    request.elemAryId = AskedArray(this->ElementArray);
+
+    // The piece's node array writes a line when it goes: the library's
+    // lines stay collected until the end.
+    CLibraryRead library;
+    piece::ModelPiece part;
+    std::vector<std::string> errors;
+    const std::string path = this->FileName;
+    if (!RunRead(library, [&] { part = piece::ReadModelPiece(path, request); }, errors)) {
+        this->ReportErrors(errors);
+        return 0;
+    }
+    for (const std::string& line : errors) vtkWarningMacro(<< line);
+
+    // Point data: every node variable under its name; the position as the
+    // points, the displacement as the vectors.
+    const field::CNodeAry& nodes = *part.nodes;
+    const NodeVar* pos = nodes.FindVar(static_cast<std::uint32_t>(part.view.posVarId));
+    const NodeVar* disp = nodes.FindVar(static_cast<std::uint32_t>(part.view.dispVarId));
+    vtkPointData* pointData = output->GetPointData();
+    for (std::int32_t id : nodes.GetVarIds()) {
+        const NodeVar& var = *nodes.FindVar(static_cast<std::uint32_t>(id));
+        vtkNew<vtkDoubleArray> array = VariableArray(nodes, var);
+        pointData->AddArray(array);
+        if (&var == pos && var.compNum == 3) {
+            vtkNew<vtkPoints> points;
+            points->SetData(array);
+            output->SetPoints(points);
+        }
+        if (&var == disp && var.compNum == 3 && pos->compNum == 3) pointData->SetVectors(array);
+    }
+    if (pos->compNum != 3) {
+        vtkNew<vtkDoubleArray> xyz = ThreeComponents(nodes, *pos, pos->compNum, pos->name);
+        vtkNew<vtkPoints> points;
+        points->SetData(xyz);
+        output->SetPoints(points);
+    }
+    if (pointData->GetVectors() == nullptr) {
+        const std::uint32_t use = std::min(pos->compNum, disp->compNum);
+        vtkNew<vtkDoubleArray> vectors = ThreeComponents(nodes, *disp, use, disp->name + "_xyz");
+        pointData->AddArray(vectors);
+        pointData->SetVectors(vectors);
+    }
+    const auto rows = static_cast<vtkIdType>(nodes.GetNodeNum());
+    part.nodes.reset();
+
+    vtkNew<vtkIdTypeArray> nodeIds;
+    nodeIds->SetName("GlobalNodeIds");
+    nodeIds->SetNumberOfValues(rows);
+    for (vtkIdType i = 0; i < rows; ++i) {
+        nodeIds->SetValue(i, vtkIdType{part.GlobalNode(static_cast<std::uint32_t>(i))} + 1);
+    }
+    pointData->SetGlobalIds(nodeIds);
+
+    // Cells: the piece's own elements, then its ghost layer.
+    const vtkIdType ownNum = part.OwnElemNum();
+    const vtkIdType cells = ownNum + part.GhostElemNum();
+    {
+        vtkNew<vtkCellArray> cellArray = cells * part.nodesPerElem < vtkIdType{2147483647}
+                                             ? MakeCells<vtkTypeInt32Array>(part)
+                                             : MakeCells<vtkTypeInt64Array>(part);
+        output->SetCells(VtkCellType(part.type), cellArray);
+    }
+    part.ownRegistry.reset();
+    part.ghostRegistry.reset();
+
+    vtkNew<vtkIdTypeArray> elemIds;
+    elemIds->SetName("GlobalElementIds");
+    elemIds->SetNumberOfValues(cells);
+    for (vtkIdType i = 0; i < ownNum; ++i) elemIds->SetValue(i, part.firstOwnElem + i + 1);
+    for (std::size_t g = 0; g < part.ghostElems.size(); ++g) {
+        elemIds->SetValue(ownNum + static_cast<vtkIdType>(g),
+                          vtkIdType{part.ghostElems[g]} + 1);
+    }
+    output->GetCellData()->SetGlobalIds(elemIds);
+
+    // Shared nodes and ghost cells, where the mesh is split.
+    if (request.pieces > 1) {
+        vtkNew<vtkUnsignedCharArray> cellGhosts;
+        cellGhosts->SetName(vtkDataSetAttributes::GhostArrayName());
+        cellGhosts->SetNumberOfValues(cells);
+        for (vtkIdType i = 0; i < cells; ++i) {
+            cellGhosts->SetValue(i, i < ownNum ? 0 : vtkDataSetAttributes::DUPLICATECELL);
+        }
+        output->GetCellData()->AddArray(cellGhosts);
+        vtkNew<vtkUnsignedCharArray> pointGhosts;
+        pointGhosts->SetName(vtkDataSetAttributes::GhostArrayName());
+        pointGhosts->SetNumberOfValues(rows);
+        for (vtkIdType i = 0; i < rows; ++i) {
+            pointGhosts->SetValue(
+                i, part.nodeShared[static_cast<std::size_t>(i)] ? vtkDataSetAttributes::DUPLICATEPOINT
+                                                                : 0);
+        }
+        pointData->AddArray(pointGhosts);
+    }
+    output->GetInformation()->Set(vtkDataObject::DATA_NUMBER_OF_GHOST_LEVELS(),
+                                  request.ghostCells ? 1 : 0);
+    return 1;
+}
