@@ -28,8 +28,16 @@ group_test=(
 group_fuzz=(clang libclang-rt-14-dev)
 # The Debian package: cpack's dependency search (dpkg-shlibdeps, file).
 group_package=(dpkg-dev file)
+# The ParaView reader plugin and its tests: ParaView 5.11 with its Python
+# (pvpython, pvbatch) and MPI. Debian's paraview-dev leaves out development
+# packages that its CMake package config looks for: MPI's, double-conversion's
+# and lz4's.
+group_paraview=(
+  paraview paraview-dev python3-paraview python3-numpy openmpi-bin
+  libopenmpi-dev libdouble-conversion-dev liblz4-dev
+)
 
-all_groups=(viewer snapshot import test fuzz package)
+all_groups=(viewer snapshot import test fuzz package paraview)
 
 groups=("$@")
 if ((${#groups[@]} == 0)); then

@@ -85,13 +85,13 @@ struct ModelPiece {
     std::uint32_t totalElemNum = 0;  // E of the array
     std::uint32_t firstOwnElem = 0;  // global number of the first own element
 
-    std::unique_ptr<field::CNodeAry> nodes;            // the kept rows
+    std::unique_ptr<field::CNodeAry> nodes;                  // the kept rows
     std::unique_ptr<field::CElemAryRegistry> ownRegistry;    // holds own
     std::unique_ptr<field::CElemAryRegistry> ghostRegistry;  // holds ghost, when read
     const field::CElemAry_UNS* own = nullptr;    // the piece's elements, global node numbers
     const field::CElemAry_UNS* ghost = nullptr;  // the ghost layer, or nullptr
     std::vector<std::uint32_t> ghostElems;       // global number of each ghost element
-    CNodeMap nodeMap;                             // global node number to row of nodes
+    CNodeMap nodeMap;                            // global node number to row of nodes
     // Per kept row: its global node number, and 1 where another piece owns
     // the node (the lowest piece whose own elements use it; piece 0 for a
     // node no element uses). Empty for a single piece, which owns all.
@@ -101,7 +101,10 @@ struct ModelPiece {
     std::uint32_t OwnElemNum() const { return own ? own->GetElemNum() : 0; }
     std::uint32_t GhostElemNum() const { return ghost ? ghost->GetElemNum() : 0; }
     std::uint32_t NodeNum() const { return nodeMap.Count(); }
-    std::uint32_t GlobalNode(std::uint32_t row) const { return nodeIds.empty() ? row : nodeIds[row]; }
+    std::uint32_t GlobalNode(std::uint32_t row) const
+    {
+        return nodeIds.empty() ? row : nodeIds[row];
+    }
 };
 
 // Reads the piece. Bad input, an element array or node variable the file

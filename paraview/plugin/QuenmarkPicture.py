@@ -13,8 +13,8 @@ source in the active view. From pvpython or pvbatch:
     import QuenmarkPicture
     layers = QuenmarkPicture.Show(reader, view)
 
-Show returns the three layers (surface, displaced edges, rest edges) and the
-fitted centre and parallel scale.
+Show returns the layers of Layers (the displaced mesh, its surface, its
+edges, the edges at rest) and the fitted centre and parallel scale.
 """
 
 import math
@@ -81,12 +81,12 @@ def Fit(boxes):
     return centre, half_height
 
 
-def Show(source=None, view=None):
-    """Builds the three layers of source in view and fits the view."""
-    source = source or simple.GetActiveSource()
-    view = view or simple.GetActiveViewOrCreate('RenderView')
+def Layers(source):
+    """The filters of the picture: the displaced mesh, its outer surface and
+    its edges, and the edges of the mesh at rest. The surface of a volume
+    mesh is its outer boundary; the edges are every edge of the mesh, those
+    inside a volume too (the depth test hides them behind the surface)."""
     source.UpdatePipeline()
-
     displacement = DisplacementName(source)
     if displacement:
         displaced = simple.WarpByVector(Input=source)
@@ -94,9 +94,23 @@ def Show(source=None, view=None):
         displaced.ScaleFactor = 1.0
     else:
         displaced = source
-    surface = simple.ExtractSurface(Input=displaced)
-    displaced_edges = simple.ExtractEdges(Input=displaced)
-    rest_edges = simple.ExtractEdges(Input=source)
+    return {
+        'displaced': displaced,
+        'surface': simple.ExtractSurface(Input=displaced),
+        'displaced_edges': simple.ExtractEdges(Input=displaced),
+        'rest_edges': simple.ExtractEdges(Input=source),
+    }
+
+
+def Show(source=None, view=None):
+    """Builds the three layers of source in view and fits the view."""
+    source = source or simple.GetActiveSource()
+    view = view or simple.GetActiveViewOrCreate('RenderView')
+    layers = Layers(source)
+    displaced = layers['displaced']
+    surface = layers['surface']
+    displaced_edges = layers['displaced_edges']
+    rest_edges = layers['rest_edges']
 
     simple.Hide(source, view)
     if displaced is not source:
@@ -129,13 +143,9 @@ def Show(source=None, view=None):
     view.CameraViewUp = [0.0, 1.0, 0.0]
     view.CameraParallelScale = half_height
     simple.Render(view)
-    return {
-        'surface': surface,
-        'displaced_edges': displaced_edges,
-        'rest_edges': rest_edges,
-        'centre': centre,
-        'half_height': half_height,
-    }
+    layers['centre'] = centre
+    layers['half_height'] = half_height
+    return layers
 
 
 if __name__ == '__main__':

@@ -273,7 +273,8 @@ int vtkQuenmarkReader::RequestInformation(vtkInformation*, vtkInformationVector*
     piece::ModelInfo info;
     std::vector<std::string> errors;
     const std::string path = this->FileName;
-    if (!RunRead(library, [&] { info = piece::ReadModelInfo(path); }, errors)) {
+    if (!RunRead(
+            library, [&] { info = piece::ReadModelInfo(path); }, errors)) {
         this->ReportErrors(errors);
         return 0;
     }
@@ -297,8 +298,7 @@ int vtkQuenmarkReader::RequestData(vtkInformation*, vtkInformationVector**,
     if (output == nullptr || this->FileName == nullptr || !this->InfoRead) return 0;
 
     piece::PieceRequest request;
-    const int pieceNumber =
-        outInfo->Get(vtkStreamingDemandDrivenPipeline::UPDATE_PIECE_NUMBER());
+    const int pieceNumber = outInfo->Get(vtkStreamingDemandDrivenPipeline::UPDATE_PIECE_NUMBER());
     const int pieceCount =
         outInfo->Get(vtkStreamingDemandDrivenPipeline::UPDATE_NUMBER_OF_PIECES());
     const int ghostLevels =
@@ -315,7 +315,8 @@ int vtkQuenmarkReader::RequestData(vtkInformation*, vtkInformationVector**,
     piece::ModelPiece part;
     std::vector<std::string> errors;
     const std::string path = this->FileName;
-    if (!RunRead(library, [&] { part = piece::ReadModelPiece(path, request); }, errors)) {
+    if (!RunRead(
+            library, [&] { part = piece::ReadModelPiece(path, request); }, errors)) {
         this->ReportErrors(errors);
         return 0;
     }
@@ -378,8 +379,7 @@ int vtkQuenmarkReader::RequestData(vtkInformation*, vtkInformationVector**,
     elemIds->SetNumberOfValues(cells);
     for (vtkIdType i = 0; i < ownNum; ++i) elemIds->SetValue(i, part.firstOwnElem + i + 1);
     for (std::size_t g = 0; g < part.ghostElems.size(); ++g) {
-        elemIds->SetValue(ownNum + static_cast<vtkIdType>(g),
-                          vtkIdType{part.ghostElems[g]} + 1);
+        elemIds->SetValue(ownNum + static_cast<vtkIdType>(g), vtkIdType{part.ghostElems[g]} + 1);
     }
     output->GetCellData()->SetGlobalIds(elemIds);
 
@@ -396,9 +396,9 @@ int vtkQuenmarkReader::RequestData(vtkInformation*, vtkInformationVector**,
         pointGhosts->SetName(vtkDataSetAttributes::GhostArrayName());
         pointGhosts->SetNumberOfValues(rows);
         for (vtkIdType i = 0; i < rows; ++i) {
-            pointGhosts->SetValue(
-                i, part.nodeShared[static_cast<std::size_t>(i)] ? vtkDataSetAttributes::DUPLICATEPOINT
-                                                                : 0);
+            pointGhosts->SetValue(i, part.nodeShared[static_cast<std::size_t>(i)]
+                                         ? vtkDataSetAttributes::DUPLICATEPOINT
+                                         : 0);
         }
         pointData->AddArray(pointGhosts);
     }

@@ -19,8 +19,9 @@ class vtkStringArray;
 class QUENMARKMODELREADER_EXPORT vtkQuenmarkReader : public vtkUnstructuredGridAlgorithm {
 public:
     static vtkQuenmarkReader* New();
-    vtkTypeMacro(vtkQuenmarkReader, vtkUnstructuredGridAlgorithm)
-    void PrintSelf(ostream& os, vtkIndent indent) override;
+    vtkTypeMacro(vtkQuenmarkReader,
+                 vtkUnstructuredGridAlgorithm) void PrintSelf(ostream& os,
+                                                              vtkIndent indent) override;
 
     vtkSetStringMacro(FileName);
     vtkGetStringMacro(FileName);

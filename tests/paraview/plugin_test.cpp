@@ -1,0 +1,536 @@
+// The ParaView plugin in ParaView's own programs: pvpython and pvbatch (on
+// several MPI ranks) load it, read model files and report what they got
+// (pv_probe.py) or render the Quenmark picture (pv_picture.py); the model
+// library and quenmark-snapshot give what it must match. Skipped where the
+// plugin is not built (no ParaView).
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "fatal.h"
+#include "grid/mesh_grid.h"
+#include "model/load.h"
+#include "process.h"
+#include "quiet_stdout.h"
+#include "temp_folder.h"
+#include "text_file.h"
+#include "x_session.h"
+
+namespace {
+
+const std::string kPlugin = QUENMARK_PARAVIEW_PLUGIN;
+const std::string kPvpython = QUENMARK_PVPYTHON;
+const std::string kPvbatch = QUENMARK_PVBATCH;
+const std::string kMpiexec = QUENMARK_MPIEXEC;
+const std::string kSnapshot = QUENMARK_SNAPSHOT_EXE;
+const std::string kScripts = QUENMARK_SOURCE_DIR "/tests/paraview";
+const std::string kExample = QUENMARK_SOURCE_DIR "/examples/cantilever.model";
+constexpr std::chrono::seconds kTimeout{240};
+
+using Cell = std::vector<std::uint32_t>;  // sorted 1-based node numbers
+
+// What one process reported for one model (pv_probe.py).
+struct Report {
+    bool failed = false;
+    std::string failure;
+    int points = 0;
+    int ownPoints = 0;  // not marked as another process's
+    int cells = 0;
+    int ownCells = 0;  // not ghosts
+    std::string cellTypes;
+    std::string arrayList;
+    std::string vectors;
+    std::vector<std::pair<std::string, int>> arrays;  // name, components
+    std::map<std::uint32_t, std::vector<double>> coords;
+    std::map<std::pair<std::string, std::uint32_t>, std::vector<double>> values;
+    std::vector<Cell> faces;
+    std::vector<Cell> edges;
+};
+
+std::vector<double> Reals(std::istringstream& in)
+{
+    std::vector<double> reals;
+    std::string token;
+    while (in >> token) reals.push_back(std::strtod(token.c_str(), nullptr));
+    return reals;
+}
+
+Cell Nodes(std::istringstream& in)
+{
+    Cell nodes;
+    std::uint32_t node = 0;
+    while (in >> node) nodes.push_back(node);
+    return nodes;
+}
+
+Report ParseReport(const std::string& text)
+{
+    Report report;
+    std::istringstream lines(text);
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::istringstream in(line);
+        std::string key;
+        in >> key;
+        if (key == "failed") {
+            report.failed = true;
+            std::getline(in, report.failure);
+        } else if (key == "points") {
+            in >> report.points >> report.ownPoints;
+        } else if (key == "cells") {
+            in >> report.cells >> report.ownCells;
+        } else if (key == "celltypes") {
+            std::getline(in >> std::ws, report.cellTypes);
+        } else if (key == "list") {
+            std::getline(in >> std::ws, report.arrayList);
+        } else if (key == "vectors") {
+            in >> report.vectors;
+        } else if (key == "array") {
+            std::string name;
+            int comps = 0;
+            in >> name >> comps;
+            report.arrays.emplace_back(name, comps);
+        } else if (key == "point") {
+            std::uint32_t id = 0;
+            in >> id;
+            report.coords[id] = Reals(in);
+        } else if (key == "value") {
+            std::string name;
+            std::uint32_t id = 0;
+            in >> name >> id;
+            report.values[{name, id}] = Reals(in);
+        } else if (key == "face") {
+            report.faces.push_back(Nodes(in));
+        } else if (key == "edge") {
+            report.edges.push_back(Nodes(in));
+        }
+    }
+    return report;
+}
+
+// What the model library gives for a model, in the report's terms.
+struct Expected {
+    int points = 0;
+    int cells = 0;
+    std::string cellType;
+    std::vector<std::pair<std::string, int>> arrays;
+    std::string vectors;
+    std::map<std::uint32_t, std::vector<double>> coords;
+    std::map<std::pair<std::string, std::uint32_t>, std::vector<double>> values;
+    std::vector<Cell> faces;  // sorted
+    std::vector<Cell> edges;  // sorted
+};
+
+Cell Sorted(std::vector<std::uint32_t> nodes)
+{
+    for (auto& node : nodes) ++node;  // 1-based, as the reader numbers them
+    std::sort(nodes.begin(), nodes.end());
+    return nodes;
+}
+
+std::vector<Cell> Rows(const field::CElemAry_UNS& array)
+{
+    std::vector<Cell> rows;
+    const std::uint32_t per = array.GetNodesPerElem();
+    const auto& c = array.GetConnectivity();
+    for (std::uint32_t e = 0; e < array.GetElemNum(); ++e) {
+        rows.push_back(
+            Sorted({c.begin() + std::size_t{e} * per, c.begin() + std::size_t{e + 1} * per}));
+    }
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+std::string VtkType(ElemType type)
+{
+    switch (type) {
+    case ElemType::POINT: return "1";
+    case ElemType::LINE: return "3";
+    case ElemType::TRI: return "5";
+    case ElemType::QUAD: return "9";
+    case ElemType::TET: return "10";
+    case ElemType::HEX: return "12";
+    }
+    return "?";
+}
+
+// elemAryId 0: the array the view block names.
+Expected ExpectedOf(const std::string& path, std::int32_t elemAryId = 0)
+{
+    testsupport::CQuietStdout quiet;
+    std::unique_ptr<LoadedModel> model = LoadModel(path);
+    const field::CNodeAry& nodes = *model->nodes;
+    const auto& elems = dynamic_cast<const field::CElemAry_UNS&>(
+        elemAryId == 0 ? *model->elemAry : *model->registry->Item(elemAryId));
+    Expected expected;
+    expected.points = nodes.GetNodeNum();
+    expected.cells = static_cast<int>(elems.GetElemNum());
+    expected.cellType = VtkType(elems.GetElemType());
+
+    const NodeVar& pos = *nodes.FindVar(static_cast<std::uint32_t>(model->view->posVarId));
+    const NodeVar& disp = *nodes.FindVar(static_cast<std::uint32_t>(model->view->dispVarId));
+    const auto width = static_cast<std::size_t>(nodes.GetRowSize());
+    auto row = [&](std::uint32_t node, const NodeVar& var) {
+        return nodes.GetValues().data() + std::size_t{node} * width + var.offset;
+    };
+    for (std::int32_t id : nodes.GetVarIds()) {
+        const NodeVar& var = *nodes.FindVar(static_cast<std::uint32_t>(id));
+        expected.arrays.emplace_back(var.name, static_cast<int>(var.compNum));
+        for (std::uint32_t i = 0; i < static_cast<std::uint32_t>(nodes.GetNodeNum()); ++i) {
+            expected.values[{var.name, i + 1}] = {row(i, var), row(i, var) + var.compNum};
+        }
+    }
+    // The vectors: the displacement itself where it and the position have 3
+    // components, else its components shared with the position, 0 elsewhere.
+    const bool own = pos.compNum == 3 && disp.compNum == 3;
+    expected.vectors = own ? disp.name : disp.name + "_xyz";
+    if (!own) expected.arrays.emplace_back(expected.vectors, 3);
+    for (std::uint32_t i = 0; i < static_cast<std::uint32_t>(nodes.GetNodeNum()); ++i) {
+        std::vector<double> xyz(3, 0.0);
+        std::vector<double> vector(3, 0.0);
+        for (std::uint32_t c = 0; c < pos.compNum && c < 3; ++c) {
+            xyz[c] = row(i, pos)[c];
+            if (c < disp.compNum) vector[c] = row(i, disp)[c];
+        }
+        expected.coords[i + 1] = xyz;
+        if (!own) expected.values[{expected.vectors, i + 1}] = vector;
+    }
+
+    // The picture's filters: the outer surface (the elements themselves
+    // for TRI and QUAD) and every edge once.
+    const ElemType type = elems.GetElemType();
+    if (type == ElemType::TRI || type == ElemType::QUAD) {
+        expected.faces = Rows(elems);
+    } else {
+        expected.faces = Rows(dynamic_cast<const field::CElemAry_UNS&>(*elems.MakeBoundary()));
+    }
+    std::uint32_t edgeNum = 0;
+    std::vector<NodePair> pairs;
+    elems.MakeEdgeList(edgeNum, pairs);
+    for (const NodePair& pair : pairs) expected.edges.push_back(Sorted({pair.first, pair.second}));
+    std::sort(expected.edges.begin(), expected.edges.end());
+    return expected;
+}
+
+// The "Error!-->" lines the model library writes for a file it refuses.
+std::vector<std::string> LibraryErrors(const std::string& path)
+{
+    testsupport::CThrowOnFatal throwing;
+    testing::internal::CaptureStdout();
+    try {
+        LoadModel(path);
+    } catch (const field::FatalModelExit&) {
+    }
+    std::istringstream lines(testing::internal::GetCapturedStdout());
+    std::vector<std::string> errors;
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (line.starts_with("Error!-->")) errors.push_back(line);
+    }
+    return errors;
+}
+
+// Nodes of a TRI array and another array to choose instead: node 5 is used
+// by no element. Two element blocks: QUAD id 1 and TRI id 2; the view shows 2.
+const std::string kTwoBlocks =
+    "$$$$$$\nNODE\n1\n"
+    "5 4\n2\n"
+    "1 1 2 pos\n"
+    "2 2 2 disp\n"
+    "1 0 0 0.5 0\n"
+    "2 1 0 0.5 0\n"
+    "3 1 1 0.5 0.25\n"
+    "4 0 1 0 0.25\n"
+    "5 4 4 0 0\n"
+    "$$$$$$\nELEM_ARY_UNS\n1\nQUAD\n1\n1 1 4 CORNER\n1 4\n"
+    "1 1 2 3 4 \n"
+    "$$$$$$\nELEM_ARY_UNS\n2\nTRI\n1\n1 1 3 CORNER\n2 3\n"
+    "1 1 2 3 \n"
+    "2 1 3 4 \n"
+    "$$$$$$\nVIEW\n1\nlabel\nVECTOR\n2\n1\n2\n";
+
+class ParaViewPlugin : public testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        if (kPlugin.empty()) return;
+        display = new xsession::CVirtualDisplay();
+    }
+    static void TearDownTestSuite()
+    {
+        delete display;
+        display = nullptr;
+    }
+
+    void SetUp() override
+    {
+        if (kPlugin.empty()) GTEST_SKIP() << "the ParaView plugin is not built (no ParaView)";
+        ASSERT_FALSE(display->Name().empty()) << "Xvfb did not start";
+    }
+
+    testsupport::ProcessOptions Options() const
+    {
+        testsupport::ProcessOptions options;
+        options.env = {"DISPLAY=" + display->Name()};
+        options.folder = folder.path.string();
+        return options;
+    }
+
+    // args run on ranks processes of pvbatch through MPI.
+    std::vector<std::string> OnRanks(int ranks, std::vector<std::string> args) const
+    {
+        std::vector<std::string> command = {kMpiexec, "-np", std::to_string(ranks)};
+        if (geteuid() == 0) command.push_back("--allow-run-as-root");
+        command.insert(command.end(), {"--oversubscribe", "--bind-to", "none", kPvbatch});
+        command.insert(command.end(), args.begin(), args.end());
+        return command;
+    }
+
+    // The reports of every rank for each model, read after a probe run.
+    std::vector<std::vector<Report>> Probe(const std::vector<std::string>& models, int ranks,
+                                           testsupport::RunResult& run)
+    {
+        const std::string out = folder.Path("reports");
+        std::filesystem::remove_all(out);
+        std::filesystem::create_directory(out);
+        std::vector<std::string> args = {kScripts + "/pv_probe.py", kPlugin, out};
+        args.insert(args.end(), models.begin(), models.end());
+        if (ranks == 0) {
+            args.insert(args.begin(), kPvpython);
+        } else {
+            args.insert(args.begin(), "--symmetric");
+            args = OnRanks(ranks, args);
+        }
+        run = testsupport::Run(args, Options(), kTimeout);
+        std::vector<std::vector<Report>> reports(models.size());
+        for (std::size_t k = 0; k < models.size(); ++k) {
+            for (int r = 0; r < std::max(ranks, 1); ++r) {
+                const std::string path =
+                    out + "/" + std::to_string(k) + ".rank" + std::to_string(r) + ".txt";
+                if (!std::filesystem::exists(path)) continue;
+                reports[k].push_back(ParseReport(testsupport::ReadText(path)));
+            }
+        }
+        return reports;
+    }
+
+    std::string Grid(ElemType type, std::uint32_t nx, std::uint32_t ny, std::uint32_t nz)
+    {
+        const std::string path = folder.Path(std::string(ElemTypeName(type)) + ".model");
+        EXPECT_TRUE(grid::WriteModelFile(path, grid::MakeGrid(type, nx, ny, nz)));
+        return path;
+    }
+
+    static xsession::CVirtualDisplay* display;
+    testsupport::TempFolder folder;
+};
+
+xsession::CVirtualDisplay* ParaViewPlugin::display = nullptr;
+
+// One report against the library: points with their coordinates and
+// values, cells, arrays, vectors; faces and edges are checked by callers.
+void ExpectPointsAndArrays(const Expected& expected, const Report& report)
+{
+    EXPECT_EQ(expected.arrays, report.arrays);
+    EXPECT_EQ(expected.vectors, report.vectors);
+    EXPECT_EQ(expected.cellType, report.cellTypes);
+    for (const auto& [id, xyz] : report.coords) {
+        ASSERT_EQ(1u, expected.coords.count(id)) << "node " << id;
+        EXPECT_EQ(expected.coords.at(id), xyz) << "node " << id;
+    }
+    for (const auto& [key, values] : report.values) {
+        ASSERT_EQ(1u, expected.values.count(key)) << key.first << " at " << key.second;
+        EXPECT_EQ(expected.values.at(key), values) << key.first << " at " << key.second;
+    }
+}
+
+}  // namespace
+
+TEST_F(ParaViewPlugin, PvpythonReadsWhatTheModelLibraryReads)
+{
+    const std::string twoBlocks = folder.Path("two_blocks.model");
+    testsupport::WriteText(twoBlocks, kTwoBlocks);
+    struct Case {
+        std::string path;
+        std::string asked;  // the ElementArray entry the probe picks ("" none)
+        std::int32_t id;
+    };
+    const std::vector<Case> cases = {
+        {Grid(ElemType::HEX, 3, 2, 2), "", 0},
+        {Grid(ElemType::TET, 2, 1, 1), "", 0},
+        {Grid(ElemType::QUAD, 3, 2, 1), "", 0},
+        {Grid(ElemType::TRI, 2, 2, 1), "", 0},
+        {kExample, "", 0},
+        {twoBlocks, "", 0},
+        {twoBlocks, "1", 1},
+    };
+    std::vector<std::string> models;
+    for (const Case& c : cases) models.push_back(c.asked.empty() ? c.path : c.path + "#" + c.asked);
+
+    testsupport::RunResult run;
+    const auto reports = Probe(models, 0, run);
+    ASSERT_EQ(0, run.status) << run.err;
+    for (std::size_t k = 0; k < cases.size(); ++k) {
+        SCOPED_TRACE(models[k]);
+        ASSERT_EQ(1u, reports[k].size());
+        const Report& report = reports[k][0];
+        ASSERT_FALSE(report.failed) << report.failure;
+        const Expected expected = ExpectedOf(cases[k].path, cases[k].id);
+        EXPECT_EQ(expected.points, report.points);
+        EXPECT_EQ(expected.points, static_cast<int>(report.coords.size()));
+        EXPECT_EQ(expected.cells, report.cells);
+        ExpectPointsAndArrays(expected, report);
+        std::vector<Cell> faces = report.faces;
+        std::sort(faces.begin(), faces.end());
+        EXPECT_EQ(expected.faces, faces);
+        std::vector<Cell> edges = report.edges;
+        std::sort(edges.begin(), edges.end());
+        EXPECT_EQ(expected.edges, edges);
+    }
+    // The reader lists the file's arrays for its property.
+    EXPECT_EQ("view block|1: QUAD, 1 elements|2: TRI, 2 elements", reports[5][0].arrayList);
+}
+
+TEST_F(ParaViewPlugin, TwoRanksShareTheModelWithoutInternalFaces)
+{
+    const std::vector<std::string> models = {Grid(ElemType::HEX, 4, 2, 2),
+                                             Grid(ElemType::TET, 2, 2, 1)};
+    testsupport::RunResult run;
+    const auto reports = Probe(models, 2, run);
+    ASSERT_EQ(0, run.status) << run.err;
+    for (std::size_t k = 0; k < models.size(); ++k) {
+        SCOPED_TRACE(models[k]);
+        ASSERT_EQ(2u, reports[k].size());
+        const Expected expected = ExpectedOf(models[k]);
+        int ownPoints = 0;
+        int ownCells = 0;
+        std::vector<Cell> faces;
+        std::set<Cell> edges;
+        for (const Report& report : reports[k]) {
+            ASSERT_FALSE(report.failed) << report.failure;
+            EXPECT_GT(report.ownCells, 0);
+            // one layer of ghost cells around its own
+            EXPECT_GT(report.cells, report.ownCells);
+            EXPECT_LT(report.points, expected.points + 1);
+            ownPoints += report.ownPoints;
+            ownCells += report.ownCells;
+            ExpectPointsAndArrays(expected, report);
+            faces.insert(faces.end(), report.faces.begin(), report.faces.end());
+            edges.insert(report.edges.begin(), report.edges.end());
+        }
+        EXPECT_EQ(expected.points, ownPoints);
+        EXPECT_EQ(expected.cells, ownCells);
+        // Every outer face once, over both ranks, and no face between them.
+        std::sort(faces.begin(), faces.end());
+        EXPECT_EQ(expected.faces, faces);
+        EXPECT_EQ(expected.edges, std::vector<Cell>(edges.begin(), edges.end()));
+    }
+}
+
+TEST_F(ParaViewPlugin, ReadingErrorsReachParaViewsErrorOutputAndTheProcessGoesOn)
+{
+    const std::string good = Grid(ElemType::QUAD, 2, 1, 1);
+    struct Case {
+        const char* name;
+        std::string from;
+        std::string to;
+        std::string line;  // the reader's own line where the viewer has none
+    };
+    const std::vector<Case> cases = {
+        {"row", "3 1 1 0.5 0.25\n", "3 1 1\n", ""},
+        {"type", "TRI\n", "TRIANGLE\n", ""},
+        {"node", "2 1 3 4 \n", "2 1 3 40 \n", ""},
+        {"array", "VECTOR\n2\n", "VECTOR\n9\n", ""},
+        {"variable", "VECTOR\n2\n1\n2\n", "VECTOR\n2\n1\n7\n",
+         "Error!-->The view block names displacement variable 7, which the node block does not "
+         "hold (line 37)"},
+    };
+    std::vector<std::string> models;
+    for (const Case& c : cases) {
+        std::string text = kTwoBlocks;
+        const std::size_t at = text.find(c.from);
+        ASSERT_NE(std::string::npos, at) << c.name;
+        text.replace(at, c.from.size(), c.to);
+        models.push_back(folder.Path(std::string(c.name) + ".model"));
+        testsupport::WriteText(models.back(), text);
+    }
+    models.push_back(good);
+
+    testsupport::RunResult run;
+    const auto reports = Probe(models, 0, run);
+    ASSERT_EQ(0, run.status) << run.err;
+    for (std::size_t k = 0; k < cases.size(); ++k) {
+        SCOPED_TRACE(cases[k].name);
+        ASSERT_EQ(1u, reports[k].size());
+        EXPECT_TRUE(reports[k][0].failed);
+        std::vector<std::string> lines = LibraryErrors(models[k]);
+        if (!cases[k].line.empty()) lines = {cases[k].line};
+        ASSERT_FALSE(lines.empty());
+        for (const std::string& line : lines) {
+            EXPECT_NE(std::string::npos, run.err.find(line)) << line << "\nin\n" << run.err;
+        }
+    }
+    // After them all a good file still reads.
+    ASSERT_EQ(1u, reports.back().size());
+    EXPECT_FALSE(reports.back()[0].failed) << reports.back()[0].failure;
+    EXPECT_EQ(6, reports.back()[0].points);
+}
+
+TEST_F(ParaViewPlugin, PvbatchDrawsTheQuenmarkPictureOnOneTwoAndFourRanks)
+{
+    if (kSnapshot.empty()) GTEST_SKIP() << "quenmark-snapshot is not built";
+    const std::string reference = folder.Path("reference.png");
+    const testsupport::RunResult snapshot =
+        testsupport::Run({kSnapshot, kExample, reference}, {}, kTimeout);
+    ASSERT_EQ(0, snapshot.status) << snapshot.err;
+
+    for (int ranks : {1, 2, 4}) {
+        SCOPED_TRACE(std::to_string(ranks) + " ranks");
+        const std::string picture = folder.Path("paraview" + std::to_string(ranks) + ".png");
+        std::vector<std::string> args = {kScripts + "/pv_picture.py", kPlugin, kExample, picture,
+                                         reference};
+        if (ranks == 1) {
+            args.insert(args.begin(), kPvbatch);
+        } else {
+            args = OnRanks(ranks, args);
+        }
+        const testsupport::RunResult run = testsupport::Run(args, Options(), kTimeout);
+        ASSERT_EQ(0, run.status) << run.err;
+        // Every colour region within 2 pixels of the same region in the
+        // viewer's picture, both ways, and of about the same size.
+        std::map<std::string, std::pair<long, long>> counts;
+        std::istringstream lines(run.out);
+        std::string line;
+        int unmatchedLines = 0;
+        while (std::getline(lines, line)) {
+            std::istringstream in(line);
+            std::string key;
+            std::string colour;
+            long ours = -1;
+            long theirs = -1;
+            in >> key >> colour >> ours >> theirs;
+            if (key == "unmatched") {
+                ++unmatchedLines;
+                EXPECT_EQ(0, ours) << colour << " pixels of ParaView's picture";
+                EXPECT_EQ(0, theirs) << colour << " pixels of the viewer's picture";
+            } else if (key == "count") {
+                counts[colour] = {ours, theirs};
+            }
+        }
+        EXPECT_EQ(3, unmatchedLines) << run.out << run.err;
+        for (const auto& [colour, count] : counts) {
+            EXPECT_GT(count.second, 0) << colour;
+            EXPECT_NEAR(count.second, count.first, count.second / 20 + 10) << colour;
+        }
+    }
+}
