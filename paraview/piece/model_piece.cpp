@@ -156,7 +156,7 @@ std::int32_t ChosenArray(const field::CElemAryRegistry& registry, const ViewSett
         return view.elemAryId;
     }
     if (!registry.Contains(asked)) {
-        field::FatalModelError("Error!-->Element array " + std::to_string(asked) +
+        field::FatalError("Element array " + std::to_string(asked) +
                                " was asked for, which the model does not hold");
     }
     return asked;

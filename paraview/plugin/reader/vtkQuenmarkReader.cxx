@@ -34,7 +34,6 @@ vtkStandardNewMacro(vtkQuenmarkReader);
 
 namespace {
 
-constexpr std::string_view kErrorPrefix = "Error!-->";
 constexpr const char* kViewBlockEntry = "view block";
 
 // The model library reports through two process-wide hooks: it writes its
@@ -65,9 +64,9 @@ public:
     {
         std::vector<std::string> errors;
         for (const std::string& line : lines) {
-            if (line.starts_with(kErrorPrefix)) errors.push_back(line);
+            if (line.starts_with(field::kErrorPrefix)) errors.push_back(line);
         }
-        if (partial.starts_with(kErrorPrefix)) errors.push_back(partial);
+        if (partial.starts_with(field::kErrorPrefix)) errors.push_back(partial);
         return errors;
     }
 
@@ -96,6 +95,8 @@ private:
 
 CLibraryRead* CLibraryRead::current = nullptr;
 
+std::string ErrorLine(std::string_view what) { return std::string(field::kErrorPrefix) += what; }
+
 // Runs read while library collects. False when it failed;
 // errors then holds what to report (never empty), else any error lines
 // written along the way.
@@ -108,13 +109,13 @@ bool RunRead(const CLibraryRead& library, Read&& read, std::vector<std::string>&
         return true;
     } catch (const field::FatalModelExit&) {
         errors = library.ErrorLines();
-        if (errors.empty()) errors.push_back("Error!-->The model file cannot be shown");
+        if (errors.empty()) errors.push_back(ErrorLine("The model file cannot be shown"));
     } catch (const std::bad_alloc&) {
         errors = library.ErrorLines();
-        errors.push_back("Error!-->Not enough memory to read the model file");
+        errors.push_back(ErrorLine("Not enough memory to read the model file"));
     } catch (const std::exception& e) {
         errors = library.ErrorLines();
-        errors.push_back(std::string("Error!-->") + e.what());
+        errors.push_back(ErrorLine(e.what()));
     }
     return false;
 }
