@@ -10,10 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "case_name.h"
 #include "fatal.h"
 #include "grid/mesh_grid.h"
+#include "loader.h"
 #include "model/load.h"
-#include "quiet_stdout.h"
+#include "standard_output.h"
 #include "temp_folder.h"
 
 namespace {
@@ -23,13 +25,13 @@ using piece::PieceRequest;
 
 // The whole model, loaded as the viewer loads it.
 struct Whole {
-    explicit Whole(const std::string& path)
+    explicit Whole(const std::string& path) : load(testsupport::LoadQuietly(path))
     {
-        testsupport::CQuietStdout quiet;
-        model = LoadModel(path);
+        model = load.model.get();
         elems = dynamic_cast<const field::CElemAry_UNS*>(model->elemAry);
     }
-    std::unique_ptr<LoadedModel> model;
+    testsupport::QuietLoad load;
+    const LoadedModel* model = nullptr;
     const field::CElemAry_UNS* elems = nullptr;
 
     std::vector<std::uint32_t> Nodes(std::uint32_t e) const
@@ -174,7 +176,7 @@ TEST_P(PieceOfGrid, PiecesTogetherAreTheWholeModelAndEachHoldsOnlyWhatItNeeds)
 }
 
 INSTANTIATE_TEST_SUITE_P(Grids, PieceOfGrid, testing::ValuesIn(kGridCases),
-                         [](const auto& row) { return std::string(row.param.name); });
+                         testsupport::CaseName());
 
 namespace {
 
@@ -285,16 +287,15 @@ template <class Read>
 std::string FailingRead(Read&& read)
 {
     testsupport::CThrowOnFatal throwing;
-    testing::internal::CaptureStdout();
+    testsupport::CCapturedStdout captured;
     bool failed = false;
     try {
         read();
     } catch (const field::FatalModelExit&) {
         failed = true;
     }
-    const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_TRUE(failed);
-    return out;
+    return captured.Text();
 }
 
 // The lines of text that begin with "Error!-->".
@@ -324,7 +325,9 @@ TEST_P(BadPiece, RefusesTheFileWithTheViewersErrorInEveryPiece)
     text.replace(at, c.from.size(), c.to);
     testsupport::TempModelFile file(text);
 
-    const std::string viewer = ErrorLines(FailingRead([&] { LoadModel(file.path); }));
+    const testsupport::QuietLoad load = testsupport::LoadQuietly(file.path);
+    EXPECT_EQ(nullptr, load.model);
+    const std::string viewer = ErrorLines(load.output);
     const std::string expected = c.ownLine.empty() ? viewer : c.ownLine;
     ASSERT_FALSE(expected.empty());
     for (std::uint32_t pieces : {1u, 2u}) {
@@ -342,8 +345,7 @@ TEST_P(BadPiece, RefusesTheFileWithTheViewersErrorInEveryPiece)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, BadPiece, testing::ValuesIn(kBadCases),
-                         [](const auto& row) { return std::string(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(Files, BadPiece, testing::ValuesIn(kBadCases), testsupport::CaseName());
 
 TEST(ModelPiece, RefusesAnArrayTheFileDoesNotHold)
 {

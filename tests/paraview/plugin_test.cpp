@@ -17,11 +17,10 @@
 #include <string>
 #include <vector>
 
-#include "fatal.h"
 #include "grid/mesh_grid.h"
+#include "loader.h"
 #include "model/load.h"
 #include "process.h"
-#include "quiet_stdout.h"
 #include "temp_folder.h"
 #include "text_file.h"
 #include "x_session.h"
@@ -167,8 +166,10 @@ std::string VtkType(ElemType type)
 // elemAryId 0: the array the view block names.
 Expected ExpectedOf(const std::string& path, std::int32_t elemAryId = 0)
 {
-    testsupport::CQuietStdout quiet;
-    std::unique_ptr<LoadedModel> model = LoadModel(path);
+    const testsupport::QuietLoad load = testsupport::LoadQuietly(path);
+    EXPECT_NE(nullptr, load.model) << load.output;
+    if (load.model == nullptr) return {};
+    const LoadedModel* model = load.model.get();
     const field::CNodeAry& nodes = *model->nodes;
     const auto& elems = dynamic_cast<const field::CElemAry_UNS&>(
         elemAryId == 0 ? *model->elemAry : *model->registry->Item(elemAryId));
@@ -225,13 +226,9 @@ Expected ExpectedOf(const std::string& path, std::int32_t elemAryId = 0)
 // The "Error!-->" lines the model library writes for a file it refuses.
 std::vector<std::string> LibraryErrors(const std::string& path)
 {
-    testsupport::CThrowOnFatal throwing;
-    testing::internal::CaptureStdout();
-    try {
-        LoadModel(path);
-    } catch (const field::FatalModelExit&) {
-    }
-    std::istringstream lines(testing::internal::GetCapturedStdout());
+    const testsupport::QuietLoad load = testsupport::LoadQuietly(path);
+    EXPECT_EQ(nullptr, load.model);
+    std::istringstream lines(load.output);
     std::vector<std::string> errors;
     std::string line;
     while (std::getline(lines, line)) {
