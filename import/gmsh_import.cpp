@@ -1,45 +1,23 @@
 #include "import/gmsh_import.h"
 
-#include <gmsh.h>
-
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
-#include <exception>
 #include <limits>
 #include <map>
 #include <string_view>
 #include <utility>
 
+#include "import/declared_counts.h"
 #include "import/import_error.h"
+#include "import/input_file.h"
+#include "import/surface_orientation.h"
+#include "import/volume_split.h"
 #include "model/messages.h"
 
 namespace {
 
 constexpr std::uint32_t kNoPos = std::numeric_limits<std::uint32_t>::max();
-
-// Gmsh is a process-wide library: one session per reading, closed on every
-// return path. Its own terminal output is switched off so that standard
-// output carries only this program's lines; its errors arrive as exceptions.
-class GmshSession {
-public:
-    GmshSession()
-    {
-        gmsh::initialize(0, nullptr, false);
-        gmsh::option::setNumber("General.Terminal", 0);
-        gmsh::option::setNumber("General.Verbosity", 0);
-    }
-    ~GmshSession()
-    {
-        try {
-            gmsh::finalize();
-        } catch (...) {
-        }
-    }
-    GmshSession(const GmshSession&) = delete;
-    GmshSession& operator=(const GmshSession&) = delete;
-};
 
 std::string ShortestText(double value)
 {
@@ -48,74 +26,21 @@ std::string ShortestText(double value)
     return std::string(buffer, result.ptr);
 }
 
-// How much of an input's beginning the format check looks at.
-constexpr std::size_t kHeadSize = 15;
+// What becomes of the elements of one Gmsh type.
+enum class Fate { kKept, kSplit, kLeftOut };
 
-// Gmsh hands every file that none of its mesh readers claims to its script
-// interpreter, and a script can run shell commands. So an input is taken
-// only in a format whose reader Gmsh picks by the file's extension, and a
-// .msh file only when it begins like one (Gmsh reads the header of a .msh
-// file first and falls back to the interpreter when it does not know it).
-// head is the file's beginning, up to kHeadSize bytes.
-bool CheckMeshFormat(const std::string& path, std::string_view head)
-{
-    static constexpr std::string_view kByExtension[] = {
-        "vtk", "unv", "bdf",  "nas", "mesh", "stl",  "med",
-        "p3d", "ply", "ply2", "wrl", "vrml", "diff",
-    };
-    const std::size_t slash = path.find_last_of('/');
-    const std::size_t dot = path.find_last_of('.');
-    std::string extension;
-    if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) {
-        for (char c : std::string_view(path).substr(dot + 1)) {
-            extension += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-        }
-    }
-    if (extension == "msh") {
-        if (head.rfind("$MeshFormat", 0) == 0 || head.rfind("$NOD", 0) == 0) return true;
-        return ImportError("'" + path + "' does not begin with a $MeshFormat section");
-    }
-    for (std::string_view known : kByExtension) {
-        if (extension == known) return true;
-    }
-    return ImportError(
-        "'" + path +
-        "' is not in a mesh format the importer reads (.msh, .vtk, .unv, .bdf, .nas, .mesh, "
-        ".stl, .med, .p3d, .ply, .ply2, .wrl, .vrml, .diff); Gmsh scripts are never run");
-}
-
-// The text of whatever Gmsh threw: it throws std::string messages, and the
-// standard library may throw its own exceptions from inside it.
-std::string CaughtMessage(std::exception_ptr caught)
-{
-    try {
-        std::rethrow_exception(caught);
-    } catch (const std::string& text) {
-        return text;
-    } catch (const std::exception& e) {
-        return e.what();
-    } catch (...) {
-    }
-    std::string last;
-    try {
-        gmsh::logger::getLastError(last);
-    } catch (...) {
-    }
-    return last.empty() ? std::string("unknown error") : last;
-}
-
-// One Gmsh element type as its properties describe it.
-struct GmshElemType {
-    std::string name;  // "Tetrahedron 10", "Prism 6", ...
-    int dim = 0;
-    int order = 0;
-    int numNodes = 0;
-    int numPrimary = 0;
+struct TypeRule {
+    Fate fate = Fate::kLeftOut;
+    ElemType type = ElemType::POINT;  // kKept: the viewer type; kSplit: TET
+    int corners = 0;                  // corner nodes taken from each element
+    int tets = 0;                     // kSplit: tetrahedra per element
 };
 
-// The viewer type of a Gmsh type, judged by family, dimension and corner
-// count; false for prisms, pyramids, polygons and the like.
-bool ViewerTypeOf(const GmshElemType& info, ElemType& type)
+// The rule for a Gmsh type, judged by family, dimension and corner count:
+// points, lines, triangles, quadrilaterals, tetrahedra and hexahedra of any
+// order are kept by their corners, prisms and pyramids of any order split,
+// all else (polygons, polyhedra, trihedra, ...) left out.
+TypeRule RuleOf(const GmshElemType& info)
 {
     const std::string_view name = info.name;
     const std::string_view family = name.substr(0, name.find(' '));
@@ -123,21 +48,26 @@ bool ViewerTypeOf(const GmshElemType& info, ElemType& type)
         std::string_view family;
         int dim;
         int corners;
+        Fate fate;
         ElemType type;
+        int tets;
     };
     static constexpr Family kFamilies[] = {
-        {"Point", 0, 1, ElemType::POINT},     {"Line", 1, 2, ElemType::LINE},
-        {"Triangle", 2, 3, ElemType::TRI},    {"Quadrilateral", 2, 4, ElemType::QUAD},
-        {"Tetrahedron", 3, 4, ElemType::TET}, {"Hexahedron", 3, 8, ElemType::HEX},
+        {"Point", 0, 1, Fate::kKept, ElemType::POINT, 0},
+        {"Line", 1, 2, Fate::kKept, ElemType::LINE, 0},
+        {"Triangle", 2, 3, Fate::kKept, ElemType::TRI, 0},
+        {"Quadrilateral", 2, 4, Fate::kKept, ElemType::QUAD, 0},
+        {"Tetrahedron", 3, 4, Fate::kKept, ElemType::TET, 0},
+        {"Hexahedron", 3, 8, Fate::kKept, ElemType::HEX, 0},
+        {"Prism", 3, 6, Fate::kSplit, ElemType::TET, kPrismTets},
+        {"Pyramid", 3, 5, Fate::kSplit, ElemType::TET, kPyramidTets},
     };
     for (const Family& f : kFamilies) {
         if (family == f.family && info.dim == f.dim && info.numPrimary == f.corners &&
-            info.numNodes >= f.corners) {
-            type = f.type;
-            return true;
-        }
+            info.numNodes >= f.corners)
+            return {f.fate, f.type, f.corners, f.tets};
     }
-    return false;
+    return {};
 }
 
 // Position of every node tag in the list Gmsh gave, found either in a table
@@ -195,129 +125,152 @@ private:
 // Counts of the elements of one Gmsh type that were not taken as they are.
 struct TypeReport {
     std::uint64_t count = 0;
-    int corners = 0;
-    bool kept = false;  // reduced to corners (true) or left out (false)
-    ElemType type = ElemType::POINT;
+    TypeRule rule;
 };
 
-// Finds the displacement view: the one named, or else the first holding
-// three-component node data; of its time steps the first that holds values.
-// Leaves viewTag -1 when there is none.
-bool FindDisplacementView(const MeshReadOptions& options, int& viewTag, int& viewStep,
-                          std::string& viewName, std::vector<std::size_t>& tags,
-                          std::vector<double>& data)
-{
-    viewTag = -1;
-    std::vector<int> viewTags;
-    gmsh::view::getTags(viewTags);
-    const bool named = !options.displacementName.empty();
-    for (int tag : viewTags) {
-        const std::string prefix = "View[" + std::to_string(gmsh::view::getIndex(tag)) + "].";
-        std::string name;
-        gmsh::option::getString(prefix + "Name", name);
-        if (named && name != options.displacementName) continue;
-        double stepNum = 0.0;
-        gmsh::option::getNumber(prefix + "NbTimeStep", stepNum);
+// The corners of the elements to split, as positions in the node list:
+// split after the nodes are numbered, since the cut follows the numbers.
+struct PendingSplit {
+    int corners = 0;
+    std::vector<std::uint32_t> nodes;
+};
 
-        std::string dataType;
-        int numComponents = 0;
-        bool modelData = false;
-        for (int step = 0; step < stepNum; ++step) {
-            double time = 0.0;
-            std::vector<std::size_t> stepTags;
-            std::vector<double> values;
-            try {
-                gmsh::view::getHomogeneousModelData(tag, step, dataType, stepTags, values, time,
-                                                    numComponents);
-            } catch (...) {
-                break;  // list-based data, not attached to the mesh
-            }
-            modelData = true;
-            if (dataType != "NodeData" || numComponents != 3) break;
-            if (stepTags.empty() || values.size() < 3 * stepTags.size()) continue;
-            viewTag = tag;
-            viewStep = step;
-            viewName = name;
-            tags = std::move(stepTags);
-            data = std::move(values);
-            return true;
-        }
+std::string Plural(std::uint64_t count, std::string_view one, std::string_view many)
+{
+    return std::to_string(count) + " " + std::string(count == 1 ? one : many);
+}
+
+// The view that gives the displacement: the one named, or else the first
+// holding three-component node data. Null, without a message, when none is
+// asked for and none fits; null after an "Error!-->" line when the one
+// named does not fit.
+const GmshView* FindDisplacementView(const std::vector<GmshView>& views,
+                                     const MeshReadOptions& options, bool& failed)
+{
+    failed = false;
+    const bool named = !options.displacementName.empty();
+    for (const GmshView& view : views) {
+        if (named && view.name != options.displacementName) continue;
+        const bool vectorData = view.dataType == "NodeData" && view.numComponents == 3;
+        if (view.modelData && vectorData && view.step >= 0) return &view;
         if (!named) continue;
-        std::string what = "View '" + name + "' holds no three-component node data";
-        if (!modelData) {
+        std::string what = "View '" + view.name + "' holds no three-component node data";
+        if (!view.modelData) {
             what += " (it is not attached to the mesh)";
-        } else if (dataType != "NodeData" || numComponents != 3) {
-            what += " (" + dataType + ", " + std::to_string(numComponents) + " components)";
+        } else if (!vectorData) {
+            what +=
+                " (" + view.dataType + ", " + std::to_string(view.numComponents) + " components)";
         } else {
             what += " (no step holds values)";
         }
-        return ImportError(what);
+        failed = true;
+        ImportError(what);
+        return nullptr;
     }
-    if (named)
-        return ImportError("The input holds no view named '" + options.displacementName + "'");
+    if (named) {
+        failed = true;
+        ImportError("The input holds no view named '" + options.displacementName + "'");
+    }
+    return nullptr;
+}
+
+// The "Read" line: what Gmsh read, held against what the file declares,
+// and what is kept; a file that holds less than it declares is refused.
+bool ReportRead(const std::string& path, const DeclaredCounts& declared, std::uint64_t nodeNum,
+                std::uint64_t elemNum, std::uint64_t keptNodes, std::uint64_t keptElems)
+{
+    if (declared.cutShort) return ImportError("'" + path + "' is cut short: " + declared.shortBy);
+    const bool fewerNodes =
+        declared.hasNodes && declared.gmshKeepsAllNodes && nodeNum < declared.nodes;
+    const bool fewerElems =
+        declared.hasElements && declared.gmshMakesAllElements && elemNum < declared.elements;
+    std::string counts;
+    if (declared.hasNodes) counts += Plural(declared.nodes, "node", "nodes");
+    if (declared.hasNodes && declared.hasElements) counts += " and ";
+    if (declared.hasElements) counts += Plural(declared.elements, "element", "elements");
+    if (fewerNodes || fewerElems)
+        return ImportError("'" + path + "' declares " + counts + ", but Gmsh read " +
+                           Plural(nodeNum, "node", "nodes") + " and " +
+                           Plural(elemNum, "element", "elements") +
+                           ": the file is cut short or broken");
+    std::string line = "Read '" + path + "': " + Plural(nodeNum, "node", "nodes") + ", " +
+                       Plural(elemNum, "element", "elements") +
+                       (counts.empty() ? std::string(" (the format declares no counts)")
+                                       : " (the file declares " + counts + ")");
+    line += "; kept " + Plural(keptNodes, "node", "nodes") + ", " +
+            Plural(keptElems, "element", "elements");
+    field::WriteLine(line);
     return true;
 }
 
-bool ReadInSession(const std::string& path, const MeshReadOptions& options, ImportedMesh& mesh)
+// What a mesh without a shown type holds, for its error line.
+std::string Holdings(const std::array<std::vector<std::uint32_t>, kElemTypeCount>& elems,
+                     const std::map<std::string, TypeReport>& reports)
 {
-    gmsh::open(path);
-
-    // nodes
-    std::vector<std::size_t> nodeTags;
-    std::vector<double> coords;
-    {
-        std::vector<double> parametric;
-        gmsh::model::mesh::getNodes(nodeTags, coords, parametric, -1, -1, false, false);
+    std::vector<std::string> parts;
+    for (ElemType type : {ElemType::LINE, ElemType::POINT}) {
+        const auto count = elems[static_cast<int>(type)].size() / TopologyOf(type).nodeCount;
+        if (count > 0) parts.push_back(std::to_string(count) + " " + ElemTypeName(type));
     }
+    for (const auto& [name, report] : reports)
+        if (report.rule.fate == Fate::kLeftOut)
+            parts.push_back(std::to_string(report.count) + " '" + name + "'");
+    if (parts.empty()) return "no elements";
+    std::string text;
+    for (std::size_t i = 0; i < parts.size(); ++i)
+        text += (i == 0 ? "" : i + 1 == parts.size() ? " and " : ", ") + parts[i];
+    return text + " elements";
+}
+
+bool Convert(const std::string& path, const GmshMesh& raw, const DeclaredCounts& declared,
+             const MeshReadOptions& options, ImportedMesh& mesh)
+{
+    const std::vector<std::size_t>& nodeTags = raw.nodeTags;
     if (nodeTags.size() >= static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()))
         return ImportError("'" + path + "' holds more nodes than a model file can take");
     const NodeTagIndex index(nodeTags);
 
-    // elements, one Gmsh type at a time, as positions in nodeTags
-    std::vector<int> gmshTypes;
-    gmsh::model::mesh::getElementTypes(gmshTypes);
+    // elements as positions in nodeTags
     std::array<std::vector<std::uint32_t>, kElemTypeCount> elems;
+    std::map<int, PendingSplit> splits;  // by corner count
     std::vector<std::uint8_t> used(nodeTags.size(), 0);
     std::map<std::string, TypeReport> reports;
     std::uint64_t readElemNum = 0;
-    for (int gmshType : gmshTypes) {
-        GmshElemType info;
-        std::vector<double> localCoords;
-        gmsh::model::mesh::getElementProperties(gmshType, info.name, info.dim, info.order,
-                                                info.numNodes, localCoords, info.numPrimary);
-        std::vector<std::size_t> elemTags;
-        std::vector<std::size_t> elemNodeTags;
-        gmsh::model::mesh::getElementsByType(gmshType, elemTags, elemNodeTags);
-        const std::size_t count = elemTags.size();
+    std::uint64_t keptElemNum = 0;
+    std::uint64_t tetsToCome = 0;
+    for (const auto& [code, count] : raw.lost) {
         readElemNum += count;
-        if (count == 0) continue;
-
-        ElemType type = ElemType::POINT;
-        if (!ViewerTypeOf(info, type)) {
+        reports[raw.Type(code)->name].count += count;  // a rule that leaves them out
+    }
+    for (const GmshElems& group : raw.elems) {
+        const GmshElemType& info = *raw.Type(group.type);
+        const std::size_t count = group.tags.size();
+        readElemNum += count;
+        const TypeRule rule = RuleOf(info);
+        if (rule.fate != Fate::kKept || info.numNodes != rule.corners) {
             TypeReport& report = reports[info.name];
             report.count += count;
-            continue;
+            report.rule = rule;
         }
-        const int corners = TopologyOf(type).nodeCount;
-        if (info.numNodes != corners) {
-            TypeReport& report = reports[info.name];
-            report.count += count;
-            report.corners = corners;
-            report.kept = true;
-            report.type = type;
+        if (rule.fate == Fate::kLeftOut) continue;
+        keptElemNum += count;
+        std::vector<std::uint32_t>& out = rule.fate == Fate::kKept
+                                              ? elems[static_cast<int>(rule.type)]
+                                              : splits[rule.corners].nodes;
+        if (rule.fate == Fate::kSplit) {
+            splits[rule.corners].corners = rule.corners;
+            tetsToCome += std::uint64_t{count} * rule.tets;
         }
-        const std::size_t stride = static_cast<std::size_t>(info.numNodes);
-        if (elemNodeTags.size() != count * stride)
-            return ImportError("Gmsh gave an unexpected node list for '" + info.name +
-                               "' elements");
-        std::vector<std::uint32_t>& out = elems[static_cast<int>(type)];
-        if (out.size() / corners + count > std::numeric_limits<std::uint32_t>::max())
-            return ImportError("'" + path + "' holds more " + ElemTypeName(type) +
+        const std::uint64_t rows =
+            rule.fate == Fate::kKept ? out.size() / rule.corners + count : tetsToCome;
+        if (rows > std::numeric_limits<std::uint32_t>::max())
+            return ImportError("'" + path + "' holds more " + ElemTypeName(rule.type) +
                                " elements than a model file can take");
-        out.reserve(out.size() + count * corners);
+        const auto stride = static_cast<std::size_t>(info.numNodes);
+        out.reserve(out.size() + count * rule.corners);
         for (std::size_t e = 0; e < count; ++e) {
-            for (int k = 0; k < corners; ++k) {
-                const std::size_t tag = elemNodeTags[e * stride + k];
+            for (int k = 0; k < rule.corners; ++k) {
+                const std::size_t tag = group.nodes[e * stride + k];
                 const std::uint32_t pos = index.Find(tag);
                 if (pos == kNoPos)
                     return ImportError("A '" + info.name + "' element refers to node " +
@@ -328,108 +281,149 @@ bool ReadInSession(const std::string& path, const MeshReadOptions& options, Impo
         }
     }
 
-    // the counts fit 32 bits: the loop above stops any type that grows past them
-    std::array<std::uint32_t, kElemTypeCount> elemNum{};
-    std::uint64_t keptElemNum = 0;
-    for (int t = 0; t < kElemTypeCount; ++t) {
-        elemNum[t] = static_cast<std::uint32_t>(elems[t].size() /
-                                                TopologyOf(static_cast<ElemType>(t)).nodeCount);
-        keptElemNum += elemNum[t];
-    }
-    field::WriteLine("Read '" + path + "': " + std::to_string(nodeTags.size()) + " nodes, " +
-                     std::to_string(readElemNum) + " elements");
+    std::uint32_t nodeNum = 0;
+    std::vector<std::uint32_t> number(nodeTags.size(), kNoPos);
+    index.ForEachInTagOrder([&](std::uint32_t pos) {
+        if (used[pos] && number[pos] == kNoPos) number[pos] = nodeNum++;
+    });
+    if (!ReportRead(path, declared, nodeTags.size(), readElemNum, nodeNum, keptElemNum))
+        return false;
     for (const auto& [name, report] : reports) {
-        if (report.kept) {
+        const TypeRule& rule = report.rule;
+        if (rule.fate == Fate::kKept) {
             field::WriteLine("Reduced to corner nodes: " + std::to_string(report.count) + " '" +
-                             name + "' elements, kept as " + ElemTypeName(report.type) + " (" +
-                             std::to_string(report.corners) + " nodes each)");
+                             name + "' elements, kept as " + ElemTypeName(rule.type) + " (" +
+                             std::to_string(rule.corners) + " nodes each)");
+        } else if (rule.fate == Fate::kSplit) {
+            field::WriteLine("Split into tetrahedra: " + std::to_string(report.count) + " '" +
+                             name + "' elements, " + std::to_string(rule.tets) + " TET each");
         } else {
             field::WriteLine("Left out: " + std::to_string(report.count) + " '" + name +
                              "' elements, a type the viewer does not show");
         }
     }
-    if (keptElemNum == 0) return ImportError("'" + path + "' holds no element the viewer can show");
+    bool shown = tetsToCome > 0;
+    for (ElemType type : {ElemType::TRI, ElemType::QUAD, ElemType::TET, ElemType::HEX})
+        shown = shown || !elems[static_cast<int>(type)].empty();
+    if (!shown)
+        return ImportError("'" + path +
+                           "' holds no element the viewer can show (TRI, QUAD, TET or HEX): "
+                           "it holds " +
+                           Holdings(elems, reports));
 
-    // dense numbering of the used nodes in tag order
-    std::vector<std::uint32_t> number(nodeTags.size(), kNoPos);
-    std::uint32_t nodeNum = 0;
-    index.ForEachInTagOrder([&](std::uint32_t pos) {
-        if (used[pos] && number[pos] == kNoPos) number[pos] = nodeNum++;
-    });
+    // dense numbering of the used nodes in tag order; prisms and pyramids
+    // are cut by these numbers
     for (auto& ary : elems)
         for (std::uint32_t& node : ary) node = number[node];
+    std::vector<std::uint32_t>& tets = elems[static_cast<int>(ElemType::TET)];
+    for (auto& [corners, split] : splits) {
+        const std::size_t cells = split.nodes.size() / corners;
+        const int perCell = corners == 6 ? kPrismTets : kPyramidTets;
+        if (tets.size() / 4 + cells * perCell > std::numeric_limits<std::uint32_t>::max())
+            return ImportError("'" + path + "' holds more TET elements than a model file can take");
+        std::size_t at = tets.size();
+        tets.resize(tets.size() + cells * perCell * 4);
+        std::uint32_t cell[6];
+        for (std::size_t c = 0; c < cells; ++c) {
+            for (int k = 0; k < corners; ++k) cell[k] = number[split.nodes[c * corners + k]];
+            if (corners == 6) {
+                SplitPrism(cell, tets.data() + at);
+            } else {
+                SplitPyramid(cell, tets.data() + at);
+            }
+            at += perCell * 4;
+        }
+        split.nodes = {};
+    }
 
     mesh = ImportedMesh{};
+    for (int t = 0; t < kElemTypeCount; ++t)
+        mesh.elemNum[t] = static_cast<std::uint32_t>(
+            elems[t].size() / TopologyOf(static_cast<ElemType>(t)).nodeCount);
     mesh.positions.assign(std::size_t{nodeNum} * 3, 0.0);
     mesh.displacement.assign(std::size_t{nodeNum} * 3, 0.0);
     for (std::size_t pos = 0; pos < nodeTags.size(); ++pos) {
         if (number[pos] == kNoPos) continue;
         for (int c = 0; c < 3; ++c) {
-            const double value = coords[3 * pos + c];
+            const double value = raw.coords[3 * pos + c];
             if (!std::isfinite(value))
                 return ImportError("Node " + std::to_string(nodeTags[pos]) + " of '" + path +
                                    "' has a coordinate that is not a finite number");
             mesh.positions[std::size_t{number[pos]} * 3 + c] = value;
         }
     }
-    mesh.elemNum = elemNum;
+
+    // surfaces
+    std::vector<std::uint32_t>& tris = elems[static_cast<int>(ElemType::TRI)];
+    std::vector<std::uint32_t>& quads = elems[static_cast<int>(ElemType::QUAD)];
+    if (!tris.empty() || !quads.empty()) {
+        const SurfaceOrientation oriented = OrientSurfaces(tris, quads);
+        std::string line =
+            "Surface orientation: " + std::to_string(oriented.flipped) + " of " +
+            Plural(oriented.elements, "TRI or QUAD element", "TRI and QUAD elements") +
+            " turned to agree with their neighbours";
+        if (oriented.nonOrientablePatches > 0 || oriented.nonManifoldSides > 0) {
+            line += "; left as they are: " +
+                    Plural(oriented.nonOrientablePatches, "non-orientable patch",
+                           "non-orientable patches") +
+                    " (" + Plural(oriented.nonOrientableElements, "element", "elements") + "), " +
+                    Plural(oriented.nonManifoldSides, "side", "sides") +
+                    " shared by more than two elements";
+        }
+        field::WriteLine(line);
+    }
     mesh.elems = std::move(elems);
 
     // displacement
-    int viewTag = -1;
-    int viewStep = 0;
-    std::string viewName;
-    std::vector<std::size_t> dataTags;
-    std::vector<double> data;
-    if (!FindDisplacementView(options, viewTag, viewStep, viewName, dataTags, data)) return false;
-    if (viewTag < 0) {
+    bool failed = false;
+    const GmshView* view = FindDisplacementView(raw.views, options, failed);
+    if (failed) return false;
+    if (view == nullptr) {
         field::WriteLine(
             "Displacement: none (the input has no three-component node data view), zero");
         return true;
     }
-    for (std::size_t i = 0; i < dataTags.size(); ++i) {
-        const std::uint32_t pos = index.Find(dataTags[i]);
+    for (std::size_t i = 0; i < view->tags.size(); ++i) {
+        const std::uint32_t pos = index.Find(view->tags[i]);
         if (pos == kNoPos || number[pos] == kNoPos) continue;
         for (int c = 0; c < 3; ++c) {
-            const double value = data[3 * i + c] * options.scale;
+            const double value = view->values[3 * i + c] * options.scale;
             if (!std::isfinite(value))
-                return ImportError("View '" + viewName + "' gives node " +
-                                   std::to_string(dataTags[i]) +
+                return ImportError("View '" + view->name + "' gives node " +
+                                   std::to_string(view->tags[i]) +
                                    " a displacement that is not a finite number");
             mesh.displacement[std::size_t{number[pos]} * 3 + c] = value;
         }
     }
-    field::WriteLine("Displacement: view '" + viewName + "' (tag " + std::to_string(viewTag) +
-                     ", step " + std::to_string(viewStep) + "), scale " +
+    field::WriteLine("Displacement: view '" + view->name + "' (tag " + std::to_string(view->tag) +
+                     ", step " + std::to_string(view->step) + "), scale " +
                      ShortestText(options.scale));
     return true;
 }
 
 }  // namespace
 
+bool IsShownType(ElemType type)
+{
+    return type == ElemType::TRI || type == ElemType::QUAD || type == ElemType::TET ||
+           type == ElemType::HEX;
+}
+
 bool ReadGmshMesh(const std::string& path, const MeshReadOptions& options, ImportedMesh& mesh)
 {
-    // Gmsh opens a missing file as a new, empty model without a word, so
-    // the file is tried here first; its first bytes go to the format check.
-    std::FILE* probe = std::fopen(path.c_str(), "rb");
-    if (probe == nullptr) return ImportError("Cannot open the input file '" + path + "'");
-    char head[kHeadSize];
-    const std::size_t got = std::fread(head, 1, sizeof head, probe);
-    const bool readable = got > 0 || std::feof(probe);
-    std::fclose(probe);
-    if (!readable) return ImportError("Cannot read the input file '" + path + "'");
-    if (!CheckMeshFormat(path, std::string_view(head, got))) return false;
-
-    try {
-        GmshSession session;
-        try {
-            return ReadInSession(path, options, mesh);
-        } catch (...) {
-            // asked while the session is open: the message may sit in its log
-            return ImportError("Gmsh cannot read '" + path +
-                               "': " + CaughtMessage(std::current_exception()));
-        }
-    } catch (...) {
-        return ImportError("Gmsh cannot be started: " + CaughtMessage(std::current_exception()));
-    }
+    InputFormat format = InputFormat::Msh;
+    if (!InputFormatOfName(path, format))
+        return ImportError("'" + path + "' is not in a mesh format the importer reads (" +
+                           kTakenExtensions + "); Gmsh scripts are never run");
+    CPrivateFolder folder;
+    if (!folder.Create()) return false;
+    const std::string copy = folder.Path() + "/input." + std::string(CanonicalExtension(format));
+    std::uint64_t size = 0;
+    if (!CopyInput(path, format, copy, size)) return false;
+    const DeclaredCounts declared = ScanDeclaredCounts(format, copy);
+    GmshMesh raw;
+    if (!ReadInGmshProcess(copy, folder.Path(), path,
+                           options.limits.value_or(DefaultGmshLimits(size)), raw))
+        return false;
+    return Convert(path, raw, declared, options, mesh);
 }

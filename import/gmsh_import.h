@@ -4,15 +4,18 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "import/gmsh_process.h"
 #include "model/elem_type.h"
 
 // What the reader takes from the input besides the mesh.
 struct MeshReadOptions {
-    std::string displacementName;  // view to use; empty: the first fitting one
-    double scale = 1.0;            // factor on the displacement
+    std::string displacementName;      // view to use; empty: the first fitting one
+    double scale = 1.0;                // factor on the displacement
+    std::optional<GmshLimits> limits;  // none: in proportion to the input's size
 };
 
 // A mesh in the viewer's terms. Node i (0-based) has its position at
@@ -28,12 +31,19 @@ struct ImportedMesh {
     std::uint32_t NodeNum() const { return static_cast<std::uint32_t>(positions.size() / 3); }
 };
 
-// Reads the file through Gmsh into mesh, writing its report lines (types
-// reduced or left out, the displacement used) to standard output. Nodes that
-// no kept element uses are dropped; the others keep the order of their tags.
-// Second-order elements are reduced to their corner nodes; types the viewer
-// does not know are counted and left out. The displacement comes from the
-// first time step of the view that holds values. False, after an "Error!-->" line,
-// when the file cannot be read, holds no element the viewer can show, or the
-// displacement asked for is not there.
+// True for the types the viewer shows: TRI, QUAD, TET and HEX.
+bool IsShownType(ElemType type);
+
+// Reads the file through Gmsh (in a child process, on a private copy) into
+// mesh, writing its report lines to standard output: what was read and
+// kept, types reduced to their corners, split or left out, the surface
+// orientation and the displacement used. Nodes that no kept element uses
+// are dropped; the others keep the order of their tags. Second-order
+// elements are reduced to their corner nodes, prisms and pyramids split
+// into tetrahedra; other types the viewer does not know are counted and
+// left out. TRI and QUAD elements are oriented consistently. The
+// displacement comes from the first time step of the view that holds
+// values. False, after an "Error!-->" line, when the file cannot be read,
+// holds fewer nodes or elements than it declares, holds no TRI, QUAD, TET
+// or HEX element, or the displacement asked for is not there.
 bool ReadGmshMesh(const std::string& path, const MeshReadOptions& options, ImportedMesh& mesh);

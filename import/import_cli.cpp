@@ -25,13 +25,13 @@ int Dimension(ElemType type)
     return 0;
 }
 
-// The array of the highest dimension; of two with the same dimension the
-// one with more elements, then the lower type code.
+// The shown array of the highest dimension; of two with the same dimension
+// the one with more elements, then the lower type code.
 ElemType DefaultShown(const ImportedMesh& mesh)
 {
     int best = -1;
     for (int t = 0; t < kElemTypeCount; ++t) {
-        if (mesh.elemNum[t] == 0) continue;
+        if (mesh.elemNum[t] == 0 || !IsShownType(static_cast<ElemType>(t))) continue;
         if (best < 0) {
             best = t;
             continue;
@@ -40,7 +40,7 @@ ElemType DefaultShown(const ImportedMesh& mesh)
         const int bestDim = Dimension(static_cast<ElemType>(best));
         if (dim > bestDim || (dim == bestDim && mesh.elemNum[t] > mesh.elemNum[best])) best = t;
     }
-    return static_cast<ElemType>(best < 0 ? 0 : best);
+    return static_cast<ElemType>(best < 0 ? static_cast<int>(ElemType::TRI) : best);
 }
 
 std::string BaseName(const std::string& path)
@@ -94,8 +94,8 @@ bool ParseImportArgs(int argc, const char* const* argv, ImportOptions& options, 
             }
             seen = true;
             if (arg == "--show") {
-                if (!ElemTypeFromName(value, options.show)) {
-                    error = "Option --show takes POINT, LINE, TRI, QUAD, TET or HEX, not '" +
+                if (!ElemTypeFromName(value, options.show) || !IsShownType(options.show)) {
+                    error = "Option --show takes TRI, QUAD, TET or HEX, not '" +
                             std::string(value) + "'";
                     return false;
                 }

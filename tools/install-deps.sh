@@ -15,8 +15,8 @@ group_viewer=(
 )
 # quenmark-snapshot: EGL (Mesa's surfaceless platform) and libpng.
 group_snapshot=(libegl-dev libegl-mesa0 libpng-dev)
-# quenmark-import: the Gmsh library.
-group_import=(libgmsh-dev)
+# quenmark-import: the Gmsh library, and libseccomp to confine the process that runs it.
+group_import=(libgmsh-dev libseccomp-dev)
 # The test suite and the benchmarks: GoogleTest, Google Benchmark, a virtual
 # X server and an X client, man to check the manual pages.
 group_test=(

@@ -59,10 +59,11 @@ RunResult RunImport(const std::vector<std::string>& args)
 void ExpectOnlyOwnLines(const std::string& out)
 {
     for (const std::string& line : Lines(out)) {
-        const bool own = line.rfind("Read '", 0) == 0 ||
-                         line.rfind("Reduced to corner nodes: ", 0) == 0 ||
-                         line.rfind("Left out: ", 0) == 0 || line.rfind("Displacement: ", 0) == 0 ||
-                         line.rfind("Wrote '", 0) == 0;
+        const bool own =
+            line.rfind("Read '", 0) == 0 || line.rfind("Reduced to corner nodes: ", 0) == 0 ||
+            line.rfind("Left out: ", 0) == 0 || line.rfind("Split into tetrahedra: ", 0) == 0 ||
+            line.rfind("Surface orientation: ", 0) == 0 || line.rfind("Displacement: ", 0) == 0 ||
+            line.rfind("Wrote '", 0) == 0;
         EXPECT_TRUE(own) << "unexpected output line: " << line;
     }
 }
@@ -293,11 +294,11 @@ INSTANTIATE_TEST_SUITE_P(Formats, ImportFormat, testing::ValuesIn(kFormatCases),
                          testsupport::CaseName{});
 
 // ---------------------------------------------------------------------------
-// A hand-written mesh with sparse tags, unknown and second-order elements
+// A hand-written mesh with sparse tags, second-order elements
 // and node data views.
 
 // Nodes by tag; 1000 to 1005 are the mid-side nodes of a second-order
-// tetrahedron, 8 belongs to a prism only. Views: a scalar one, two vector
+// tetrahedron, 8 belongs to no element. Views: a scalar one, two vector
 // ones, and one whose values start at time step 2.
 const char* const kSparseMesh = R"($MeshFormat
 2.2 0 8
@@ -319,11 +320,10 @@ $Nodes
 3 7 7 7
 $EndNodes
 $Elements
-4
+3
 1 4 2 0 1 50000 40 7 500
 2 4 2 0 1 40 7 500 9
 3 11 2 0 2 50000 40 7 9 1000 1001 1002 1003 1004 1005
-4 6 2 0 3 50000 40 7 500 9 8
 $EndElements
 $NodeData
 1
@@ -447,10 +447,9 @@ TEST_P(ImportSparseMesh, NodesRenumberedAndDisplaced)
     EXPECT_NE(std::string::npos,
               run.out.find("Reduced to corner nodes: 1 'Tetrahedron 10' elements, kept as TET"))
         << run.out;
-    EXPECT_NE(std::string::npos, run.out.find("Left out: 1 'Prism 6' elements")) << run.out;
 
     const auto model = Load(dir / "sparse.model");
-    // the mid-side nodes and the prism's own node are gone
+    // the mid-side nodes and the node of no element are gone
     ASSERT_EQ(5, model->nodes.GetNodeNum());
     for (std::uint32_t i = 0; i < 5; ++i) {
         SCOPED_TRACE(i);
@@ -538,16 +537,21 @@ struct ErrorCase {
 
 const ErrorCase kErrorCases[] = {
     {"MissingInput", {"IN/none.msh", "OUT"}, 1, "Cannot open the input file"},
-    {"FolderAsInput", {"IN/", "OUT"}, 1, "Cannot read the input file"},
-    {"NotAMesh", {"IN/garbage.msh", "OUT"}, 1, "does not begin with a $MeshFormat section"},
+    {"FolderAsInput", {"IN/folder.msh", "OUT"}, 1, "is a folder, not a regular file"},
+    {"NotAMesh", {"IN/garbage.msh", "OUT"}, 1, "does not begin with a $MeshFormat or $Comments"},
     {"BrokenMesh", {"IN/broken.msh", "OUT"}, 1, "Gmsh cannot read"},
     {"AbaqusIsNotRead", {"IN/cube.inp", "OUT"}, 1, "is not in a mesh format the importer reads"},
     // Gmsh would run these as scripts, shell commands included.
-    {"ScriptAsMesh", {"IN/script.msh", "OUT"}, 1, "does not begin with a $MeshFormat section"},
+    {"ScriptAsMesh", {"IN/script.msh", "OUT"}, 1, "does not begin with a $MeshFormat or $Comments"},
     {"GeoScript", {"IN/script.geo", "OUT"}, 1, "Gmsh scripts are never run"},
     {"PosScript", {"IN/script.pos", "OUT"}, 1, "Gmsh scripts are never run"},
     {"NoExtension", {"IN/script", "OUT"}, 1, "Gmsh scripts are never run"},
-    {"OnlyPrisms", {"IN/prism.msh", "OUT"}, 1, "holds no element the viewer can show"},
+    {"OnlyLines",
+     {"IN/lines.msh", "OUT"},
+     1,
+     "holds no element the viewer can show (TRI, QUAD, TET or HEX): it holds 2 LINE and 1 POINT "
+     "elements"},
+    {"DiffIsNotRead", {"IN/cube.diff", "OUT"}, 1, "is not in a mesh format the importer reads"},
     {"ShowAbsentType",
      {"IN/sparse.msh", "OUT", "--show", "HEX"},
      1,
@@ -575,6 +579,11 @@ const ErrorCase kErrorCases[] = {
      2,
      "Option --scale takes a finite"},
     {"ShowUnknownType", {"IN/sparse.msh", "OUT", "--show", "tet"}, 2, "Option --show takes"},
+    {"ShowLine",
+     {"IN/sparse.msh", "OUT", "--show", "LINE"},
+     2,
+     "Option --show takes TRI, QUAD, TET or HEX, not 'LINE'"},
+    {"ShowPoint", {"IN/sparse.msh", "OUT", "--show", "POINT"}, 2, "Option --show takes"},
     {"OptionTwice",
      {"IN/sparse.msh", "OUT", "--show", "TET", "--show", "TRI"},
      2,
@@ -600,10 +609,12 @@ TEST_P(ImportError, ReportsAndLeavesOutputAlone)
     for (const char* name : {"script.msh", "script.geo", "script.pos", "script"})
         WriteText(dir / name, script);
     WriteText(dir / "sparse.msh", kSparseMesh);
-    WriteText(dir / "prism.msh",
-              "$MeshFormat\n2.2 0 8\n$EndMeshFormat\n$Nodes\n6\n1 0 0 0\n2 1 0 0\n3 0 1 0\n"
-              "4 0 0 1\n5 1 0 1\n6 0 1 1\n$EndNodes\n$Elements\n1\n1 6 2 0 1 1 2 3 4 5 6\n"
+    WriteText(dir / "lines.msh",
+              "$MeshFormat\n2.2 0 8\n$EndMeshFormat\n$Nodes\n3\n1 0 0 0\n2 1 0 0\n3 2 0 0\n"
+              "$EndNodes\n$Elements\n3\n1 1 2 0 1 1 2\n2 1 2 0 1 2 3\n3 15 2 0 1 1\n"
               "$EndElements\n");
+    WriteText(dir / "cube.diff", "$MeshFormat\n2.2 0 8\n$EndMeshFormat\n");
+    fs::create_directory(dir / "folder.msh");
     WriteText(dir / "cube.inp",
               "*Heading\n*Node\n1, 0, 0, 0\n2, 1, 0, 0\n3, 0, 1, 0\n4, 0, 0, 1\n"
               "*Element, type=C3D4\n1, 1, 2, 3, 4\n");

@@ -1,0 +1,727 @@
+#include "import/gmsh_process.h"
+
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <gmsh.h>
+#include <poll.h>
+#include <seccomp.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <fstream>
+#include <limits>
+#include <map>
+#include <new>
+#include <string_view>
+#include <type_traits>
+
+#include "import/import_error.h"
+
+namespace {
+
+// How the child ends, besides by a signal.
+constexpr int kExitRead = 0;        // the mesh follows on the pipe
+constexpr int kExitGmshError = 10;  // an error record follows
+constexpr int kExitNoMemory = 11;   // an allocation failed (the address-space limit)
+constexpr int kExitSetup = 12;      // the child could not be set up; an error record follows
+constexpr int kExitPipe = 13;       // the pipe broke
+
+// The result stream: a magic number, then records, each a tag byte and its
+// fields in the machine's own representation (both ends are one program).
+constexpr std::uint32_t kMagic = 0x51474d31;
+enum RecordTag : char {
+    kNodes = 'N',
+    kType = 'T',
+    kElems = 'G',
+    kLost = 'L',
+    kView = 'V',
+    kError = 'E',
+    kEnd = 'Z',
+};
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSpaceLimit = false;  // the sanitizer's shadow memory is address space
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kAddressSpaceLimit = false;
+#else
+constexpr bool kAddressSpaceLimit = true;
+#endif
+#else
+constexpr bool kAddressSpaceLimit = true;
+#endif
+
+// ---------------------------------------------------------------------------
+// The child's side.
+
+// Buffered writes to the pipe; a broken pipe ends the child.
+class CPipeWriter {
+public:
+    explicit CPipeWriter(int pipeFd) : fd(pipeFd) { buffer.reserve(kSize); }
+    ~CPipeWriter() = default;
+    CPipeWriter(const CPipeWriter&) = delete;
+    CPipeWriter& operator=(const CPipeWriter&) = delete;
+
+    void Bytes(const void* data, std::size_t size)
+    {
+        const char* p = static_cast<const char*>(data);
+        if (buffer.size() + size > kSize) Flush();
+        if (size >= kSize) {
+            WriteAll(p, size);
+            return;
+        }
+        buffer.insert(buffer.end(), p, p + size);
+    }
+    template <typename T>
+    void Value(T value)
+    {
+        static_assert(std::is_trivially_copyable_v<T>);
+        Bytes(&value, sizeof value);
+    }
+    template <typename T>
+    void Array(const std::vector<T>& values)
+    {
+        Value<std::uint64_t>(values.size());
+        Bytes(values.data(), values.size() * sizeof(T));
+    }
+    void String(std::string_view text)
+    {
+        Value<std::uint64_t>(text.size());
+        Bytes(text.data(), text.size());
+    }
+    void Flush()
+    {
+        WriteAll(buffer.data(), buffer.size());
+        buffer.clear();
+    }
+
+private:
+    static constexpr std::size_t kSize = 1 << 16;
+
+    void WriteAll(const char* p, std::size_t size)
+    {
+        while (size > 0) {
+            const ssize_t written = ::write(fd, p, size);
+            if (written < 0) {
+                if (errno == EINTR) continue;
+                ::_exit(kExitPipe);
+            }
+            p += written;
+            size -= static_cast<std::size_t>(written);
+        }
+    }
+
+    int fd;
+    std::vector<char> buffer;
+};
+
+[[noreturn]] void ExitWithError(CPipeWriter& out, int status, std::string_view message)
+{
+    out.Value<char>(kError);
+    out.String(message);
+    out.Flush();
+    ::_exit(status);
+}
+
+// The text of whatever Gmsh threw: it throws strings or numbers, and the
+// standard library may throw its own exceptions from inside it.
+std::string CaughtMessage(std::exception_ptr caught)
+{
+    try {
+        std::rethrow_exception(caught);
+    } catch (const std::string& text) {
+        if (!text.empty()) return text;
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+    }
+    std::string last;
+    try {
+        gmsh::logger::getLastError(last);
+    } catch (...) {
+    }
+    return last.empty() ? std::string("unknown error") : last;
+}
+
+// Kilobytes of a "Vm..." line of /proc/self/status, or 0.
+std::uint64_t StatusKb(std::string_view key)
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.compare(0, key.size(), key) == 0 && line.size() > key.size() &&
+            line[key.size()] == ':')
+            return std::strtoull(line.c_str() + key.size() + 1, nullptr, 10);
+    }
+    return 0;
+}
+
+void SetLimit(int resource, rlim_t soft, rlim_t hard)
+{
+    const struct rlimit limit {
+        soft, hard
+    };
+    ::setrlimit(resource, &limit);
+}
+
+// The environment Gmsh and the libraries under it see: every folder they
+// would look for configuration in is the private folder.
+void PrivateEnvironment(const std::string& folder)
+{
+    for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME",
+                             "XDG_STATE_HOME", "XDG_RUNTIME_DIR", "TMPDIR", "PWD"})
+        ::setenv(name, folder.c_str(), 1);
+    // Gmsh loads every plugin in this folder; glibc's fatal messages go to
+    // standard error (/dev/null here) instead of the terminal.
+    ::unsetenv("GMSHPLUGINSHOME");
+    ::unsetenv("XDG_CONFIG_DIRS");
+    ::unsetenv("XDG_DATA_DIRS");
+    ::setenv("LIBC_FATAL_STDERR_", "1", 1);
+}
+
+// FLTK reads its system and user preference files the first time an
+// option is asked for, and writes them back; Gmsh sets one while it starts.
+// Marking FLTK's options as read makes it keep its built-in defaults. The
+// flag is a static member of FLTK's Fl class, found by its symbol so that
+// no FLTK header is needed; a Gmsh built without FLTK has none.
+void KeepFltkPreferencesAlone()
+{
+    if (void* optionsRead = ::dlsym(RTLD_DEFAULT, "_ZN2Fl13options_read_E"))
+        *static_cast<unsigned char*>(optionsRead) = 1;
+}
+
+// Confines the process: no file opened for writing, created, renamed,
+// linked, removed or changed in its attributes, no program run, no socket.
+// Reading stays allowed. False with error set when the filter cannot be
+// installed.
+bool Confine(std::string& error)
+{
+    scmp_filter_ctx filter = ::seccomp_init(SCMP_ACT_ALLOW);
+    if (filter == nullptr) {
+        error = "seccomp_init failed";
+        return false;
+    }
+    int rc = 0;
+    auto deny = [&](const char* name, std::uint32_t action, unsigned count,
+                    const scmp_arg_cmp* args) {
+        const int nr = ::seccomp_syscall_resolve_name(name);
+        if (nr < 0) return;  // not a call of this architecture
+        const int result = ::seccomp_rule_add_array(filter, action, nr, count, args);
+        if (result != 0 && rc == 0) rc = result;
+    };
+    const std::uint32_t denied = SCMP_ACT_ERRNO(EACCES);
+    // open(path, flags) and openat(dir, path, flags): any write access,
+    // creation or truncation.
+    for (const auto& [name, flagsArg] : {std::pair{"open", 1u}, std::pair{"openat", 2u}}) {
+        const scmp_arg_cmp writeOnly{flagsArg, SCMP_CMP_MASKED_EQ, O_ACCMODE, O_WRONLY};
+        const scmp_arg_cmp readWrite{flagsArg, SCMP_CMP_MASKED_EQ, O_ACCMODE, O_RDWR};
+        const scmp_arg_cmp create{flagsArg, SCMP_CMP_MASKED_EQ, O_CREAT, O_CREAT};
+        const scmp_arg_cmp truncate{flagsArg, SCMP_CMP_MASKED_EQ, O_TRUNC, O_TRUNC};
+        for (const scmp_arg_cmp& cmp : {writeOnly, readWrite, create, truncate})
+            deny(name, denied, 1, &cmp);
+    }
+    // openat2 hides its flags in a structure: callers fall back to openat.
+    deny("openat2", SCMP_ACT_ERRNO(ENOSYS), 0, nullptr);
+    for (const char* name : {"creat",        "open_by_handle_at",
+                             "mkdir",        "mkdirat",
+                             "mknod",        "mknodat",
+                             "rmdir",        "unlink",
+                             "unlinkat",     "rename",
+                             "renameat",     "renameat2",
+                             "link",         "linkat",
+                             "symlink",      "symlinkat",
+                             "truncate",     "chmod",
+                             "fchmod",       "fchmodat",
+                             "chown",        "fchown",
+                             "lchown",       "fchownat",
+                             "utime",        "utimes",
+                             "utimensat",    "futimesat",
+                             "setxattr",     "lsetxattr",
+                             "fsetxattr",    "removexattr",
+                             "lremovexattr", "fremovexattr",
+                             "execve",       "execveat",
+                             "socket",       "socketpair",
+                             "mount",        "umount2",
+                             "pivot_root",   "chroot",
+                             "ptrace",       "process_vm_writev"})
+        deny(name, denied, 0, nullptr);
+    if (rc == 0) rc = ::seccomp_load(filter);
+    ::seccomp_release(filter);
+    if (rc != 0) {
+        error = std::string("the seccomp filter cannot be installed: ") + std::strerror(-rc);
+        return false;
+    }
+    return true;
+}
+
+// Appends the element tags of every element of Gmsh type code's family in
+// the entities Gmsh lists under that type. Only tags are asked for: Gmsh
+// 4.8 sizes the node list by the type asked for and overruns it when an
+// entity mixes orders of the family. Gmsh counts some families (trihedra)
+// that it cannot hand over, leaving their tags 0: those are counted in lost.
+void AddElementTags(int code, std::vector<std::size_t>& tags, std::uint64_t& lost)
+{
+    std::vector<std::size_t> found(1);
+    std::vector<std::size_t> noNodes;
+    gmsh::model::mesh::preallocateElementsByType(code, true, false, found, noNodes);
+    if (found.empty()) return;
+    gmsh::model::mesh::getElementsByType(code, found, noNodes);
+    for (std::size_t tag : found) {
+        if (tag == 0) {
+            ++lost;
+        } else {
+            tags.push_back(tag);
+        }
+    }
+}
+
+GmshElemType TypeProperties(int code)
+{
+    GmshElemType info;
+    std::vector<double> localCoords;
+    info.code = code;
+    gmsh::model::mesh::getElementProperties(code, info.name, info.dim, info.order, info.numNodes,
+                                            localCoords, info.numPrimary);
+    return info;
+}
+
+void SendNodes(CPipeWriter& out)
+{
+    std::vector<std::size_t> tags;
+    std::vector<double> coords;
+    {
+        std::vector<double> parametric;
+        gmsh::model::mesh::getNodes(tags, coords, parametric, -1, -1, false, false);
+    }
+    if (coords.size() != 3 * tags.size()) throw std::string("Gmsh gave a short coordinate list");
+    out.Value<char>(kNodes);
+    out.Array(tags);
+    out.Array(coords);
+}
+
+void SendElements(CPipeWriter& out)
+{
+    std::vector<int> codes;
+    gmsh::model::mesh::getElementTypes(codes);
+    std::vector<std::size_t> tags;
+    std::map<int, std::uint64_t> lost;
+    std::map<int, GmshElemType> types;
+    for (int code : codes) {
+        std::uint64_t missing = 0;
+        AddElementTags(code, tags, missing);
+        if (missing == 0) continue;
+        lost[code] = missing;
+        types.emplace(code, TypeProperties(code));
+    }
+
+    // Each element once: Gmsh finds an element by its tag, so two elements
+    // with one tag cannot be told apart.
+    {
+        std::vector<std::size_t> sorted(tags);
+        std::sort(sorted.begin(), sorted.end());
+        const auto twice = std::adjacent_find(sorted.begin(), sorted.end());
+        if (twice != sorted.end())
+            throw std::string("the mesh holds more than one element with tag " +
+                              std::to_string(*twice));
+    }
+
+    std::map<int, GmshElems> byType;
+    std::vector<std::size_t> nodes;
+    for (std::size_t tag : tags) {
+        int code = 0;
+        gmsh::model::mesh::getElement(tag, code, nodes);
+        auto typeIt = types.find(code);
+        if (typeIt == types.end()) typeIt = types.emplace(code, TypeProperties(code)).first;
+        const GmshElemType& info = typeIt->second;
+        if (nodes.size() != static_cast<std::size_t>(info.numNodes))
+            throw std::string("Gmsh gave " + std::to_string(nodes.size()) + " nodes for the '" +
+                              info.name + "' element " + std::to_string(tag));
+        GmshElems& group = byType[code];
+        group.type = code;
+        group.tags.push_back(tag);
+        group.nodes.insert(group.nodes.end(), nodes.begin(), nodes.end());
+    }
+    for (const auto& [code, info] : types) {
+        out.Value<char>(kType);
+        out.Value<std::int32_t>(info.code);
+        out.String(info.name);
+        out.Value<std::int32_t>(info.dim);
+        out.Value<std::int32_t>(info.order);
+        out.Value<std::int32_t>(info.numNodes);
+        out.Value<std::int32_t>(info.numPrimary);
+    }
+    for (const auto& [code, count] : lost) {
+        out.Value<char>(kLost);
+        out.Value<std::int32_t>(code);
+        out.Value<std::uint64_t>(count);
+    }
+    for (auto& [code, group] : byType) {
+        out.Value<char>(kElems);
+        out.Value<std::int32_t>(group.type);
+        out.Array(group.tags);
+        out.Array(group.nodes);
+        group = GmshElems{};
+    }
+}
+
+void SendViews(CPipeWriter& out)
+{
+    std::vector<int> viewTags;
+    gmsh::view::getTags(viewTags);
+    for (int tag : viewTags) {
+        GmshView view;
+        view.tag = tag;
+        const std::string prefix = "View[" + std::to_string(gmsh::view::getIndex(tag)) + "].";
+        gmsh::option::getString(prefix + "Name", view.name);
+        double stepNum = 0.0;
+        gmsh::option::getNumber(prefix + "NbTimeStep", stepNum);
+        for (int step = 0; step < stepNum; ++step) {
+            std::string dataType;
+            std::vector<std::size_t> tags;
+            std::vector<double> values;
+            double time = 0.0;
+            int numComponents = 0;
+            try {
+                gmsh::view::getHomogeneousModelData(tag, step, dataType, tags, values, time,
+                                                    numComponents);
+            } catch (...) {
+                break;  // list-based data, not attached to the mesh
+            }
+            if (!view.modelData) {
+                view.modelData = true;
+                view.dataType = dataType;
+                view.numComponents = numComponents;
+            }
+            if (dataType != "NodeData" || numComponents <= 0) break;
+            if (tags.empty() ||
+                values.size() < static_cast<std::size_t>(numComponents) * tags.size())
+                continue;
+            view.step = step;
+            view.numComponents = numComponents;
+            values.resize(static_cast<std::size_t>(numComponents) * tags.size());
+            view.tags = std::move(tags);
+            view.values = std::move(values);
+            break;
+        }
+        out.Value<char>(kView);
+        out.String(view.name);
+        out.Value<std::int32_t>(view.tag);
+        out.Value<std::uint8_t>(view.modelData ? 1 : 0);
+        out.String(view.dataType);
+        out.Value<std::int32_t>(view.numComponents);
+        out.Value<std::int32_t>(view.step);
+        out.Array(view.tags);
+        out.Array(view.values);
+    }
+}
+
+// The child: never returns.
+[[noreturn]] void RunChild(int fd, const std::string& copyPath, const std::string& folder,
+                           const GmshLimits& limits)
+{
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    CPipeWriter out(fd);
+    out.Value<std::uint32_t>(kMagic);
+    std::signal(SIGPIPE, SIG_IGN);
+    ::prctl(PR_SET_DUMPABLE, 0);
+    SetLimit(RLIMIT_CORE, 0, 0);
+    SetLimit(RLIMIT_CPU, limits.cpuSeconds, limits.cpuSeconds + 1);
+    if (kAddressSpaceLimit) {
+        const std::uint64_t start = StatusKb("VmSize") * 1024;
+        const rlim_t bytes = static_cast<rlim_t>(start + limits.memoryBytes);
+        SetLimit(RLIMIT_AS, bytes, bytes);
+    }
+    std::set_new_handler([] { ::_exit(kExitNoMemory); });
+
+    const int null = ::open("/dev/null", O_RDWR);
+    if (null < 0 || ::dup2(null, 0) < 0 || ::dup2(null, 1) < 0 || ::dup2(null, 2) < 0)
+        ExitWithError(out, kExitSetup, "/dev/null cannot be opened");
+    if (null > 2) ::close(null);
+    PrivateEnvironment(folder);
+    if (::chdir(folder.c_str()) != 0) ExitWithError(out, kExitSetup, "the private folder is gone");
+    KeepFltkPreferencesAlone();
+    std::string error;
+    if (!Confine(error)) ExitWithError(out, kExitSetup, error);
+
+    try {
+        gmsh::initialize(0, nullptr, false);
+        gmsh::option::setNumber("General.Terminal", 0);
+        gmsh::option::setNumber("General.Verbosity", 0);
+        gmsh::open(copyPath);
+        SendNodes(out);
+        SendElements(out);
+        SendViews(out);
+    } catch (...) {
+        ExitWithError(out, kExitGmshError, CaughtMessage(std::current_exception()));
+    }
+    out.Value<char>(kEnd);
+    out.Flush();
+    ::_exit(kExitRead);
+}
+
+// ---------------------------------------------------------------------------
+// The parent's side.
+
+// Reads the result stream; every count is checked against the bytes left
+// before anything is allocated.
+class CStreamReader {
+public:
+    CStreamReader(const char* data, std::size_t size) : p(data), end(data + size) {}
+
+    template <typename T>
+    bool Value(T& value)
+    {
+        if (static_cast<std::size_t>(end - p) < sizeof value) return false;
+        std::memcpy(&value, p, sizeof value);
+        p += sizeof value;
+        return true;
+    }
+    template <typename T>
+    bool Array(std::vector<T>& values)
+    {
+        std::uint64_t count = 0;
+        if (!Value(count) || count > static_cast<std::size_t>(end - p) / sizeof(T)) return false;
+        values.resize(count);
+        std::memcpy(values.data(), p, count * sizeof(T));
+        p += count * sizeof(T);
+        return true;
+    }
+    bool String(std::string& text)
+    {
+        std::uint64_t count = 0;
+        if (!Value(count) || count > static_cast<std::size_t>(end - p)) return false;
+        text.assign(p, count);
+        p += count;
+        return true;
+    }
+    bool AtEnd() const { return p == end; }
+
+private:
+    const char* p;
+    const char* end;
+};
+
+// What a stream holds.
+enum class StreamResult { kMesh, kError, kBroken };
+
+// The mesh, or the error record the child ended with. Records arrive whole
+// and in order: the child writes one only when it has all of it.
+StreamResult DecodeStream(const std::vector<char>& data, GmshMesh& mesh, std::string& error)
+{
+    CStreamReader in(data.data(), data.size());
+    std::uint32_t magic = 0;
+    if (!in.Value(magic) || magic != kMagic) return StreamResult::kBroken;
+    for (;;) {
+        char tag = 0;
+        if (!in.Value(tag)) return StreamResult::kBroken;
+        switch (tag) {
+        case kNodes:
+            if (!in.Array(mesh.nodeTags) || !in.Array(mesh.coords) ||
+                mesh.coords.size() != 3 * mesh.nodeTags.size())
+                return StreamResult::kBroken;
+            break;
+        case kType: {
+            GmshElemType info;
+            if (!in.Value(info.code) || !in.String(info.name) || !in.Value(info.dim) ||
+                !in.Value(info.order) || !in.Value(info.numNodes) || !in.Value(info.numPrimary) ||
+                info.numNodes < 0 || info.numPrimary < 0 || mesh.Type(info.code) != nullptr)
+                return StreamResult::kBroken;
+            mesh.types.push_back(std::move(info));
+            break;
+        }
+        case kElems: {
+            GmshElems group;
+            if (!in.Value(group.type) || !in.Array(group.tags) || !in.Array(group.nodes))
+                return StreamResult::kBroken;
+            const GmshElemType* info = mesh.Type(group.type);
+            const auto perElem = static_cast<std::size_t>(info == nullptr ? 0 : info->numNodes);
+            if (perElem == 0 || group.nodes.size() % perElem != 0 ||
+                group.nodes.size() / perElem != group.tags.size())
+                return StreamResult::kBroken;
+            mesh.elems.push_back(std::move(group));
+            break;
+        }
+        case kLost: {
+            std::int32_t code = 0;
+            std::uint64_t count = 0;
+            if (!in.Value(code) || !in.Value(count) || mesh.Type(code) == nullptr)
+                return StreamResult::kBroken;
+            mesh.lost.emplace_back(code, count);
+            break;
+        }
+        case kView: {
+            GmshView view;
+            std::uint8_t modelData = 0;
+            if (!in.String(view.name) || !in.Value(view.tag) || !in.Value(modelData) ||
+                !in.String(view.dataType) || !in.Value(view.numComponents) ||
+                !in.Value(view.step) || !in.Array(view.tags) || !in.Array(view.values))
+                return StreamResult::kBroken;
+            view.modelData = modelData != 0;
+            if (view.step >= 0 &&
+                (view.numComponents <= 0 ||
+                 view.values.size() / static_cast<std::size_t>(view.numComponents) !=
+                     view.tags.size() ||
+                 view.values.size() % static_cast<std::size_t>(view.numComponents) != 0))
+                return StreamResult::kBroken;
+            mesh.views.push_back(std::move(view));
+            break;
+        }
+        case kError:
+            return in.String(error) && in.AtEnd() ? StreamResult::kError : StreamResult::kBroken;
+        case kEnd: return in.AtEnd() ? StreamResult::kMesh : StreamResult::kBroken;
+        default: return StreamResult::kBroken;
+        }
+    }
+}
+
+// Every occurrence of from in text replaced by to.
+std::string ReplaceAll(std::string text, const std::string& from, const std::string& to)
+{
+    if (from.empty()) return text;
+    for (std::size_t at = text.find(from); at != std::string::npos;
+         at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+    return text;
+}
+
+std::string SignalName(int signal)
+{
+    const char* name = ::strsignal(signal);
+    return "signal " + std::to_string(signal) +
+           (name != nullptr ? std::string(" (") + name + ")" : std::string());
+}
+
+}  // namespace
+
+const GmshElemType* GmshMesh::Type(std::int32_t code) const
+{
+    for (const GmshElemType& info : types)
+        if (info.code == code) return &info;
+    return nullptr;
+}
+
+GmshLimits DefaultGmshLimits(std::uint64_t inputSize)
+{
+    GmshLimits limits;
+    limits.memoryBytes = (std::uint64_t{512} << 20) + 32 * inputSize;
+    limits.cpuSeconds =
+        30 + static_cast<unsigned>(std::min<std::uint64_t>(inputSize / 1000000, 100000));
+    limits.wallSeconds = 2 * limits.cpuSeconds + 10;
+    return limits;
+}
+
+bool ReadInGmshProcess(const std::string& copyPath, const std::string& folder,
+                       const std::string& shownPath, const GmshLimits& limits, GmshMesh& mesh)
+{
+    const std::string reading = " while reading '" + shownPath + "'";
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0)
+        return ImportError("Cannot start Gmsh: no pipe: " + std::string(std::strerror(errno)));
+    std::fflush(stdout);
+    std::fflush(stderr);
+    const pid_t child = ::fork();
+    if (child < 0) {
+        ::close(fds[0]);
+        ::close(fds[1]);
+        return ImportError("Cannot start Gmsh: " + std::string(std::strerror(errno)));
+    }
+    if (child == 0) {
+        ::close(fds[0]);
+        RunChild(fds[1], copyPath, folder, limits);
+    }
+    ::close(fds[1]);
+
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point deadline = Clock::now() + std::chrono::seconds(limits.wallSeconds);
+    std::vector<char> data;
+    std::vector<char> chunk(1 << 16);
+    bool timedOut = false;
+    bool tooLong = false;
+    for (;;) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (left <= 0) {
+            timedOut = true;
+            break;
+        }
+        struct pollfd watch {
+            fds[0], POLLIN, 0
+        };
+        const int ready = ::poll(&watch, 1, static_cast<int>(std::min<long long>(left, 1000)));
+        if (ready < 0 && errno != EINTR) break;
+        if (ready <= 0) continue;
+        const ssize_t got = ::read(fds[0], chunk.data(), chunk.size());
+        if (got < 0) {
+            if (errno == EINTR || errno == EAGAIN) continue;
+            break;
+        }
+        if (got == 0) break;
+        if (data.size() + static_cast<std::size_t>(got) > limits.memoryBytes) {
+            tooLong = true;
+            break;
+        }
+        data.insert(data.end(), chunk.data(), chunk.data() + got);
+    }
+    ::close(fds[0]);
+
+    // The child has closed its end (or must end now): wait for it within
+    // what is left of the time.
+    int status = 0;
+    struct rusage usage {};
+    bool killed = timedOut || tooLong;
+    if (killed) ::kill(child, SIGKILL);
+    for (;;) {
+        const pid_t done = ::wait4(child, &status, killed ? 0 : WNOHANG, &usage);
+        if (done == child) break;
+        if (done < 0 && errno != EINTR) return ImportError("Gmsh's process is lost" + reading);
+        if (done == 0) {
+            if (Clock::now() >= deadline) {
+                timedOut = killed = true;
+                ::kill(child, SIGKILL);
+            } else {
+                ::usleep(2000);
+            }
+        }
+    }
+
+    const double cpu = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                       static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    if (timedOut)
+        return ImportError("Gmsh took more than " + std::to_string(limits.wallSeconds) + " s" +
+                           reading);
+    if (tooLong)
+        return ImportError("Gmsh handed back more than " +
+                           std::to_string(limits.memoryBytes >> 20) + " MB" + reading);
+    if (WIFSIGNALED(status)) {
+        const int signal = WTERMSIG(status);
+        if (signal == SIGXCPU || (signal == SIGKILL && cpu >= limits.cpuSeconds))
+            return ImportError("Gmsh used more than " + std::to_string(limits.cpuSeconds) +
+                               " s of CPU time" + reading);
+        return ImportError("Gmsh stopped on " + SignalName(signal) + reading);
+    }
+    const int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    if (code == kExitNoMemory)
+        return ImportError("Gmsh needed more than " + std::to_string(limits.memoryBytes >> 20) +
+                           " MB of memory" + reading);
+    if (code != kExitRead && code != kExitGmshError && code != kExitSetup)
+        return ImportError("Gmsh's process ended with status " + std::to_string(code) + reading);
+    mesh = GmshMesh{};
+    std::string message;
+    const StreamResult result = DecodeStream(data, mesh, message);
+    if (result == StreamResult::kMesh && code == kExitRead) return true;
+    mesh = GmshMesh{};
+    if (result != StreamResult::kError || code == kExitRead)
+        return ImportError("Gmsh's process handed back a broken result" + reading);
+    message = ReplaceAll(message, copyPath, shownPath);
+    if (code == kExitSetup) return ImportError("Cannot start Gmsh" + reading + ": " + message);
+    return ImportError("Gmsh cannot read '" + shownPath + "': " + message);
+}

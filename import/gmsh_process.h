@@ -1,0 +1,88 @@
+// Gmsh behind a wall: the library reads the private copy of an input in a
+// child process of its own, and only plain tables come back.
+//
+// The child dies with its parent, dumps no core, has an address-space limit
+// in proportion to the input and a CPU-time limit; its standard streams are
+// /dev/null; its home, configuration and temporary folders are the private
+// folder; and before Gmsh starts it is confined so that it can neither open
+// a file for writing, create, rename or remove one, nor run a program or
+// open a socket. Gmsh starts without reading its configuration files, and
+// FLTK, which Gmsh links, without reading or rewriting its preferences.
+// The parent waits with a wall-clock limit; whatever ends the child early
+// becomes one error line.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+// Limits of one reading.
+struct GmshLimits {
+    std::uint64_t memoryBytes = 0;  // address space the child may add to what it has at the start
+    unsigned cpuSeconds = 0;
+    unsigned wallSeconds = 0;
+};
+
+// Limits in proportion to an input of inputSize bytes: 512 MiB plus 32
+// bytes per input byte, 30 s of CPU time plus 1 s per MB, twice that plus
+// 10 s of wall-clock time.
+GmshLimits DefaultGmshLimits(std::uint64_t inputSize);
+
+// One Gmsh element type as its properties describe it.
+struct GmshElemType {
+    std::int32_t code = 0;  // Gmsh's type number
+    std::string name;       // "Tetrahedron 10", "Prism 6", ...
+    std::int32_t dim = 0;
+    std::int32_t order = 0;
+    std::int32_t numNodes = 0;
+    std::int32_t numPrimary = 0;  // corner nodes
+};
+
+// The elements of one exact Gmsh type, in the order Gmsh holds them: each
+// read with its own type and node list, so that an entity holding several
+// orders of one family gives each element its own nodes.
+struct GmshElems {
+    std::int32_t type = 0;           // code of an entry of GmshMesh::types
+    std::vector<std::size_t> tags;   // one per element
+    std::vector<std::size_t> nodes;  // numNodes node tags per element
+};
+
+// One post-processing view. For a view attached to the mesh, its first time
+// step is described by dataType and numComponents; when that data is node
+// data, the first step that holds values is step, with its node tags and
+// numComponents values per tag.
+struct GmshView {
+    std::string name;
+    std::int32_t tag = 0;
+    bool modelData = false;  // attached to the mesh (not list-based)
+    std::string dataType;    // "NodeData", "ElementData", ...
+    std::int32_t numComponents = 0;
+    std::int32_t step = -1;  // -1: no step holds node values
+    std::vector<std::size_t> tags;
+    std::vector<double> values;
+};
+
+// What Gmsh read: every node (tag and x, y, z), the elements by exact type,
+// and the views.
+struct GmshMesh {
+    std::vector<std::size_t> nodeTags;
+    std::vector<double> coords;  // 3 per node
+    std::vector<GmshElemType> types;
+    std::vector<GmshElems> elems;
+    // Elements Gmsh counts but cannot hand over, by type code.
+    std::vector<std::pair<std::int32_t, std::uint64_t>> lost;
+    std::vector<GmshView> views;
+
+    // The entry of types with the code, or nullptr.
+    const GmshElemType* Type(std::int32_t code) const;
+};
+
+// Reads copyPath, a file in the private folder, through Gmsh in a child
+// process within the limits. shownPath names the input in messages (Gmsh's
+// own messages name the copy, which is replaced by it). False after one
+// "Error!-->" line: Gmsh's error, the child's signal, a limit reached, or
+// a result that did not arrive whole.
+bool ReadInGmshProcess(const std::string& copyPath, const std::string& folder,
+                       const std::string& shownPath, const GmshLimits& limits, GmshMesh& mesh);

@@ -1,0 +1,201 @@
+#include "import/input_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+#include <vector>
+
+#include "import/import_error.h"
+
+namespace {
+
+struct FormatName {
+    std::string_view extension;  // lower case, without the dot
+    InputFormat format;
+};
+
+// Every spelling taken, lower case. Gmsh picks its reader by the exact
+// extension and hands any file none claims to its script interpreter, so
+// the copy it reads is always named with the canonical spelling.
+constexpr FormatName kFormatNames[] = {
+    {"msh", InputFormat::Msh},     {"vtk", InputFormat::Vtk},     {"unv", InputFormat::Unv},
+    {"bdf", InputFormat::Nastran}, {"nas", InputFormat::Nastran}, {"mesh", InputFormat::Medit},
+    {"stl", InputFormat::Stl},     {"p3d", InputFormat::P3d},     {"ply", InputFormat::Ply},
+    {"ply2", InputFormat::Ply2},   {"wrl", InputFormat::Vrml},    {"vrml", InputFormat::Vrml},
+};
+
+const char* FileKind(mode_t mode)
+{
+    if (S_ISDIR(mode)) return "a folder";
+    if (S_ISFIFO(mode)) return "a FIFO";
+    if (S_ISCHR(mode)) return "a character device";
+    if (S_ISBLK(mode)) return "a block device";
+    if (S_ISSOCK(mode)) return "a socket";
+    return "not a regular file";
+}
+
+// A descriptor closed when the object ends.
+class CFd {
+public:
+    explicit CFd(int value) : fd(value) {}
+    ~CFd()
+    {
+        if (fd >= 0) ::close(fd);
+    }
+    CFd(const CFd&) = delete;
+    CFd& operator=(const CFd&) = delete;
+    int Get() const { return fd; }
+    // Closes now; false when close reports an error.
+    bool Close()
+    {
+        const int result = ::close(fd);
+        fd = -1;
+        return result == 0;
+    }
+
+private:
+    int fd;
+};
+
+bool WriteAll(int fd, const char* data, std::size_t size)
+{
+    while (size > 0) {
+        const ssize_t written = ::write(fd, data, size);
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        data += written;
+        size -= static_cast<std::size_t>(written);
+    }
+    return true;
+}
+
+// The first bytes of a .msh file that make Gmsh read it as a mesh: the
+// headers of its mesh readers. Any other beginning goes to the script
+// interpreter.
+bool IsMshHeader(std::string_view head)
+{
+    for (std::string_view header : {"$MeshFormat", "$Comments", "$NOD"}) {
+        if (head.substr(0, header.size()) == header) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+const char* const kTakenExtensions =
+    ".msh, .vtk, .unv, .bdf, .nas, .mesh, .stl, .p3d, .ply, .ply2, .wrl, .vrml";
+
+bool InputFormatOfName(std::string_view path, InputFormat& format)
+{
+    const std::size_t slash = path.find_last_of('/');
+    const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+    const std::size_t dot = name.find_last_of('.');
+    if (dot == std::string_view::npos) return false;
+    std::string extension;
+    for (char c : name.substr(dot + 1))
+        extension += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    for (const FormatName& entry : kFormatNames) {
+        if (entry.extension == extension) {
+            format = entry.format;
+            return true;
+        }
+    }
+    return false;
+}
+
+std::string_view CanonicalExtension(InputFormat format)
+{
+    for (const FormatName& entry : kFormatNames)
+        if (entry.format == format) return entry.extension;
+    return "msh";
+}
+
+CPrivateFolder::~CPrivateFolder()
+{
+    if (path.empty()) return;
+    std::error_code error;
+    std::filesystem::remove_all(path, error);
+}
+
+bool CPrivateFolder::Create()
+{
+    std::error_code error;
+    std::string base = std::filesystem::temp_directory_path(error).string();
+    if (error || base.empty()) base = "/tmp";
+    std::vector<char> name(base.begin(), base.end());
+    const std::string_view pattern = "/quenmark-import-XXXXXX";
+    name.insert(name.end(), pattern.begin(), pattern.end());
+    name.push_back('\0');
+    if (::mkdtemp(name.data()) == nullptr)
+        return ImportError("Cannot create a private folder under '" + base +
+                           "': " + std::strerror(errno));
+    path = name.data();
+    return true;
+}
+
+bool CopyInput(const std::string& path, InputFormat format, const std::string& copyPath,
+               std::uint64_t& size)
+{
+    // O_NONBLOCK: opening a FIFO must not wait for a writer; the check
+    // below refuses it before anything is read.
+    CFd in(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (in.Get() < 0)
+        return ImportError("Cannot open the input file '" + path + "': " + std::strerror(errno));
+    struct stat info {};
+    if (::fstat(in.Get(), &info) != 0)
+        return ImportError("Cannot read the input file '" + path + "': " + std::strerror(errno));
+    if (!S_ISREG(info.st_mode))
+        return ImportError("'" + path + "' is " + FileKind(info.st_mode) +
+                           ", not a regular file; only regular files are read");
+    const int flags = ::fcntl(in.Get(), F_GETFL);
+    if (flags >= 0) ::fcntl(in.Get(), F_SETFL, flags & ~O_NONBLOCK);
+
+    CFd out(::open(copyPath.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+    if (out.Get() < 0)
+        return ImportError("Cannot create the private copy of '" + path +
+                           "': " + std::strerror(errno));
+    // The file's size when opened bounds the copy, so that a file that
+    // grows while it is read cannot make the copy endless.
+    const std::uint64_t expected = static_cast<std::uint64_t>(info.st_size);
+    std::vector<char> buffer(1 << 20);
+    size = 0;
+    for (;;) {
+        const ssize_t got = ::read(in.Get(), buffer.data(), buffer.size());
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            return ImportError("Cannot read the input file '" + path +
+                               "': " + std::strerror(errno));
+        }
+        if (got == 0) break;
+        size += static_cast<std::uint64_t>(got);
+        if (size > expected)
+            return ImportError("'" + path + "' grew while it was read; it is not read");
+        if (!WriteAll(out.Get(), buffer.data(), static_cast<std::size_t>(got)))
+            return ImportError("Cannot write the private copy of '" + path +
+                               "': " + std::strerror(errno));
+    }
+    if (size != expected)
+        return ImportError("'" + path + "' shrank while it was read; it is not read");
+
+    // The header check reads the copy, the very bytes Gmsh will read.
+    std::array<char, 16> head{};
+    const ssize_t headSize = ::pread(out.Get(), head.data(), head.size(), 0);
+    if (headSize < 0 || !out.Close())
+        return ImportError("Cannot write the private copy of '" + path +
+                           "': " + std::strerror(errno));
+    if (format == InputFormat::Msh &&
+        !IsMshHeader(std::string_view(head.data(), static_cast<std::size_t>(headSize))))
+        return ImportError("'" + path +
+                           "' does not begin with a $MeshFormat or $Comments section; Gmsh "
+                           "scripts are never run");
+    return true;
+}

@@ -1,0 +1,50 @@
+// The input of quenmark-import before Gmsh sees it: its format, told by
+// the file's name; a check that it is a regular file; and one private copy,
+// the only file Gmsh is ever given.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// The mesh formats taken, each read by the Gmsh mesh reader that the
+// extension of the private copy selects.
+enum class InputFormat { Msh, Vtk, Unv, Nastran, Medit, Stl, P3d, Ply, Ply2, Vrml };
+
+// The extensions taken, for messages: ".msh, .vtk, ...".
+extern const char* const kTakenExtensions;
+
+// The format that the name's extension names, whatever its case (.STL and
+// .stl alike); false when it names none of the taken formats.
+bool InputFormatOfName(std::string_view path, InputFormat& format);
+
+// The extension, lower case and without the dot, under which the private
+// copy of an input of the format is given to Gmsh: the spelling its reader
+// is chosen by ("nas" files are copied as "bdf", "vrml" as "wrl").
+std::string_view CanonicalExtension(InputFormat format);
+
+// A fresh folder of its own (mode 0700) under the temporary folder, removed
+// with everything in it when the object ends.
+class CPrivateFolder {
+public:
+    CPrivateFolder() = default;
+    ~CPrivateFolder();
+    CPrivateFolder(const CPrivateFolder&) = delete;
+    CPrivateFolder& operator=(const CPrivateFolder&) = delete;
+
+    // Creates the folder; false after an "Error!-->" line.
+    bool Create();
+    const std::string& Path() const { return path; }
+
+private:
+    std::string path;
+};
+
+// Opens path once, refuses anything but a regular file (a FIFO, a device,
+// a folder, a link to one) before reading a byte, and copies what that one
+// descriptor gives into a new file copyPath. The copy is checked to begin
+// as its format requires (a .msh file with a mesh header, since Gmsh runs
+// any other .msh file as a script). size gets the bytes copied. False after
+// an "Error!-->" line naming path.
+bool CopyInput(const std::string& path, InputFormat format, const std::string& copyPath,
+               std::uint64_t& size);
