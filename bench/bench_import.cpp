@@ -10,7 +10,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "bench/bench_support.h"
+#include "bench_support.h"
 #include "import/gmsh_import.h"
 #include "import/import_cli.h"
 #include "import/model_writer.h"

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "bench/bench_support.h"
+#include "bench_support.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <utility>
 
-#include "bench/bench_support.h"
+#include "bench_support.h"
 #include "draw/drawer_edge.h"
 #include "draw/drawer_face.h"
 #include "model/model_file.h"

@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "bench/bench_support.h"
+#include "bench_support.h"
 #include "model/messages.h"
 #include "model/model_file.h"
 #include "scene/render.h"

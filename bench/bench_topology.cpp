@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "bench/bench_support.h"
+#include "bench_support.h"
 #include "grid/mesh_grid.h"
 #include "model/elem_ary_uns.h"
 

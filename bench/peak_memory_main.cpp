@@ -11,7 +11,7 @@
 #include <memory>
 #include <string>
 
-#include "bench/bench_support.h"
+#include "bench_support.h"
 #include "draw/drawer_edge.h"
 #include "draw/drawer_face.h"
 #include "model/messages.h"

@@ -8,12 +8,13 @@
 
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "case_name.h"
+#include "model_builders.h"
 #include "picture.h"
 #include "process.h"
 #include "temp_folder.h"
@@ -23,70 +24,35 @@
 namespace {
 
 using namespace std::chrono_literals;
-using picture::kBackground;
-using picture::kEdge;
-using picture::kFace;
-using picture::Picture;
 using testsupport::CChildProcess;
-using xsession::CVirtualDisplay;
-using xsession::CXClient;
+using testsupport::CVirtualDisplay;
+using testsupport::CXClient;
+using testsupport::kBackground;
+using testsupport::kEdge;
+using testsupport::kFace;
+using testsupport::Picture;
+using testsupport::TestModel;
 
-// A model with position (id 1) and displacement (id 2) of comps components
-// and one element block; posVarLine is where the view block names the
-// position.
-struct Model {
-    std::uint32_t comps = 2;
-    std::vector<double> pos;
-    std::vector<double> disp;
-    std::string type = "QUAD";
-    std::uint32_t nodesPerElem = 4;
-    std::vector<std::uint32_t> elems;  // 1-based, as in the file
-    int posVarId = 1;
-    int dispVarId = 2;
-};
-
-std::string ModelText(const Model& m)
+// Positions (id 1) and a displacement (id 2) of comps components each, at
+// rest.
+std::vector<testsupport::Var> AtRest(std::uint32_t comps, const std::vector<double>& pos)
 {
-    std::ostringstream out;
-    const std::size_t nodeNum = m.pos.size() / m.comps;
-    out << "$$$$$$\nNODE\n1\n" << nodeNum << " " << 2 * m.comps << "\n2\n";
-    out << "1 1 " << m.comps << " pos\n1 2 " << m.comps << " disp\n";
-    for (std::size_t i = 0; i < nodeNum; ++i) {
-        out << i + 1;
-        for (std::uint32_t c = 0; c < m.comps; ++c) out << " " << m.pos[i * m.comps + c];
-        for (std::uint32_t c = 0; c < m.comps; ++c) out << " " << m.disp[i * m.comps + c];
-        out << "\n";
-    }
-    const std::size_t elemNum = m.elems.size() / m.nodesPerElem;
-    out << "$$$$$$\nELEM_ARY_UNS\n1\n"
-        << m.type << "\n1\n1 1 " << m.nodesPerElem << " CORNER\n"
-        << elemNum << " " << m.nodesPerElem << "\n";
-    for (std::size_t e = 0; e < elemNum; ++e) {
-        out << e + 1;
-        for (std::uint32_t k = 0; k < m.nodesPerElem; ++k)
-            out << " " << m.elems[e * m.nodesPerElem + k];
-        out << "\n";
-    }
-    out << "$$$$$$\nVIEW\n1\nlabel\nVECTOR\n1\n" << m.posVarId << "\n" << m.dispVarId << "\n";
-    return out.str();
+    return {{1, comps, "pos", pos}, {2, comps, "disp", std::vector<double>(pos.size(), 0.0)}};
 }
 
-Model UnitQuad()
+TestModel UnitQuad()
 {
-    return {2, {0, 0, 1, 0, 1, 1, 0, 1}, std::vector<double>(8, 0.0), "QUAD", 4, {1, 2, 3, 4}};
+    return {4, AtRest(2, {0, 0, 1, 0, 1, 1, 0, 1}), ElemType::QUAD, 4, {0, 1, 2, 3}};
 }
 
 // A 2 x 2 QUAD patch in the plane z = 0.
-Model FlatPatch()
+TestModel FlatPatch()
 {
-    Model m;
-    m.comps = 3;
+    std::vector<double> pos;
     for (int j = 0; j <= 2; ++j) {
-        for (int i = 0; i <= 2; ++i) m.pos.insert(m.pos.end(), {double(i), double(j), 0.0});
+        for (int i = 0; i <= 2; ++i) pos.insert(pos.end(), {double(i), double(j), 0.0});
     }
-    m.disp.assign(27, 0.0);
-    m.elems = {1, 2, 5, 4, 2, 3, 6, 5, 4, 5, 8, 7, 5, 6, 9, 8};
-    return m;
+    return {9, AtRest(3, pos), ElemType::QUAD, 4, {0, 1, 4, 3, 1, 2, 5, 4, 3, 4, 7, 6, 4, 5, 8, 7}};
 }
 
 class ViewerWindow : public testing::Test {
@@ -114,10 +80,10 @@ protected:
         }
     }
 
-    std::string Write(const Model& model)
+    std::string Write(const TestModel& model)
     {
         const std::string path = folder.Path("model.model");
-        testsupport::WriteText(path, ModelText(model));
+        testsupport::WriteText(path, testsupport::ModelText(model));
         return path;
     }
 
@@ -147,7 +113,7 @@ protected:
 
     // The window's picture once the pixel at (x, y) shows colour.
     std::optional<Picture> AwaitPicture(unsigned long window, int x, int y,
-                                        const picture::Rgb& colour)
+                                        const testsupport::Rgb& colour)
     {
         std::optional<Picture> shot;
         testsupport::WaitFor(20s, [&] {
@@ -251,7 +217,7 @@ TEST_F(ViewerWindow, BundledExampleShowsBothShapes)
     ASSERT_NE(0u, window) << Output();
     // the scene box: x 0 to 10.375, y -2.5 to 2
     const auto at = [](double x, double y) {
-        return picture::ToPixel(x, y, 5.1875, -0.25, 0.75 * 10.375, 400, 400);
+        return testsupport::ToPixel(x, y, 5.1875, -0.25, 0.75 * 10.375, 400, 400);
     };
     const auto clamp = at(0.5, 0.5);
     const std::optional<Picture> shot = AwaitPicture(window, clamp[0], clamp[1], kFace);
@@ -299,35 +265,33 @@ TEST_F(ViewerWindow, KillingTheViewerLeavesNothingRunning)
 // and no window ever appears.
 struct RefusedCase {
     std::string name;
-    Model model;
+    TestModel model;
     std::string output;  // what follows the echo of the kind line
 };
 
 void PrintTo(const RefusedCase& row, std::ostream* os) { *os << row.name; }
 
-Model With(Model m, const std::function<void(Model&)>& change)
+TestModel With(TestModel m, const std::function<void(TestModel&)>& change)
 {
     change(m);
     return m;
 }
 
 const RefusedCase kRefusedCases[] = {
-    {"MissingPosition", With(UnitQuad(), [](Model& m) { m.posVarId = 5; }), ""},
-    {"MissingDisplacement", With(UnitQuad(), [](Model& m) { m.dispVarId = 5; }), ""},
+    {"MissingPosition", With(UnitQuad(), [](TestModel& m) { m.posVarId = 5; }), ""},
+    {"MissingDisplacement", With(UnitQuad(), [](TestModel& m) { m.dispVarId = 5; }), ""},
     {"PositionOfFourComponents",
      With(UnitQuad(),
-          [](Model& m) {
-              m.comps = 4;
-              m.pos = {0, 0, 0, 0, 1, 0, 0, 0, 1, 1, 0, 0, 0, 1, 0, 0};
-              m.disp.assign(16, 0.0);
+          [](TestModel& m) {
+              m.vars = AtRest(4, {0, 0, 0, 0, 1, 0, 0, 0, 1, 1, 0, 0, 0, 1, 0, 0});
           }),
      "Error!-->The position variable 1 (pos) has 4 components; a position needs 2 or 3 (line 26)\n"},
     {"LinesHaveNoEdgeList",
      With(UnitQuad(),
-          [](Model& m) {
-              m.type = "LINE";
+          [](TestModel& m) {
+              m.type = ElemType::LINE;
               m.nodesPerElem = 2;
-              m.elems = {1, 2, 3, 4};
+              m.elems = {0, 1, 2, 3};
           }),
      "\x01"},  // the edge extraction's own lines
 };

@@ -12,13 +12,13 @@
 #include "case_name.h"
 #include "fatal.h"
 #include "model/messages.h"
+#include "model_builders.h"
 #include "standard_output.h"
-#include "test_model.h"
 
 namespace {
 
-using testmodel::CFakeElemAry;
-using testmodel::MakePosDisp;
+using testsupport::CFakeElemAry;
+using testsupport::MakePosDisp;
 
 // One TRI on (0, 0), (1, 0), (0, 1) whose edges are (0, 1), (1, 2), (2, 0).
 CFakeElemAry TriEdges()
@@ -120,7 +120,7 @@ TEST(EdgeDrawer, ArraysGiveTheirOwnEdges)
 {
     // a single TRI: edges (0, 1), (1, 2), (2, 0)
     auto nodes = MakePosDisp(2, kTri, 2, kShiftX);
-    auto tri = testmodel::MakeElems("TRI", 3, {0, 1, 2});
+    auto tri = testsupport::MakeElems("TRI", 3, {0, 1, 2});
     CDrawerEdge rest(1, *nodes, *tri);
     EXPECT_EQ(3u, rest.EdgeNum());
     EXPECT_EQ((std::vector<double>{0, 0, 1, 0, 1, 0, 0, 1, 0, 1, 0, 0}), rest.Vertices().coords);
@@ -129,7 +129,7 @@ TEST(EdgeDrawer, ArraysGiveTheirOwnEdges)
     const std::vector<double> cube = {0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0,
                                       0, 0, 1, 1, 0, 1, 1, 1, 1, 0, 1, 1};
     auto cubeNodes = MakePosDisp(3, cube, 3, std::vector<double>(24, 0.0));
-    auto hex = testmodel::MakeElems("HEX", 8, {0, 1, 2, 3, 4, 5, 6, 7});
+    auto hex = testsupport::MakeElems("HEX", 8, {0, 1, 2, 3, 4, 5, 6, 7});
     CDrawerEdge edges(1, 2, *cubeNodes, *hex);
     EXPECT_EQ(12u, edges.EdgeNum());
     EXPECT_EQ(24u, edges.Vertices().vertexCount);
@@ -146,7 +146,7 @@ TEST(EdgeDrawer, ArraysGiveTheirOwnEdges)
 TEST(EdgeDrawer, RestFormIgnoresTheDisplacementVariable)
 {
     // the rest form does not even need a displacement to exist
-    auto nodes = testmodel::MakeNodeAry(3, {{1, 2, "pos", kTri}});
+    auto nodes = testsupport::MakeNodeAry(3, {{1, 2, "pos", kTri}});
     CFakeElemAry elems = TriEdges();
     CDrawerEdge drawer(1, *nodes, elems);
     EXPECT_EQ((std::vector<double>{0, 0, 1, 0, 1, 0, 0, 1, 0, 1, 0, 0}), drawer.Vertices().coords);

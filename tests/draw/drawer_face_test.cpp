@@ -12,14 +12,14 @@
 #include "case_name.h"
 #include "fatal.h"
 #include "model/messages.h"
+#include "model_builders.h"
 #include "standard_output.h"
-#include "test_model.h"
 
 namespace {
 
-using testmodel::CFakeElemAry;
-using testmodel::MakeElems;
-using testmodel::MakePosDisp;
+using testsupport::CFakeElemAry;
+using testsupport::MakeElems;
+using testsupport::MakePosDisp;
 
 // The unit cube's corners, bottom (z = 0) counter-clockwise, then top.
 const std::vector<double> kCube = {0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0,
@@ -206,9 +206,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, FaceDrawerVertices, testing::ValuesIn(kVertexCas
 TEST(FaceDrawer, ReadsVariablesByTheirColumns)
 {
     // the position is neither the first variable nor next to the displacement
-    auto nodes = testmodel::MakeNodeAry(2, {{2, 2, "disp", {10, 20, 30, 40}},
-                                            {5, 1, "temperature", {-1, -2}},
-                                            {1, 2, "pos", {1, 2, 3, 4}}});
+    auto nodes = testsupport::MakeNodeAry(2, {{2, 2, "disp", {10, 20, 30, 40}},
+                                              {5, 1, "temperature", {-1, -2}},
+                                              {1, 2, "pos", {1, 2, 3, 4}}});
     auto tri = MakeElems("TRI", 3, {0, 1, 0});
     CDrawerFace drawer(1, 2, *nodes, *tri);
     EXPECT_EQ((std::vector<double>{11, 22, 33, 44}), drawer.Vertices().coords);

@@ -19,8 +19,8 @@
 #include <gtest/gtest.h>
 
 #include "fatal.h"
-#include "tests/fuzz/memory_budget.h"
-#include "tests/fuzz/model_pipeline.h"
+#include "memory_budget.h"
+#include "model_pipeline.h"
 
 // Live heap bytes taken through operator new, and their peak since the last
 // reset. The model code allocates only through the standard containers.
@@ -60,7 +60,7 @@ void operator delete[](void* p, std::size_t) noexcept { CountedFree(p); }
 namespace {
 
 namespace fs = std::filesystem;
-using quenmark_fuzz::PipelineResult;
+using testsupport::PipelineResult;
 
 const fs::path kFuzzDir = fs::path(QUENMARK_SOURCE_DIR) / "tests" / "fuzz";
 
@@ -96,7 +96,7 @@ std::string TestName(const fs::path& file)
 }
 
 struct RunOutcome {
-    quenmark_fuzz::PipelineOutcome pipeline;
+    testsupport::PipelineOutcome pipeline;
     std::string output;
     std::int64_t peakBytes = 0;
     std::int64_t leftBytes = 0;
@@ -111,7 +111,7 @@ protected:
         testing::internal::CaptureStdout();
         const std::int64_t before = g_live.load();
         g_peak = before;
-        outcome.pipeline = quenmark_fuzz::RunModelPipeline(file.string());
+        outcome.pipeline = testsupport::RunModelPipeline(file.string());
         outcome.peakBytes = g_peak.load() - before;
         outcome.leftBytes = g_live.load() - before;
         outcome.output = testing::internal::GetCapturedStdout();
@@ -130,14 +130,14 @@ TEST_P(FuzzCorpus, RunsWithinLimits)
     const auto size = static_cast<std::size_t>(fs::file_size(file));
     const RunOutcome outcome = Run(file);
 
-    EXPECT_LE(outcome.peakBytes, quenmark_fuzz::MemoryBudget(size))
+    EXPECT_LE(outcome.peakBytes, testsupport::MemoryBudget(size))
         << "input of " << size << " bytes";
     // What stays behind is only what the readers remember about the last
     // file (its path), never a table of the model.
     EXPECT_LE(outcome.leftBytes, 1024) << "bytes still live after the run";
 
     std::string why;
-    EXPECT_TRUE(quenmark_fuzz::OutcomeIsSound(outcome.pipeline, outcome.output, why))
+    EXPECT_TRUE(testsupport::OutcomeIsSound(outcome.pipeline, outcome.output, why))
         << why << "\noutput:\n"
         << outcome.output;
     // The seeds named valid_ are model files the viewer shows.

@@ -16,10 +16,10 @@
 #include <string>
 
 #include "fatal.h"
+#include "memory_budget.h"
 #include "model/messages.h"
+#include "model_pipeline.h"
 #include "temp_folder.h"
-#include "tests/fuzz/memory_budget.h"
-#include "tests/fuzz/model_pipeline.h"
 
 namespace {
 
@@ -94,18 +94,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     g_live = 0;
     g_peak = 0;
     g_counting = true;
-    const quenmark_fuzz::PipelineOutcome outcome = quenmark_fuzz::RunModelPipeline(path);
+    const testsupport::PipelineOutcome outcome = testsupport::RunModelPipeline(path);
     g_counting = false;
     std::remove(path.c_str());
 
     const std::string output = TakeStdout();
     std::string why;
-    if (!quenmark_fuzz::OutcomeIsSound(outcome, output, why)) {
+    if (!testsupport::OutcomeIsSound(outcome, output, why)) {
         std::fprintf(stderr, "quenmark: %s\n", why.c_str());
         std::abort();
     }
 
-    const std::int64_t budget = quenmark_fuzz::MemoryBudget(size);
+    const std::int64_t budget = testsupport::MemoryBudget(size);
     if (g_peak > budget) {
         std::fprintf(stderr,
                      "quenmark: %lld heap bytes live at the peak for an input of %zu bytes "

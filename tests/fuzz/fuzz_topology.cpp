@@ -15,7 +15,7 @@
 #include "fatal.h"
 #include "model/elem_ary_uns.h"
 #include "model/messages.h"
-#include "tests/fuzz/scene_oracle.h"
+#include "scene_oracle.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -31,13 +31,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<std::uint32_t> nodes;
     for (std::size_t k = 2; k < size; ++k) nodes.push_back(data[k] % distinct);
     std::uint32_t elemNum = static_cast<std::uint32_t>(nodes.size() / perElem);
-    if (elemNum > quenmark_fuzz::kOracleMaxElems) elemNum = quenmark_fuzz::kOracleMaxElems;
+    if (elemNum > testsupport::kOracleMaxElems) elemNum = testsupport::kOracleMaxElems;
 
     field::SetFatalHandler(&testsupport::ThrowFatalModelExit);
     field::CElemAry_UNS ary;
     ary.SetElems(typeName, elemNum, perElem, nodes.data());
     std::string why;
-    if (!quenmark_fuzz::TopologyMatchesReference(ary, ary.GetNodeNum() + unused, why)) {
+    if (!testsupport::TopologyMatchesReference(ary, ary.GetNodeNum() + unused, why)) {
         std::fprintf(stderr, "quenmark: %s array of %u elements: %s\n", typeName, elemNum,
                      why.c_str());
         std::abort();

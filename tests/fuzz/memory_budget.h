@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace quenmark_fuzz {
+namespace testsupport {
 
 // A fixed part for the readers' first chunk and the small tables, plus a
 // share per input byte. The densest legal files (HEX element lines of 18
@@ -18,4 +18,4 @@ constexpr std::int64_t MemoryBudget(std::size_t fileBytes)
     return (std::int64_t{256} << 10) + 128 * static_cast<std::int64_t>(fileBytes);
 }
 
-}  // namespace quenmark_fuzz
+}  // namespace testsupport

@@ -1,4 +1,4 @@
-#include "tests/fuzz/model_pipeline.h"
+#include "model_pipeline.h"
 
 #include <memory>
 
@@ -7,9 +7,9 @@
 #include "model/model_file.h"
 #include "scene/scene.h"
 #include "scene/view_state.h"
-#include "tests/fuzz/scene_oracle.h"
+#include "scene_oracle.h"
 
-namespace quenmark_fuzz {
+namespace testsupport {
 
 namespace {
 
@@ -82,4 +82,4 @@ bool OutcomeIsSound(const PipelineOutcome& outcome, std::string_view output, std
     }
 }
 
-}  // namespace quenmark_fuzz
+}  // namespace testsupport

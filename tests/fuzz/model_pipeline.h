@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace quenmark_fuzz {
+namespace testsupport {
 
 enum class PipelineResult {
     kLoaded,       // the scene was assembled
@@ -41,4 +41,4 @@ bool FatalOutputNamesLine(std::string_view output, std::string& why);
 // (FatalOutputNamesLine) unless it is the silent end; the reason when not.
 bool OutcomeIsSound(const PipelineOutcome& outcome, std::string_view output, std::string& why);
 
-}  // namespace quenmark_fuzz
+}  // namespace testsupport

@@ -1,4 +1,4 @@
-#include "tests/fuzz/scene_oracle.h"
+#include "scene_oracle.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,7 +10,7 @@
 #include "draw/drawer_face.h"
 #include "scene/view_state.h"
 
-namespace quenmark_fuzz {
+namespace testsupport {
 
 namespace {
 
@@ -410,4 +410,4 @@ bool SceneMatchesReference(const field::CNodeAry& nodes, const field::CElemAry_U
                              "the rest edge drawer", why);
 }
 
-}  // namespace quenmark_fuzz
+}  // namespace testsupport

@@ -9,7 +9,7 @@
 #include "model/model_file.h"
 #include "model/node_ary.h"
 
-namespace quenmark_fuzz {
+namespace testsupport {
 
 // Arrays up to this many elements are checked; the reference costs the
 // square of the element count.
@@ -27,4 +27,4 @@ bool TopologyMatchesReference(const field::CElemAry_UNS& elemAry, std::uint32_t 
 bool SceneMatchesReference(const field::CNodeAry& nodes, const field::CElemAry_UNS& elemAry,
                            const ViewSettings& view, std::string& why);
 
-}  // namespace quenmark_fuzz
+}  // namespace testsupport

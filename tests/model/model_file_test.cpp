@@ -18,10 +18,12 @@
 #include "case_name.h"
 #include "loader.h"
 #include "model/messages.h"
+#include "node_ary_messages.h"
 #include "process.h"
 #include "temp_folder.h"
-#include "tests/model/node_ary_messages.h"
 
+using testsupport::NodeAryCreatedLine;
+using testsupport::NodeAryDestroyedLine;
 using testsupport::TempModelFile;
 
 namespace {

@@ -6,11 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "node_ary_messages.h"
 #include "temp_folder.h"
-#include "tests/model/node_ary_messages.h"
 
 using field::CNodeAry;
 using field::FileOffset;
+using testsupport::NodeAryCreatedLine;
+using testsupport::NodeAryDestroyedLine;
 using testsupport::TempModelFile;
 
 namespace {

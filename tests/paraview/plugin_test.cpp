@@ -261,7 +261,7 @@ protected:
     static void SetUpTestSuite()
     {
         if (kPlugin.empty()) return;
-        display = new xsession::CVirtualDisplay();
+        display = new testsupport::CVirtualDisplay();
     }
     static void TearDownTestSuite()
     {
@@ -328,11 +328,11 @@ protected:
         return path;
     }
 
-    static xsession::CVirtualDisplay* display;
+    static testsupport::CVirtualDisplay* display;
     testsupport::TempFolder folder;
 };
 
-xsession::CVirtualDisplay* ParaViewPlugin::display = nullptr;
+testsupport::CVirtualDisplay* ParaViewPlugin::display = nullptr;
 
 // One report against the library: points with their coordinates and
 // values, cells, arrays, vectors; faces and edges are checked by callers.

@@ -10,19 +10,19 @@
 #include "draw/drawer_edge.h"
 #include "draw/drawer_face.h"
 #include "model/model_file.h"
+#include "model_builders.h"
 #include "picture.h"
 #include "scene/render.h"
 #include "scene/scene.h"
 #include "scene/view_state.h"
 #include "snapshot/offscreen_context.h"
-#include "test_model.h"
 
 namespace {
 
-using picture::kBackground;
-using picture::kEdge;
-using picture::kFace;
-using picture::Picture;
+using testsupport::kBackground;
+using testsupport::kEdge;
+using testsupport::kFace;
+using testsupport::Picture;
 
 class SceneRendering : public testing::Test {
 protected:
@@ -57,8 +57,8 @@ protected:
     // Where model point (x, y) lands with the fitted view.
     std::array<int, 2> At(double x, double y) const
     {
-        return picture::ToPixel(x, y, viewState.center.x, viewState.center.y, viewState.halfHeight,
-                                400, 400);
+        return testsupport::ToPixel(x, y, viewState.center.x, viewState.center.y,
+                                    viewState.halfHeight, 400, 400);
     }
 
     std::unique_ptr<COffscreenContext> context;
@@ -74,14 +74,14 @@ TEST_F(SceneRendering, EmptyListShowsOnlyTheBackground)
 TEST_F(SceneRendering, UnitQuadGreyInsideBlackBorderBlueOutside)
 {
     auto nodes =
-        testmodel::MakePosDisp(2, {0, 0, 1, 0, 1, 1, 0, 1}, 2, std::vector<double>(8, 0.0));
-    auto quad = testmodel::MakeElems("QUAD", 4, {0, 1, 2, 3});
+        testsupport::MakePosDisp(2, {0, 0, 1, 0, 1, 1, 0, 1}, 2, std::vector<double>(8, 0.0));
+    auto quad = testsupport::MakeElems("QUAD", 4, {0, 1, 2, 3});
     const Picture shot = Show(*nodes, *quad);
 
     for (int p : {72, 120, 200, 280, 328}) {
         SCOPED_TRACE(p);
-        EXPECT_TRUE(shot.Is(p, 200, kFace)) << picture::Describe(shot.At(p, 200));
-        EXPECT_TRUE(shot.Is(200, p, kFace)) << picture::Describe(shot.At(200, p));
+        EXPECT_TRUE(shot.Is(p, 200, kFace)) << testsupport::Describe(shot.At(p, 200));
+        EXPECT_TRUE(shot.Is(200, p, kFace)) << testsupport::Describe(shot.At(200, p));
         // the border on all four sides
         EXPECT_TRUE(shot.NearBy(67, p, 1, kEdge));
         EXPECT_TRUE(shot.NearBy(333, p, 1, kEdge));
@@ -98,8 +98,8 @@ TEST_F(SceneRendering, UnitQuadGreyInsideBlackBorderBlueOutside)
 // Model y points up the picture: a triangle in the lower left corner.
 TEST_F(SceneRendering, ModelYPointsUp)
 {
-    auto nodes = testmodel::MakePosDisp(2, {0, 0, 1, 0, 0, 1}, 2, std::vector<double>(6, 0.0));
-    auto tri = testmodel::MakeElems("TRI", 3, {0, 1, 2});
+    auto nodes = testsupport::MakePosDisp(2, {0, 0, 1, 0, 0, 1}, 2, std::vector<double>(6, 0.0));
+    auto tri = testsupport::MakeElems("TRI", 3, {0, 1, 2});
     const Picture shot = Show(*nodes, *tri);
     const auto low = At(0.25, 0.25);
     const auto high = At(0.75, 0.75);
@@ -111,15 +111,15 @@ TEST_F(SceneRendering, ModelYPointsUp)
 // would cut away its upper and lower thirds.
 TEST_F(SceneRendering, ModelThirtyUnitsDeepShowsWhole)
 {
-    auto nodes = testmodel::MakePosDisp(3, {0, 0, -15, 1, 0, -15, 1, 1, 15, 0, 1, 15}, 3,
-                                        std::vector<double>(12, 0.0));
-    auto quad = testmodel::MakeElems("QUAD", 4, {0, 1, 2, 3});
+    auto nodes = testsupport::MakePosDisp(3, {0, 0, -15, 1, 0, -15, 1, 1, 15, 0, 1, 15}, 3,
+                                          std::vector<double>(12, 0.0));
+    auto quad = testsupport::MakeElems("QUAD", 4, {0, 1, 2, 3});
     const Picture shot = Show(*nodes, *quad);
     ASSERT_EQ(30.0, viewState.sizeZ);
     for (double y : {0.05, 0.3, 0.5, 0.7, 0.95}) {
         SCOPED_TRACE(y);
         const auto p = At(0.5, y);
-        EXPECT_TRUE(shot.Is(p[0], p[1], kFace)) << picture::Describe(shot.At(p[0], p[1]));
+        EXPECT_TRUE(shot.Is(p[0], p[1], kFace)) << testsupport::Describe(shot.At(p[0], p[1]));
     }
 }
 
@@ -133,10 +133,10 @@ TEST_F(SceneRendering, DeepHexColumnShowsItsNearFace)
             pos.insert(pos.end(), {x, y, z});
         }
     }
-    auto nodes = testmodel::MakePosDisp(3, pos, 3, std::vector<double>(24, 0.0));
-    auto hex = testmodel::MakeElems("HEX", 8, {0, 1, 2, 3, 4, 5, 6, 7});
+    auto nodes = testsupport::MakePosDisp(3, pos, 3, std::vector<double>(24, 0.0));
+    auto hex = testsupport::MakeElems("HEX", 8, {0, 1, 2, 3, 4, 5, 6, 7});
     const Picture shot = Show(*nodes, *hex);
-    EXPECT_TRUE(shot.Is(200, 200, kFace)) << picture::Describe(shot.At(200, 200));
+    EXPECT_TRUE(shot.Is(200, 200, kFace)) << testsupport::Describe(shot.At(200, 200));
     EXPECT_TRUE(shot.NearBy(67, 200, 1, kEdge));
 }
 
@@ -148,8 +148,9 @@ TEST_F(SceneRendering, FlatPatchShowsItsInnerEdges)
     for (int j = 0; j <= 2; ++j) {
         for (int i = 0; i <= 2; ++i) pos.insert(pos.end(), {double(i), double(j), 0.0});
     }
-    auto nodes = testmodel::MakePosDisp(3, pos, 3, std::vector<double>(27, 0.0));
-    auto patch = testmodel::MakeElems("QUAD", 4, {0, 1, 4, 3, 1, 2, 5, 4, 3, 4, 7, 6, 4, 5, 8, 7});
+    auto nodes = testsupport::MakePosDisp(3, pos, 3, std::vector<double>(27, 0.0));
+    auto patch =
+        testsupport::MakeElems("QUAD", 4, {0, 1, 4, 3, 1, 2, 5, 4, 3, 4, 7, 6, 4, 5, 8, 7});
     const Picture shot = Show(*nodes, *patch);
     int blackAcross = 0;
     int blackDown = 0;
@@ -174,8 +175,8 @@ TEST_F(SceneRendering, RestEdgesBehindTheSurfaceAreHidden)
         SCOPED_TRACE(dz);
         drawerList.clear();
         auto nodes =
-            testmodel::MakePosDisp(3, pos, 3, {-1, -1, dz, 1, -1, dz, 1, 1, dz, -1, 1, dz});
-        auto quad = testmodel::MakeElems("QUAD", 4, {0, 1, 2, 3});
+            testsupport::MakePosDisp(3, pos, 3, {-1, -1, dz, 1, -1, dz, 1, 1, dz, -1, 1, dz});
+        auto quad = testsupport::MakeElems("QUAD", 4, {0, 1, 2, 3});
         const Picture shot = Show(*nodes, *quad);
         // the rest quad's lower edge, well inside the displaced one
         const auto p = At(0.5, 0.0);
@@ -212,7 +213,7 @@ TEST_F(SceneRendering, CantileverShowsBothShapes)
     // the bent free end, about 2.3 lower: grey
     const auto bentCell = At(9.5, -0.8);
     EXPECT_TRUE(shot.Is(bentCell[0], bentCell[1], kFace))
-        << picture::Describe(shot.At(bentCell[0], bentCell[1]));
+        << testsupport::Describe(shot.At(bentCell[0], bentCell[1]));
 }
 
 // Reshape's projection: the window's aspect, the fitted half-height, and
@@ -285,9 +286,9 @@ TEST_F(SceneRendering, ZeroHeightLeavesViewAndProjection)
 // What the drawers leave behind: their colour, and no client array on.
 TEST_F(SceneRendering, DrawersSetColourAndLeaveClientArraysOff)
 {
-    auto nodes = testmodel::MakePosDisp(2, {0, 0, 1, 0, 0, 1}, 2, std::vector<double>(6, 0.0));
-    auto tri = testmodel::MakeElems("TRI", 3, {0, 1, 2});
-    auto none = testmodel::MakeElems("TRI", 3, {});
+    auto nodes = testsupport::MakePosDisp(2, {0, 0, 1, 0, 0, 1}, 2, std::vector<double>(6, 0.0));
+    auto tri = testsupport::MakeElems("TRI", 3, {0, 1, 2});
+    auto none = testsupport::MakeElems("TRI", 3, {});
     const auto colour = [] {
         std::array<double, 4> c{};
         glGetDoublev(GL_CURRENT_COLOR, c.data());

@@ -16,9 +16,9 @@
 #include "fatal.h"
 #include "model/messages.h"
 #include "model/model_file.h"
+#include "model_builders.h"
 #include "scene/render.h"
 #include "standard_output.h"
-#include "test_model.h"
 
 namespace {
 
@@ -177,13 +177,13 @@ protected:
     }
     void TearDown() override { drawerList.clear(); }
 
-    testmodel::CFakeElemAry quad;
+    testsupport::CFakeElemAry quad;
 };
 
 TEST_F(SceneAssembly, ThreeLayersInOrderAndTheFit)
 {
     auto nodes =
-        testmodel::MakePosDisp(2, {0, 0, 1, 0, 1, 1, 0, 1}, 2, std::vector<double>(8, 0.0));
+        testsupport::MakePosDisp(2, {0, 0, 1, 0, 1, 1, 0, 1}, 2, std::vector<double>(8, 0.0));
     // a longer list is cut back to three
     for (int i = 0; i < 5; ++i) drawerList.push_back(nullptr);
     AssembleScene(1, 2, *nodes, quad);
@@ -203,7 +203,7 @@ TEST_F(SceneAssembly, ThreeLayersInOrderAndTheFit)
 
 TEST_F(SceneAssembly, DisplacedAndRestEdgesDiffer)
 {
-    auto nodes = testmodel::MakePosDisp(2, {0, 0, 1, 0, 1, 1, 0, 1}, 2, {3, 0, 3, 0, 3, 0, 3, 0});
+    auto nodes = testsupport::MakePosDisp(2, {0, 0, 1, 0, 1, 1, 0, 1}, 2, {3, 0, 3, 0, 3, 0, 3, 0});
     AssembleScene(1, 2, *nodes, quad);
     const auto& displaced = static_cast<const CDrawerEdge&>(*drawerList[1]);
     const auto& rest = static_cast<const CDrawerEdge&>(*drawerList[2]);
@@ -219,7 +219,7 @@ TEST_F(SceneAssembly, DisplacedAndRestEdgesDiffer)
 TEST_F(SceneAssembly, EdgelessArrayIsFittedToTheFaces)
 {
     auto nodes =
-        testmodel::MakePosDisp(2, {0, 0, 2, 0, 2, 1, 0, 1}, 2, std::vector<double>(8, 0.0));
+        testsupport::MakePosDisp(2, {0, 0, 2, 0, 2, 1, 0, 1}, 2, std::vector<double>(8, 0.0));
     quad.edges.clear();
     AssembleScene(1, 2, *nodes, quad);
     EXPECT_EQ(0u, drawerList[1]->GetVertexCount());
@@ -251,9 +251,9 @@ class ViewVariablesDeathTest : public testing::TestWithParam<VariableCase> {};
 TEST_P(ViewVariablesDeathTest, EndsRunBeforeAnyDrawer)
 {
     const VariableCase& row = GetParam();
-    auto nodes = testmodel::MakeNodeAry(1, {{1, 2, "pos", {0, 0}},
-                                            {2, 2, "disp", {0, 0}},
-                                            {3, 1, "temperature", {20}}});
+    auto nodes = testsupport::MakeNodeAry(1, {{1, 2, "pos", {0, 0}},
+                                              {2, 2, "disp", {0, 0}},
+                                              {3, 1, "temperature", {20}}});
     ViewSettings view;
     view.posVarId = row.posVarId;
     view.dispVarId = row.dispVarId;
@@ -269,7 +269,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, ViewVariablesDeathTest, testing::ValuesIn(kVaria
 // instead of ending the test process.
 TEST(ViewVariables, ThreeComponentPositionPasses)
 {
-    auto nodes = testmodel::MakeNodeAry(1, {{1, 3, "pos", {0, 0, 0}}, {2, 1, "disp", {0}}});
+    auto nodes = testsupport::MakeNodeAry(1, {{1, 3, "pos", {0, 0, 0}}, {2, 1, "disp", {0}}});
     ViewSettings view;
     view.posVarId = 1;
     view.dispVarId = 2;

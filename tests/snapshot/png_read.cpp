@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <memory>
 
+namespace testsupport {
+
 namespace {
 
 struct FileCloser {
@@ -70,3 +72,5 @@ bool ReadPngRgb(const std::string& path, PngPicture& picture, std::string& error
     }
     return true;
 }
+
+}  // namespace testsupport

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace testsupport {
+
 struct PngPicture {
     int width = 0;
     int height = 0;
@@ -24,3 +26,5 @@ struct PngPicture {
 // Reads an 8-bit RGB PNG; false with a reason in error when the file is
 // missing, not a PNG, or of another format.
 bool ReadPngRgb(const std::string& path, PngPicture& picture, std::string& error);
+
+}  // namespace testsupport

@@ -12,6 +12,8 @@
 
 namespace {
 
+using testsupport::PngPicture;
+using testsupport::ReadPngRgb;
 using testsupport::ReadText;
 using testsupport::TempFolder;
 using testsupport::WriteText;

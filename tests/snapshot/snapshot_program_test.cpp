@@ -18,14 +18,20 @@
 
 namespace {
 
-using picture::kBackground;
-using picture::kEdge;
-using picture::kFace;
-using picture::Rgb;
+using testsupport::HexBlock;
+using testsupport::kBackground;
+using testsupport::kEdge;
+using testsupport::kFace;
+using testsupport::ModelText;
+using testsupport::PngPicture;
 using testsupport::ProcessOptions;
+using testsupport::ReadPngRgb;
 using testsupport::ReadText;
+using testsupport::Rgb;
 using testsupport::RunResult;
 using testsupport::TempFolder;
+using testsupport::TestMesh;
+using testsupport::UnitQuad;
 using testsupport::WriteText;
 
 class SnapshotProgram : public testing::Test {

@@ -1,32 +1,34 @@
 #include "test_models.h"
 
-#include <sstream>
+#include <cstdint>
+
+#include "model/elem_type.h"
+#include "model_builders.h"
+
+namespace testsupport {
 
 std::string ModelText(const TestMesh& mesh, int elemAryId, int posVarId, int dispVarId)
 {
-    std::ostringstream text;
-    text.precision(17);
-    text << "$$$$$$\nNODE\n1\n" << mesh.pos.size() << " 6\n2\n1 1 3 pos\n2 2 3 disp\n";
+    TestModel model;
+    model.nodeNum = static_cast<std::uint32_t>(mesh.pos.size());
+    std::vector<double> pos;
+    std::vector<double> disp;
     for (std::size_t i = 0; i < mesh.pos.size(); ++i) {
-        text << i + 1;
-        for (double value : mesh.pos[i]) text << ' ' << value;
-        for (int c = 0; c < 3; ++c)
-            text << ' ' << (mesh.disp.empty() ? 0.0 : mesh.disp[i][static_cast<std::size_t>(c)]);
-        text << '\n';
+        for (std::size_t c = 0; c < 3; ++c) {
+            pos.push_back(mesh.pos[i][c]);
+            disp.push_back(mesh.disp.empty() ? 0.0 : mesh.disp[i][c]);
+        }
     }
-    text << "$$$$$$\nELEM_ARY_UNS\n1\n"
-         << mesh.type << "\n1\n1 1 " << mesh.nodesPerElem << " CORNER\n"
-         << mesh.elems.size() << ' ' << mesh.nodesPerElem << '\n';
-    for (std::size_t e = 0; e < mesh.elems.size(); ++e) {
-        text << e + 1;
-        for (int node : mesh.elems[e]) text << ' ' << node + 1;
-        text << '\n';
+    model.vars = {{1, 3, "pos", pos}, {2, 3, "disp", disp}};
+    ElemTypeFromName(mesh.type, model.type);
+    model.nodesPerElem = static_cast<std::uint32_t>(mesh.nodesPerElem);
+    for (const std::vector<int>& elem : mesh.elems) {
+        for (int node : elem) model.elems.push_back(static_cast<std::uint32_t>(node));
     }
-    text << "$$$$$$\nVIEW\n1\nlabel\nVECTOR\n"
-         << elemAryId << '\n'
-         << posVarId << '\n'
-         << dispVarId << '\n';
-    return text.str();
+    model.elemAryId = elemAryId;
+    model.posVarId = posVarId;
+    model.dispVarId = dispVarId;
+    return testsupport::ModelText(model);
 }
 
 TestMesh UnitQuad()
@@ -57,3 +59,5 @@ TestMesh HexBlock(int nx, int ny, int nz, double dx, double dy)
     }
     return mesh;
 }
+
+}  // namespace testsupport

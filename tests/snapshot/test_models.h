@@ -1,9 +1,11 @@
-// Small model files written by the tests.
+// Small model files of three-component positions written by the tests.
 #pragma once
 
 #include <array>
 #include <string>
 #include <vector>
+
+namespace testsupport {
 
 struct TestMesh {
     const char* type;  // "TRI", "QUAD", "TET", "HEX"
@@ -13,8 +15,8 @@ struct TestMesh {
     std::vector<std::vector<int>> elems;      // 0-based node numbers
 };
 
-// The model file text of a mesh: positions id 1, displacement id 2, the
-// element array id 1; view ids as given.
+// The model file text of a mesh (model_builders.h's ModelText): positions
+// id 1, displacement id 2, the element array id 1; view ids as given.
 std::string ModelText(const TestMesh& mesh, int elemAryId = 1, int posVarId = 1, int dispVarId = 2);
 
 // The unit square as one QUAD, at rest.
@@ -22,3 +24,5 @@ TestMesh UnitQuad();
 // A block of nx x ny x nz unit HEX cells, moved by (dx, dy, 0) times the
 // height z of each node, so both shapes show.
 TestMesh HexBlock(int nx, int ny, int nz, double dx, double dy);
+
+}  // namespace testsupport

@@ -20,8 +20,14 @@
 
 namespace {
 
-using picture::Picture;
-using picture::Rgb;
+using testsupport::HexBlock;
+using testsupport::ModelText;
+using testsupport::Picture;
+using testsupport::PngPicture;
+using testsupport::ReadPngRgb;
+using testsupport::Rgb;
+using testsupport::TestMesh;
+using testsupport::UnitQuad;
 using Clock = std::chrono::steady_clock;
 
 // Opens the viewer on the model, brings its window to width x height and
@@ -33,7 +39,7 @@ std::optional<Picture> ViewerPicture(const std::string& displayName, const std::
     testsupport::ProcessOptions options;
     options.env = {"DISPLAY=" + displayName};
     testsupport::CChildProcess viewer({QUENMARK_VIEWER_EXE, model}, options);
-    xsession::CXClient client(displayName);
+    testsupport::CXClient client(displayName);
     if (!client.Connected()) return std::nullopt;
     std::optional<Picture> last;
     std::optional<Picture> result;
@@ -47,7 +53,7 @@ std::optional<Picture> ViewerPicture(const std::string& displayName, const std::
             client.Resize(window, width, height);
             continue;
         }
-        if (!grab || grab->rgb.empty() || grab->At(0, 0) != picture::kBackground) continue;
+        if (!grab || grab->rgb.empty() || grab->At(0, 0) != testsupport::kBackground) continue;
         if (last && *last == *grab) {
             result = std::move(grab);
             break;
@@ -94,7 +100,7 @@ TestMesh TwoTris()
 TEST(WindowAgreement, SnapshotMatchesTheViewersWindow)
 {
     testsupport::TempFolder folder;
-    xsession::CVirtualDisplay xserver;
+    testsupport::CVirtualDisplay xserver;
     ASSERT_FALSE(xserver.Name().empty()) << "Xvfb did not start";
 
     const AgreementCase cases[] = {

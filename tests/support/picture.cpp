@@ -9,7 +9,7 @@
 #include "snapshot/png_writer.h"
 #endif
 
-namespace picture {
+namespace testsupport {
 
 Rgb Picture::At(int x, int y) const
 {
@@ -79,4 +79,4 @@ std::string Describe(const Rgb& colour)
     return text;
 }
 
-}  // namespace picture
+}  // namespace testsupport

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace picture {
+namespace testsupport {
 
 using Rgb = std::array<int, 3>;
 
@@ -42,4 +42,4 @@ std::array<int, 2> ToPixel(double x, double y, double centerX, double centerY, d
 
 std::string Describe(const Rgb& colour);
 
-}  // namespace picture
+}  // namespace testsupport

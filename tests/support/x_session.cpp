@@ -11,7 +11,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
-namespace xsession {
+namespace testsupport {
 
 CVirtualDisplay::CVirtualDisplay()
 {
@@ -110,14 +110,14 @@ bool CXClient::Geometry(unsigned long window, int& x, int& y, int& width, int& h
     return true;
 }
 
-std::optional<picture::Picture> CXClient::Capture(unsigned long window)
+std::optional<testsupport::Picture> CXClient::Capture(unsigned long window)
 {
     int x = 0, y = 0, width = 0, height = 0;
     if (!Geometry(window, x, y, width, height)) return std::nullopt;
     XImage* image = XGetImage(Dpy(display), window, 0, 0, static_cast<unsigned>(width),
                               static_cast<unsigned>(height), AllPlanes, ZPixmap);
     if (image == nullptr) return std::nullopt;
-    picture::Picture shot;
+    testsupport::Picture shot;
     shot.width = width;
     shot.height = height;
     shot.rgb.reserve(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3);
@@ -157,4 +157,4 @@ void CXClient::Close(unsigned long window)
     XFlush(Dpy(display));
 }
 
-}  // namespace xsession
+}  // namespace testsupport

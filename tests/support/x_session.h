@@ -12,7 +12,7 @@
 #include "picture.h"
 #include "process.h"
 
-namespace xsession {
+namespace testsupport {
 
 // Xvfb on a free display of its own choosing, screen 1024 x 768 x 24.
 class CVirtualDisplay {
@@ -41,7 +41,7 @@ public:
     // Position relative to the root and size, when the window is mapped.
     bool Geometry(unsigned long window, int& x, int& y, int& width, int& height);
     // The window's pixels, when it is mapped.
-    std::optional<picture::Picture> Capture(unsigned long window);
+    std::optional<testsupport::Picture> Capture(unsigned long window);
     void Resize(unsigned long window, int width, int height);
     // Asks the window to close as a window manager would (WM_DELETE_WINDOW).
     void Close(unsigned long window);
@@ -50,4 +50,4 @@ private:
     void* display = nullptr;  // Display*
 };
 
-}  // namespace xsession
+}  // namespace testsupport

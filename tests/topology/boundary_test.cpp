@@ -7,13 +7,13 @@
 #include <gtest/gtest.h>
 
 #include "case_name.h"
+#include "model_builders.h"
 #include "standard_output.h"
-#include "test_model.h"
-#include "tests/topology/topology_test_util.h"
+#include "topology_test_util.h"
 
 namespace {
 
-using topotest::MakeAry;
+using testsupport::MakeAry;
 
 struct BoundaryCase {
     const char* name;
@@ -87,7 +87,7 @@ TEST_P(ElemAryUnsBoundary, ListsUnsharedFacesInElementThenFaceOrder)
 {
     const BoundaryCase& c = GetParam();
     const field::CElemAry_UNS ary = MakeAry(c.type, c.nodesPerElem, c.connectivity);
-    const topotest::AryState before(ary);
+    const testsupport::AryState before(ary);
     const std::unique_ptr<field::CElemAry> result = ary.MakeBoundary();
     ASSERT_NE(nullptr, result);
     const auto* boundary = dynamic_cast<const field::CElemAry_UNS*>(result.get());
@@ -97,7 +97,7 @@ TEST_P(ElemAryUnsBoundary, ListsUnsharedFacesInElementThenFaceOrder)
     EXPECT_EQ(c.rows.size() / c.boundaryPerElem, boundary->GetElemNum());
     EXPECT_EQ(c.rows, boundary->GetConnectivity());
     EXPECT_EQ(c.boundaryNodeNum, boundary->GetNodeNum());
-    topotest::ExpectUnchanged(before, ary);
+    testsupport::ExpectUnchanged(before, ary);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ElemAryUnsBoundary, testing::ValuesIn(kBoundaryCases),

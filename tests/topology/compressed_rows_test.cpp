@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "case_name.h"
-#include "tests/topology/topology_test_util.h"
+#include "topology_test_util.h"
 
 namespace {
 

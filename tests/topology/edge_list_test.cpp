@@ -8,13 +8,13 @@
 #include <gtest/gtest.h>
 
 #include "case_name.h"
+#include "model_builders.h"
 #include "standard_output.h"
-#include "test_model.h"
-#include "tests/topology/topology_test_util.h"
+#include "topology_test_util.h"
 
 namespace {
 
-using topotest::MakeAry;
+using testsupport::MakeAry;
 
 using Pairs = std::vector<NodePair>;
 
@@ -103,14 +103,14 @@ TEST_P(ElemAryUnsEdges, ListsEveryEdgeOnceInOrder)
 {
     const EdgeCase& c = GetParam();
     const field::CElemAry_UNS ary = MakeAry(c.type, c.nodesPerElem, c.connectivity);
-    const topotest::AryState before(ary);
+    const testsupport::AryState before(ary);
     std::uint32_t edgeNum = 999;
     Pairs edges(4, NodePair{7, 7});
     EXPECT_TRUE(ary.MakeEdgeList(edgeNum, edges));
     EXPECT_EQ(c.edges.size(), edgeNum);
     EXPECT_EQ(c.edges, edges);
     EXPECT_EQ(edges.size(), edges.capacity());
-    topotest::ExpectUnchanged(before, ary);
+    testsupport::ExpectUnchanged(before, ary);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ElemAryUnsEdges, testing::ValuesIn(kEdgeCases),

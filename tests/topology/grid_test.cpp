@@ -16,7 +16,8 @@
 
 #include "case_name.h"
 #include "grid/mesh_grid.h"
-#include "tests/topology/topology_test_util.h"
+#include "model_builders.h"
+#include "topology_test_util.h"
 
 namespace {
 
@@ -71,7 +72,7 @@ field::CElemAry_UNS Reordered(const grid::StructuredMesh& mesh,
         const auto first = mesh.connectivity.begin() + std::ptrdiff_t{e} * perElem;
         nodes.insert(nodes.end(), first, first + perElem);
     }
-    return topotest::MakeAry(ElemTypeName(mesh.type), perElem, nodes);
+    return testsupport::MakeAry(ElemTypeName(mesh.type), perElem, nodes);
 }
 
 std::vector<std::uint32_t> ShuffledOrder(std::uint32_t elemNum, std::uint32_t seed)
@@ -178,17 +179,17 @@ protected:
 
 TEST_P(TopologyGrid, BoundaryIsTheFacesOccurringOnce)
 {
-    const topotest::AryState before(*ary);
+    const testsupport::AryState before(*ary);
     const auto result = ary->MakeBoundary();
     const auto& boundary = dynamic_cast<const field::CElemAry_UNS&>(*result);
     EXPECT_EQ(ExpectedBoundary(mesh.type, GetParam().n), boundary.GetElemNum());
     EXPECT_EQ(FacesOccurringOnce(mesh), SortedRows(boundary));
-    topotest::ExpectUnchanged(before, *ary);
+    testsupport::ExpectUnchanged(before, *ary);
 }
 
 TEST_P(TopologyGrid, EdgeListIsEveryEdgeOnce)
 {
-    const topotest::AryState before(*ary);
+    const testsupport::AryState before(*ary);
     std::uint32_t edgeNum = 0;
     std::vector<NodePair> edges;
     ASSERT_TRUE(ary->MakeEdgeList(edgeNum, edges));
@@ -196,12 +197,12 @@ TEST_P(TopologyGrid, EdgeListIsEveryEdgeOnce)
     EXPECT_EQ(edgeNum, edges.size());
     // the grids are consistently oriented, so each edge comes out once
     EXPECT_EQ(EdgesOfElements(mesh), EdgeSet(edges, true));
-    topotest::ExpectUnchanged(before, *ary);
+    testsupport::ExpectUnchanged(before, *ary);
 }
 
 TEST_P(TopologyGrid, NeighboursAreMutual)
 {
-    const topotest::AryState before(*ary);
+    const testsupport::AryState before(*ary);
     const std::uint32_t faceCount = static_cast<std::uint32_t>(TopologyOf(mesh.type).faceCount);
     std::vector<std::int32_t> neighbors(std::size_t{mesh.elemNum} * faceCount);
     ASSERT_TRUE(ary->MakeNeighbors(neighbors));
@@ -219,7 +220,7 @@ TEST_P(TopologyGrid, NeighboursAreMutual)
         }
     }
     EXPECT_EQ(ExpectedBoundary(mesh.type, GetParam().n), boundary);
-    topotest::ExpectUnchanged(before, *ary);
+    testsupport::ExpectUnchanged(before, *ary);
 }
 
 // Shuffling the elements changes the orders, never the sets; the node graph,
@@ -228,7 +229,7 @@ TEST_P(TopologyGrid, ElementOrderChangesNoSet)
 {
     const std::vector<std::uint32_t> order = ShuffledOrder(mesh.elemNum, 7 + GetParam().n);
     const field::CElemAry_UNS shuffled = Reordered(mesh, order);
-    const topotest::AryState before(shuffled);
+    const testsupport::AryState before(shuffled);
     const bool directionFree = mesh.type == ElemType::TRI || mesh.type == ElemType::QUAD;
 
     std::uint32_t edgeNum = 0, shuffledEdgeNum = 0;
@@ -269,7 +270,7 @@ TEST_P(TopologyGrid, ElementOrderChangesNoSet)
     shuffled.MakeNodeGraph(nodeNum, shuffledStart, shuffledSize, shuffledGraph);
     EXPECT_EQ(start, shuffledStart);
     EXPECT_EQ(graph, shuffledGraph);
-    topotest::ExpectUnchanged(before, shuffled);
+    testsupport::ExpectUnchanged(before, shuffled);
 }
 
 INSTANTIATE_TEST_SUITE_P(Grids, TopologyGrid, testing::ValuesIn(kGridCases),

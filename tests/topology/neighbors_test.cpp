@@ -10,13 +10,13 @@
 
 #include "case_name.h"
 #include "model/elem_type.h"
+#include "model_builders.h"
 #include "standard_output.h"
-#include "test_model.h"
-#include "tests/topology/topology_test_util.h"
+#include "topology_test_util.h"
 
 namespace {
 
-using topotest::MakeAry;
+using testsupport::MakeAry;
 
 struct NeighborCase {
     const char* name;
@@ -70,11 +70,11 @@ TEST_P(ElemAryUnsNeighbors, FindsTheElementAcrossEveryFace)
 {
     const NeighborCase& c = GetParam();
     const field::CElemAry_UNS ary = MakeAry(c.type, c.nodesPerElem, c.connectivity);
-    const topotest::AryState before(ary);
+    const testsupport::AryState before(ary);
     std::vector<std::int32_t> neighbors(c.neighbors.size(), 555);
     EXPECT_TRUE(ary.MakeNeighbors(neighbors));
     EXPECT_EQ(c.neighbors, neighbors);
-    topotest::ExpectUnchanged(before, ary);
+    testsupport::ExpectUnchanged(before, ary);
 }
 
 // The search over an index the caller built gives the same table.
@@ -113,16 +113,16 @@ TEST(ElemAryUnsNeighborsRefusal, ShortTableIsLeftAlone)
 TEST(ElemAryUnsNeighborsRefusal, SearchChecksTheCallersIndex)
 {
     const field::CElemAry_UNS ary = MakeAry("TRI", 3, {0, 1, 5, 5, 1, 2});
-    const topotest::IndexRefusal rows[] = {
+    const testsupport::IndexRefusal rows[] = {
         {5, 7, 6, 6,
          "Error!-->Node count 5 is not above the largest node number 5 of the element array\n"},
         {6, 6, 6, 6, "Error!-->Node-to-element offset table has room for 6 entries, 7 needed\n"},
         {6, 7, 5, 6, "Error!-->Node-to-element table has room for 5 entries, 6 needed\n"},
         {6, 7, 6, 5, "Error!-->Neighbour table has room for 5 entries, 6 needed\n"},
     };
-    for (const topotest::IndexRefusal& row : rows) {
+    for (const testsupport::IndexRefusal& row : rows) {
         SCOPED_TRACE(row.line);
-        const topotest::CutIndex index(ary, row);
+        const testsupport::CutIndex index(ary, row);
         std::vector<std::int32_t> neighbors(row.outSize, 555);
         testing::internal::CaptureStdout();
         EXPECT_FALSE(ary.FindFaceNeighbors(row.nodeNum, index.start, index.elems, neighbors));

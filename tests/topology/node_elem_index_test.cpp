@@ -6,11 +6,12 @@
 #include <gtest/gtest.h>
 
 #include "case_name.h"
-#include "tests/topology/topology_test_util.h"
+#include "model_builders.h"
+#include "topology_test_util.h"
 
 namespace {
 
-using topotest::MakeAry;
+using testsupport::MakeAry;
 
 struct IndexCase {
     const char* name;
@@ -50,7 +51,7 @@ TEST_P(NodeElemIndex, ListsTheElementsOfEveryNode)
 {
     const IndexCase& c = GetParam();
     const field::CElemAry_UNS ary = MakeAry(c.type, c.nodesPerElem, c.connectivity);
-    const topotest::AryState before(ary);
+    const testsupport::AryState before(ary);
     std::vector<std::uint32_t> start(c.nodeNum + 1, 77);
     std::uint32_t total = 12345;
     std::vector<std::uint32_t> elems(3, 9);
@@ -58,7 +59,7 @@ TEST_P(NodeElemIndex, ListsTheElementsOfEveryNode)
     EXPECT_EQ(c.start, start);
     EXPECT_EQ(c.connectivity.size(), total);
     EXPECT_EQ(c.elems, elems);
-    topotest::ExpectUnchanged(before, ary);
+    testsupport::ExpectUnchanged(before, ary);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, NodeElemIndex, testing::ValuesIn(kIndexCases),
@@ -69,14 +70,14 @@ INSTANTIATE_TEST_SUITE_P(Cases, NodeElemIndex, testing::ValuesIn(kIndexCases),
 TEST(NodeElemIndexRefusal, LeavesOutputsAlone)
 {
     const field::CElemAry_UNS ary = MakeAry("TRI", 3, {0, 1, 5});
-    const topotest::CountRefusal rows[] = {
+    const testsupport::CountRefusal rows[] = {
         {5, 6,
          "Error!-->Node count 5 is not above the largest node number 5 of the element array\n"},
         {0, 1,
          "Error!-->Node count 0 is not above the largest node number 5 of the element array\n"},
         {6, 6, "Error!-->Node-to-element offset table has room for 6 entries, 7 needed\n"},
     };
-    for (const topotest::CountRefusal& row : rows) {
+    for (const testsupport::CountRefusal& row : rows) {
         SCOPED_TRACE(row.line);
         std::vector<std::uint32_t> start(row.startSize, 77);
         std::uint32_t total = 12345;

@@ -6,11 +6,12 @@
 #include <gtest/gtest.h>
 
 #include "case_name.h"
-#include "tests/topology/topology_test_util.h"
+#include "model_builders.h"
+#include "topology_test_util.h"
 
 namespace {
 
-using topotest::MakeAry;
+using testsupport::MakeAry;
 using Nodes = std::vector<std::uint32_t>;
 
 struct GraphCase {
@@ -64,7 +65,7 @@ TEST_P(ElemAryUnsNodeGraph, ListsTheOtherNodesOfEveryNodesElements)
 {
     const GraphCase& c = GetParam();
     const field::CElemAry_UNS ary = MakeAry(c.type, c.nodesPerElem, c.connectivity);
-    const topotest::AryState before(ary);
+    const testsupport::AryState before(ary);
     Nodes start(c.nodeNum + 1, 77);
     std::uint32_t graphSize = 12345;
     Nodes nodes(3, 9);
@@ -73,7 +74,7 @@ TEST_P(ElemAryUnsNodeGraph, ListsTheOtherNodesOfEveryNodesElements)
     EXPECT_EQ(c.nodes.size(), graphSize);
     EXPECT_EQ(c.nodes, nodes);
     EXPECT_EQ(nodes.size(), nodes.capacity());
-    topotest::ExpectUnchanged(before, ary);
+    testsupport::ExpectUnchanged(before, ary);
 }
 
 // The build from the caller's index gives the same graph and leaves the
@@ -106,7 +107,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, ElemAryUnsNodeGraph, testing::ValuesIn(kGraphCas
 TEST(ElemAryUnsNodeGraphRefusal, LeavesOutputsAlone)
 {
     const field::CElemAry_UNS ary = MakeAry("TRI", 3, {0, 1, 5, 5, 1, 2});
-    const topotest::CountRefusal rows[] = {
+    const testsupport::CountRefusal rows[] = {
         {5, 6,
          "Error!-->Node count 5 is not above the largest node number 5 of the element array\n"},
         {3, 4,
@@ -115,9 +116,9 @@ TEST(ElemAryUnsNodeGraphRefusal, LeavesOutputsAlone)
          "Error!-->Node count 0 is not above the largest node number 5 of the element array\n"},
         {6, 6, "Error!-->Node graph offset table has room for 6 entries, 7 needed\n"},
     };
-    for (const topotest::CountRefusal& row : rows) {
+    for (const testsupport::CountRefusal& row : rows) {
         SCOPED_TRACE(row.line);
-        const topotest::AryState before(ary);
+        const testsupport::AryState before(ary);
         Nodes start(row.startSize, 77);
         std::uint32_t graphSize = 12345;
         Nodes nodes(2, 9);
@@ -127,7 +128,7 @@ TEST(ElemAryUnsNodeGraphRefusal, LeavesOutputsAlone)
         EXPECT_EQ(Nodes(row.startSize, 77), start);
         EXPECT_EQ(12345u, graphSize);
         EXPECT_EQ(Nodes(2, 9), nodes);
-        topotest::ExpectUnchanged(before, ary);
+        testsupport::ExpectUnchanged(before, ary);
     }
 }
 
@@ -137,16 +138,16 @@ TEST(ElemAryUnsNodeGraphRefusal, LeavesOutputsAlone)
 TEST(ElemAryUnsNodeGraphRefusal, BuildChecksTheCallersIndex)
 {
     const field::CElemAry_UNS ary = MakeAry("TRI", 3, {0, 1, 5, 5, 1, 2});
-    const topotest::IndexRefusal rows[] = {
+    const testsupport::IndexRefusal rows[] = {
         {5, 7, 6, 7,
          "Error!-->Node count 5 is not above the largest node number 5 of the element array\n"},
         {6, 6, 6, 7, "Error!-->Node-to-element offset table has room for 6 entries, 7 needed\n"},
         {6, 7, 5, 7, "Error!-->Node-to-element table has room for 5 entries, 6 needed\n"},
         {6, 7, 6, 6, "Error!-->Node graph offset table has room for 6 entries, 7 needed\n"},
     };
-    for (const topotest::IndexRefusal& row : rows) {
+    for (const testsupport::IndexRefusal& row : rows) {
         SCOPED_TRACE(row.line);
-        const topotest::CutIndex index(ary, row);
+        const testsupport::CutIndex index(ary, row);
         Nodes start(row.outSize, 77);
         std::uint32_t graphSize = 12345;
         Nodes nodes(2, 9);

@@ -17,17 +17,7 @@ inline void PrintTo(const NodePair& pair, std::ostream* os)
     *os << "(" << pair.first << ", " << pair.second << ")";
 }
 
-namespace topotest {
-
-inline field::CElemAry_UNS MakeAry(const std::string& typeName, std::uint32_t nodesPerElem,
-                                   const std::vector<std::uint32_t>& connectivity)
-{
-    field::CElemAry_UNS ary;
-    const auto elemNum =
-        static_cast<std::uint32_t>(nodesPerElem ? connectivity.size() / nodesPerElem : 0);
-    ary.SetElems(typeName, elemNum, nodesPerElem, connectivity.data());
-    return ary;
-}
+namespace testsupport {
 
 // A node count and offset table size that an indexing operation refuses,
 // with the line it writes.
@@ -86,4 +76,4 @@ inline void ExpectUnchanged(const AryState& before, const field::CElemAry_UNS& a
     EXPECT_TRUE(before == AryState(ary)) << "the operation changed its element array";
 }
 
-}  // namespace topotest
+}  // namespace testsupport

@@ -1,4 +1,5 @@
-// Small models built in code for the drawer and scene tests.
+// Models built in code: model file text written by the block writer, node
+// arrays read back from it, element arrays, and a fake element array.
 #pragma once
 
 #include <cstdint>
@@ -8,9 +9,10 @@
 
 #include "model/elem_ary.h"
 #include "model/elem_ary_uns.h"
+#include "model/elem_type.h"
 #include "model/node_ary.h"
 
-namespace testmodel {
+namespace testsupport {
 
 // One node variable: values holds nodeNum * comps values, node after node.
 struct Var {
@@ -20,7 +22,31 @@ struct Var {
     std::vector<double> values;
 };
 
-// A node array read from a node block written for nodeNum nodes and vars.
+// Reals are written to 17 significant digits, so that they read back as
+// the same doubles.
+inline constexpr int kRealDigits = 17;
+
+// The text of a node block (id 1) of nodeNum nodes holding vars, in their
+// order.
+std::string NodeBlockText(std::uint32_t nodeNum, const std::vector<Var>& vars);
+
+// A whole model file: one node block, one element block (id 1) and the
+// view block (label "label", kind "VECTOR").
+struct TestModel {
+    std::uint32_t nodeNum = 0;
+    std::vector<Var> vars;
+    ElemType type = ElemType::QUAD;
+    std::uint32_t nodesPerElem = 4;
+    std::vector<std::uint32_t> elems;  // 0-based node numbers, element after element
+    // What the view block names.
+    std::int32_t elemAryId = 1;
+    std::int32_t posVarId = 1;
+    std::int32_t dispVarId = 2;
+};
+
+std::string ModelText(const TestModel& model);
+
+// A node array read from the node block of nodeNum nodes and vars.
 std::unique_ptr<field::CNodeAry> MakeNodeAry(std::uint32_t nodeNum, const std::vector<Var>& vars);
 
 // Positions (id 1, comps per node) and a displacement (id 2, dispComps per
@@ -29,7 +55,11 @@ std::unique_ptr<field::CNodeAry> MakePosDisp(std::uint32_t comps, const std::vec
                                              std::uint32_t dispComps,
                                              const std::vector<double>& disp);
 
-// An element array through SetElems.
+// An element array through SetElems: the elements of nodesPerElem nodes
+// each in nodes, element after element.
+field::CElemAry_UNS MakeAry(const std::string& typeName, std::uint32_t nodesPerElem,
+                            const std::vector<std::uint32_t>& nodes);
+// The same array handed over, for tables of arrays of several kinds.
 std::unique_ptr<field::CElemAry_UNS> MakeElems(const std::string& typeName,
                                                std::uint32_t nodesPerElem,
                                                const std::vector<std::uint32_t>& nodes);
@@ -63,4 +93,4 @@ public:
     std::int32_t WriteBlock(const std::string&, std::int32_t) const override { return 0; }
 };
 
-}  // namespace testmodel
+}  // namespace testsupport

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+namespace testsupport {
+
 inline std::string Utf8ToCp932(std::u8string_view text)
 {
     iconv_t cd = iconv_open("CP932", "UTF-8");
@@ -42,3 +44,5 @@ inline const std::string& NodeAryDestroyedLine()
         Utf8ToCp932(u8"\tCNodeAry\u30af\u30e9\u30b9\u306e\u7834\u58ca\n");
     return line;
 }
+
+}  // namespace testsupport
