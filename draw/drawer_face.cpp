@@ -1,6 +1,5 @@
 #include "draw/drawer_face.h"
 
-#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -26,14 +25,14 @@ std::vector<std::uint32_t> CollectFaces(const field::CElemAry& faces, std::uint3
 {
     const std::uint32_t faceNum = faces.GetElemNum();
     if (faceNum == 0) return {};
-    const std::uint32_t perElem = NodesPerElemOf(faces);
+    const std::uint32_t perElem = faces.GetNodesPerElem();
     if (perElem < nodesPerFace) {
         field::FatalError("A " + std::string(ElemTypeName(faces.GetElemType())) + " face needs " +
                           std::to_string(nodesPerFace) + " nodes, but the elements have " +
                           std::to_string(perElem));
     }
     std::vector<std::uint32_t> indices(std::size_t{faceNum} * nodesPerFace);
-    std::vector<std::uint32_t> buffer(std::max<std::uint32_t>(perElem, 8));
+    std::vector<std::uint32_t> buffer(perElem);
     for (std::uint32_t f = 0; f < faceNum; ++f) {
         std::uint32_t count = 0;
         faces.GetElemNodes(f, count, buffer.data());

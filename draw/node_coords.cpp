@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "model/elem_ary_uns.h"
 #include "model/messages.h"
 
 CNodeCoords::CNodeCoords(const field::CNodeAry& nodeAry, std::uint32_t posVarId,
@@ -10,19 +9,10 @@ CNodeCoords::CNodeCoords(const field::CNodeAry& nodeAry, std::uint32_t posVarId,
     : values(nodeAry.GetValues().data()), rowSize(static_cast<std::size_t>(nodeAry.GetRowSize())),
       posOffset(0), dim(0), nodeNum(static_cast<std::uint32_t>(nodeAry.GetNodeNum()))
 {
-    // The view block names the variables; one that does not exist ends the
-    // run without a message of its own.
-    const NodeVar* pos = nodeAry.FindVar(posVarId);
-    if (pos == nullptr) field::FatalModelError("");
-    const NodeVar* disp = nullptr;
-    if (dispVarId != nullptr) {
-        disp = nodeAry.FindVar(*dispVarId);
-        if (disp == nullptr) field::FatalModelError("");
-    }
-    if (pos->compNum != 2 && pos->compNum != 3) {
-        field::FatalError("The position variable " + std::to_string(posVarId) + " (" + pos->name +
-                          ") has " + std::to_string(pos->compNum) +
-                          " components; a position needs 2 or 3");
+    const NodeVar* pos = &field::RequireVar(nodeAry, posVarId);
+    const NodeVar* disp = dispVarId != nullptr ? &field::RequireVar(nodeAry, *dispVarId) : nullptr;
+    if (const std::string problem = field::PositionVarProblem(posVarId, *pos); !problem.empty()) {
+        field::FatalError(problem);
     }
     dim = static_cast<std::int32_t>(pos->compNum);
     posOffset = static_cast<std::size_t>(pos->offset);
@@ -40,14 +30,6 @@ void CNodeCoords::Write(std::uint32_t node, double* out) const
         if (c < dispComps) value += row[dispOffset + static_cast<std::size_t>(c)];
         out[c] = value;
     }
-}
-
-std::uint32_t NodesPerElemOf(const field::CElemAry& elemAry)
-{
-    if (const auto* uns = dynamic_cast<const field::CElemAry_UNS*>(&elemAry)) {
-        return uns->GetNodesPerElem();
-    }
-    return static_cast<std::uint32_t>(TopologyOf(elemAry.GetElemType()).nodeCount);
 }
 
 void CheckNodeNumber(std::uint32_t node, std::uint32_t nodeNum, const char* what,

@@ -32,9 +32,6 @@ private:
     std::uint32_t nodeNum;
 };
 
-// Nodes per element of an array, as GetElemNodes writes them.
-std::uint32_t NodesPerElemOf(const field::CElemAry& elemAry);
-
 // A fatal model error unless node is below nodeNum; what names the owner
 // ("Face 3", "Edge 7") in the message.
 void CheckNodeNumber(std::uint32_t node, std::uint32_t nodeNum, const char* what,

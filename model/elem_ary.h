@@ -41,6 +41,8 @@ public:
     virtual std::unique_ptr<CElemAry> MakeBoundary() const = 0;
     // Appends the array to the file as an element block under id; always 0.
     virtual std::int32_t WriteBlock(const std::string& fileName, std::int32_t id) const = 0;
+    // Nodes per element: how many GetElemNodes writes, the room it needs.
+    virtual std::uint32_t GetNodesPerElem() const = 0;
 };
 
 }  // namespace field

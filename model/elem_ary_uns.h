@@ -31,6 +31,7 @@ public:
     bool MakeEdgeList(std::uint32_t& edgeNum, std::vector<NodePair>& edges) const override;
     std::unique_ptr<CElemAry> MakeBoundary() const override;
     std::int32_t WriteBlock(const std::string& fileName, std::int32_t id) const override;
+    std::uint32_t GetNodesPerElem() const override { return nodesPerElem; }
 
     // Replaces the whole content with elemNum elements of nodesPerElem
     // nodes each (nodes holds elemNum * nodesPerElem entries). A type name
@@ -69,7 +70,6 @@ public:
                         std::vector<std::uint32_t>& graphStart, std::uint32_t& graphSize,
                         std::vector<std::uint32_t>& graphNodes) const;
 
-    std::uint32_t GetNodesPerElem() const { return nodesPerElem; }
     // One more than the largest node number; 1 without elements.
     std::uint32_t GetNodeNum() const { return nodeNum; }
     const std::vector<std::uint32_t>& GetConnectivity() const { return connectivity; }

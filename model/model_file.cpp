@@ -89,7 +89,7 @@ void CheckElemAryNodes(std::uint32_t nodeNum, const field::CElemAry& elemAry)
                                uns->GetMaxNodeLine());
     }
     // Any other kind of array: walk its elements.
-    std::vector<std::uint32_t> buffer(8);
+    std::vector<std::uint32_t> buffer(elemAry.GetNodesPerElem());
     for (std::uint32_t e = 0; e < elemAry.GetElemNum(); ++e) {
         std::uint32_t count = 0;
         elemAry.GetElemNodes(e, count, buffer.data());
@@ -111,12 +111,10 @@ bool ViewVariablesExist(const field::CNodeAry& nodeAry, const ViewSettings& view
 
 void CheckViewVariables(const field::CNodeAry& nodeAry, const ViewSettings& view)
 {
-    if (!ViewVariablesExist(nodeAry, view)) field::FatalModelError("");
-    const NodeVar* pos = nodeAry.FindVar(static_cast<std::uint32_t>(view.posVarId));
-    if (pos->compNum != 2 && pos->compNum != 3) {
-        field::FatalInputError("The position variable " + std::to_string(view.posVarId) + " (" +
-                                   pos->name + ") has " + std::to_string(pos->compNum) +
-                                   " components; a position needs 2 or 3",
-                               view.posVarIdLine);
+    const auto posVarId = static_cast<std::uint32_t>(view.posVarId);
+    const NodeVar& pos = field::RequireVar(nodeAry, posVarId);
+    field::RequireVar(nodeAry, static_cast<std::uint32_t>(view.dispVarId));
+    if (const std::string problem = field::PositionVarProblem(posVarId, pos); !problem.empty()) {
+        field::FatalInputError(problem, view.posVarIdLine);
     }
 }

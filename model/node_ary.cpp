@@ -256,4 +256,18 @@ bool CNodeAry::GetValue(std::uint32_t node, std::uint32_t varId, std::int32_t co
     return true;
 }
 
+const NodeVar& RequireVar(const CNodeAry& nodes, std::uint32_t id)
+{
+    const NodeVar* var = nodes.FindVar(id);
+    if (var == nullptr) FatalModelError("");
+    return *var;
+}
+
+std::string PositionVarProblem(std::uint32_t id, const NodeVar& var)
+{
+    if (var.compNum == 2 || var.compNum == 3) return {};
+    return "The position variable " + std::to_string(id) + " (" + var.name + ") has " +
+           std::to_string(var.compNum) + " components; a position needs 2 or 3";
+}
+
 }  // namespace field

@@ -81,4 +81,13 @@ private:
     std::int32_t rowSize = 0;
 };
 
+// The variable under id, which must exist: a missing one ends the run as a
+// fatal model error without a line of its own (the view block named a
+// variable the node block lacks).
+const NodeVar& RequireVar(const CNodeAry& nodes, std::uint32_t id);
+
+// Empty when var, the variable under id, can give node positions (2 or 3
+// components); otherwise the reason, for an error line.
+std::string PositionVarProblem(std::uint32_t id, const NodeVar& var);
+
 }  // namespace field

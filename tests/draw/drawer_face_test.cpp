@@ -115,6 +115,19 @@ const FaceCase kFaceCases[] = {
      {0, 3, 2, 1, 0, 1, 5, 4, 1, 2, 6, 5, 2, 3, 7, 6, 3, 0, 4, 7, 4, 5, 6, 7}},
     {"EmptyHex", [] { return MakeElems("HEX", 8, {}); }, 0, 4, {}},
     {"HexWithEmptyBoundary", [] { return FakeVolume(ElemType::HEX, "QUAD", 4, {}); }, 0, 4, {}},
+    // an array of more nodes per element than a buffer sized by the type
+    // would hold: GetElemNodes writes all twelve
+    {"FakeQuadsOfTwelveNodes",
+     [] {
+         auto fake = std::make_unique<CFakeElemAry>();
+         fake->nodesPerElem = 12;
+         fake->connectivity = {0, 1, 2, 3, 7, 7, 7, 7, 7, 7, 7, 7,
+                               4, 5, 6, 7, 0, 0, 0, 0, 0, 0, 0, 0};
+         return fake;
+     },
+     2,
+     4,
+     {0, 1, 2, 3, 4, 5, 6, 7}},
 };
 
 class FaceDrawerLayout : public testing::TestWithParam<FaceCase> {};

@@ -16,8 +16,10 @@
 #include <vector>
 
 #include "case_name.h"
+#include "fatal.h"
 #include "loader.h"
 #include "model/messages.h"
+#include "model_builders.h"
 #include "node_ary_messages.h"
 #include "process.h"
 #include "temp_folder.h"
@@ -373,4 +375,22 @@ TEST(QuenmarkProgram, AnyArgumentCountButOneEndsAtOnceWithoutOutput)
         EXPECT_EQ(0, run.status);
         EXPECT_EQ("", run.out);
     }
+}
+
+// The node check walks an array of any kind through GetElemNodes, with room
+// for as many nodes per element as the array has, however many that is.
+TEST(CheckElemAryNodes, WalksAnyArrayWithRoomForAllItsNodes)
+{
+    testsupport::CFakeElemAry wide;
+    wide.type = ElemType::HEX;
+    wide.nodesPerElem = 20;
+    wide.connectivity.assign(40, 2);
+    CheckElemAryNodes(3, wide);  // every node below 3
+
+    wide.connectivity[39] = 3;
+    testsupport::CThrowOnFatal throwOnFatal;
+    testing::internal::CaptureStdout();
+    EXPECT_THROW(CheckElemAryNodes(3, wide), field::FatalModelExit);
+    EXPECT_EQ("Error!-->Element 2 refers to node 4, beyond the 3 nodes of the node block\n",
+              testing::internal::GetCapturedStdout());
 }

@@ -91,6 +91,7 @@ public:
     bool MakeEdgeList(std::uint32_t& edgeNum, std::vector<NodePair>& edgesOut) const override;
     std::unique_ptr<field::CElemAry> MakeBoundary() const override;
     std::int32_t WriteBlock(const std::string&, std::int32_t) const override { return 0; }
+    std::uint32_t GetNodesPerElem() const override { return nodesPerElem; }
 };
 
 }  // namespace testsupport
