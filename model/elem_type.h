@@ -27,6 +27,12 @@ struct ElemTopology {
 // The rows of the table, indexed by type code.
 extern const ElemTopology kElemTopology[kElemTypeCount];
 
+// The largest counts of any row (HEX's), for tables sized at compile time:
+// nodes of an element, faces of an element, nodes of a face (faceStride).
+inline constexpr std::int32_t kMaxNodeCount = 8;
+inline constexpr std::int32_t kMaxFaceCount = 6;
+inline constexpr std::int32_t kMaxFaceStride = 4;
+
 inline const ElemTopology& TopologyOf(ElemType type)
 {
     return kElemTopology[static_cast<std::int32_t>(type)];

@@ -7,9 +7,43 @@
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 namespace field {
+
+// Read access to compressed rows of keyNum keys: their keyNum + 1 offsets
+// (start) and their entries. The tables stay the owner's; the view is two
+// pointers and a count, passed by value.
+template <typename Entry>
+class CRowsView {
+public:
+    CRowsView(const std::uint32_t* start, const Entry* entries, std::uint32_t keyNum)
+        : start_(start), entries_(entries), keyNum_(keyNum)
+    {
+    }
+    CRowsView(const std::vector<std::uint32_t>& start, const std::vector<Entry>& entries,
+              std::uint32_t keyNum)
+        : CRowsView(start.data(), entries.data(), keyNum)
+    {
+        assert(start.size() > keyNum && entries.size() >= start[keyNum]);
+    }
+
+    std::uint32_t KeyNum() const { return keyNum_; }
+    // Where the row of key v starts among the entries.
+    std::uint32_t Start(std::uint32_t v) const { return start_[v]; }
+    std::uint32_t RowSize(std::uint32_t v) const { return start_[v + 1] - start_[v]; }
+    std::span<const Entry> Row(std::uint32_t v) const
+    {
+        return std::span<const Entry>(entries_ + start_[v], RowSize(v));
+    }
+    const Entry* Entries() const { return entries_; }
+
+private:
+    const std::uint32_t* start_;
+    const Entry* entries_;
+    std::uint32_t keyNum_;
+};
 
 // Builds the rows of itemNum items, item p under key keys[p] with entry
 // entryOf(p), in place in start, which serves as counter, cursor and result:

@@ -1,13 +1,14 @@
 // Edge extraction: every edge of the mesh once, as a pair of node numbers.
+#include <array>
 #include <cassert>
 #include <cstddef>
-#include <limits>
 #include <string>
 
 #include "model/elem_ary_uns.h"
 #include "model/messages.h"
 #include "topology/checks.h"
 #include "topology/compressed_rows.h"
+#include "topology/node_stamps.h"
 
 namespace field {
 
@@ -39,19 +40,33 @@ struct Side {
     std::uint32_t face;
 };
 
-constexpr Side kTriSides[] = {{0, 1, 2}, {1, 2, 0}, {2, 0, 1}};
-constexpr Side kQuadSides[] = {{0, 1, 0}, {1, 2, 1}, {2, 3, 2}, {3, 0, 3}};
+// The sides of a TRI or QUAD: its faces, each from its first local node to
+// its second, in the order of their first nodes (0 to 1, 1 to 2, and so on
+// round the element).
+template <std::uint32_t kSides>
+std::array<Side, kSides> SidesOf(const ElemTopology& topo)
+{
+    assert(topo.faceCount == static_cast<std::int32_t>(kSides) && topo.faceStride == 2);
+    std::array<Side, kSides> sides{};
+    for (std::uint32_t j = 0; j < kSides; ++j) {
+        const std::int32_t* local = topo.faceNodes + j * 2;
+        sides[static_cast<std::size_t>(local[0])] =
+            Side{static_cast<std::uint32_t>(local[0]), static_cast<std::uint32_t>(local[1]), j};
+    }
+    return sides;
+}
 
 // TRI and QUAD: a side is reported in its element's direction when it runs
 // from the larger node number to the smaller, or when nothing lies across it.
 // Consistently oriented neighbours walk a shared side in opposite directions,
 // so exactly one of them reports it.
 template <std::uint32_t kSides>
-void SideEdges(const Side (&sides)[kSides], std::uint32_t elemNum,
+void SideEdges(const ElemTopology& topo, std::uint32_t elemNum,
                const std::vector<std::uint32_t>& connectivity,
                const std::vector<std::int32_t>& neighbors, std::uint32_t& edgeNum,
                std::vector<NodePair>& edges)
 {
+    const std::array<Side, kSides> sides = SidesOf<kSides>(topo);
     CollectEdges(
         [&](auto&& emit) {
             const std::uint32_t* row = connectivity.data();
@@ -67,16 +82,10 @@ void SideEdges(const Side (&sides)[kSides], std::uint32_t elemNum,
         edgeNum, edges);
 }
 
-constexpr std::uint32_t kNoStamp = std::numeric_limits<std::uint32_t>::max();
-
 // HEX: the edge neighbours of every node, found through the corners of the
 // node and the adjacency lists of the type; (i, j) is reported from node i's
-// turn when i < j, in order of discovery. A stamp array finds repeats: node v
-// carries the number of the last node in whose turn it was reached. Only the
-// nodes above i are looked at (and stamped) in node i's turn, after i stamps
-// itself: so the counting pass leaves every node stamped with its own number,
-// and in node i's turn of the storing pass a node above i carries i only where
-// that turn stamped it. Both passes report the same pairs without a reset.
+// turn when i < j, in order of discovery, each once (the stamps of node i's
+// turn find the repeats).
 void HexEdges(const ElemTopology& topo, std::uint32_t elemNum, std::uint32_t nodeNum,
               const std::vector<std::uint32_t>& connectivity, std::uint32_t& edgeNum,
               std::vector<NodePair>& edges)
@@ -93,21 +102,19 @@ void HexEdges(const ElemTopology& topo, std::uint32_t elemNum, std::uint32_t nod
     BuildCompressedRows(nodeNum, cornerStart, corners, conn, positions,
                         [](std::size_t pos) { return static_cast<std::uint32_t>(pos); });
 
-    std::vector<std::uint32_t> stamp(nodeNum, kNoStamp);
+    const CRowsView<std::uint32_t> cornersOf(cornerStart, corners, nodeNum);
+    topology::CNodeStamps stamps(nodeNum);
     CollectEdges(
         [&](auto&& emit) {
             for (std::uint32_t i = 0; i < nodeNum; ++i) {
-                stamp[i] = i;
-                for (std::uint32_t c = cornerStart[i]; c < cornerStart[i + 1]; ++c) {
-                    const std::uint32_t pos = corners[c];
+                stamps.Begin(i);
+                for (const std::uint32_t pos : cornersOf.Row(i)) {
                     const std::uint32_t local = pos % kPerElem;
                     const std::uint32_t* row = conn + (pos - local);
                     const std::int32_t* adj = topo.adjNodes + local * topo.adjStride;
                     for (std::int32_t m = 0; m < topo.adjCount[local]; ++m) {
                         const std::uint32_t nb = row[adj[m]];
-                        if (nb <= i || stamp[nb] == i) continue;
-                        stamp[nb] = i;
-                        emit(i, nb);
+                        if (nb > i && stamps.FirstInTurn(nb, i)) emit(i, nb);
                     }
                 }
             }
@@ -127,9 +134,9 @@ bool CElemAry_UNS::MakeEdgeList(std::uint32_t& edgeNum, std::vector<NodePair>& e
         std::vector<std::int32_t> neighbors(std::size_t{elemNum} * topo.faceCount);
         MakeNeighbors(neighbors);
         if (elemType == ElemType::TRI) {
-            SideEdges(kTriSides, elemNum, connectivity, neighbors, edgeNum, edges);
+            SideEdges<3>(topo, elemNum, connectivity, neighbors, edgeNum, edges);
         } else {
-            SideEdges(kQuadSides, elemNum, connectivity, neighbors, edgeNum, edges);
+            SideEdges<4>(topo, elemNum, connectivity, neighbors, edgeNum, edges);
         }
         return true;
     }
@@ -143,11 +150,12 @@ bool CElemAry_UNS::MakeEdgeList(std::uint32_t& edgeNum, std::vector<NodePair>& e
         std::uint32_t graphSize = 0;
         std::vector<std::uint32_t> graphNodes;
         MakeNodeGraph(nodeNum, graphStart, graphSize, graphNodes);
+        const CRowsView<std::uint32_t> graph(graphStart, graphNodes, nodeNum);
         CollectEdges(
             [&](auto&& emit) {
                 for (std::uint32_t i = 0; i < nodeNum; ++i) {
-                    for (std::uint32_t k = graphStart[i]; k < graphStart[i + 1]; ++k) {
-                        if (i < graphNodes[k]) emit(i, graphNodes[k]);
+                    for (const std::uint32_t j : graph.Row(i)) {
+                        if (i < j) emit(i, j);
                     }
                 }
             },

@@ -1,18 +1,13 @@
 // The node graph: for every node, the other nodes that share an element with it.
 #include <algorithm>
 #include <cstddef>
-#include <limits>
 
 #include "model/elem_ary_uns.h"
 #include "topology/checks.h"
+#include "topology/compressed_rows.h"
+#include "topology/node_stamps.h"
 
 namespace field {
-
-namespace {
-
-constexpr std::uint32_t kNoStamp = std::numeric_limits<std::uint32_t>::max();
-
-}  // namespace
 
 // Refuses, with one "Error!-->" line and false and nothing written, a node
 // count that is not above every node number of the connectivity, and
@@ -47,30 +42,23 @@ bool CElemAry_UNS::BuildNodeGraph(std::uint32_t nodeNumIn,
     }
     const std::uint32_t* conn = connectivity.data();
     const std::uint32_t perElem = nodesPerElem;
-    // A node belongs to row v when its stamp differs from v; meeting it
-    // stamps it with v, so no per-row set needs clearing. Each row stamps its
-    // own node first, so a node is never its own neighbour, and the stamps
-    // the counting pass leaves never equal a later row's number before that
-    // row stamps them: the filling pass needs no reset.
-    std::vector<std::uint32_t> stamp(nodeNumIn, kNoStamp);
+    const CRowsView<std::uint32_t> elemsOf(nodeElemStart, nodeElem, nodeNumIn);
+    // Row v: the nodes of the elements around v, each once; v stamps itself
+    // first, so it is never its own neighbour.
+    topology::CNodeStamps stamps(nodeNumIn);
     auto walk = [&](std::uint32_t v, auto&& onNew) {
-        for (std::uint32_t c = nodeElemStart[v]; c < nodeElemStart[v + 1]; ++c) {
-            const std::uint32_t* row = conn + std::size_t{nodeElem[c]} * perElem;
+        stamps.Begin(v);
+        for (const std::uint32_t elem : elemsOf.Row(v)) {
+            const std::uint32_t* row = conn + std::size_t{elem} * perElem;
             for (std::uint32_t k = 0; k < perElem; ++k) {
-                const std::uint32_t u = row[k];
-                if (stamp[u] == v) continue;
-                stamp[u] = v;
-                onNew(u);
+                if (stamps.FirstInTurn(row[k], v)) onNew(row[k]);
             }
         }
     };
 
     // count
     std::uint32_t count = 0;
-    for (std::uint32_t v = 0; v < nodeNumIn; ++v) {
-        stamp[v] = v;
-        walk(v, [&count](std::uint32_t) { ++count; });
-    }
+    for (std::uint32_t v = 0; v < nodeNumIn; ++v) walk(v, [&count](std::uint32_t) { ++count; });
 
     // fill
     std::vector<std::uint32_t> nodes(count);
@@ -78,11 +66,10 @@ bool CElemAry_UNS::BuildNodeGraph(std::uint32_t nodeNumIn,
     std::uint32_t j = 0;
     graphStart[0] = 0;
     for (std::uint32_t v = 0; v < nodeNumIn; ++v) {
-        stamp[v] = v;
         walk(v, [out, &j](std::uint32_t u) { out[j++] = u; });
         graphStart[v + 1] = j;
     }
-    stamp = {};
+    stamps.Release();
 
     // rows ascend; before this they follow the walk
     for (std::uint32_t v = 0; v < nodeNumIn; ++v) {

@@ -1,0 +1,123 @@
+// The face-group search of the face neighbours (see neighbor_search.h).
+#include <array>
+#include <cstddef>
+#include <span>
+#include <vector>
+
+#include "topology/neighbor_search.h"
+#include "topology/node_match.h"
+
+namespace field::topology {
+
+namespace {
+
+// For a mask of local nodes (bit k for local node k): whether some face of
+// the type has all its local nodes in the mask, and the first such face.
+struct FaceCover {
+    std::array<bool, 1u << kMaxNodeCount> covered{};
+    std::array<std::uint8_t, 1u << kMaxNodeCount> firstFace{};
+};
+
+FaceCover MakeFaceCover(const ElemTopology& topo)
+{
+    FaceCover cover;
+    for (std::int32_t l = topo.faceCount - 1; l >= 0; --l) {
+        unsigned faceMask = 0;
+        for (std::int32_t m = 0; m < topo.faceSize[l]; ++m) {
+            faceMask |= 1u << topo.faceNodes[l * topo.faceStride + m];
+        }
+        for (unsigned mask = 0; mask < cover.covered.size(); ++mask) {
+            if ((mask & faceMask) != faceMask) continue;
+            cover.covered[mask] = true;
+            cover.firstFace[mask] = static_cast<std::uint8_t>(l);
+        }
+    }
+    return cover;
+}
+
+// The face's nodes, the first repeated where the face has fewer than four.
+inline void FaceNodesOf(const ElemTopology& topo, const std::uint32_t* row, std::int32_t j,
+                        std::uint32_t (&g)[kMaxFaceStride])
+{
+    const std::int32_t* local = topo.faceNodes + j * topo.faceStride;
+    const std::int32_t size = topo.faceSize[j];
+    for (std::int32_t m = 0; m < kMaxFaceStride; ++m) g[m] = row[local[m < size ? m : 0]];
+}
+
+// Where the first node of the face has a long list (the hub of a fan), the
+// face node with the fewest elements; otherwise the first node.
+inline std::uint32_t ShortListNode(const SearchInput& in, const std::uint32_t (&g)[kMaxFaceStride],
+                                   std::int32_t size)
+{
+    constexpr std::uint32_t kShortList = 32;
+    std::uint32_t key = g[0];
+    if (in.elemsOf.RowSize(key) <= kShortList) return key;
+    for (std::int32_t m = 1; m < size; ++m) {
+        if (in.elemsOf.RowSize(g[m]) < in.elemsOf.RowSize(key)) key = g[m];
+    }
+    return key;
+}
+
+// Arrays whose elements list distinct nodes: the same answers with far less
+// searching. There every face has distinct nodes, and a candidate's face
+// whose nodes all lie in S has the node set S itself. So the elements that
+// share the face form a group, those with a face of node set S; each member
+// lists every node of S, finds the same group among its own candidates, and
+// gets the lowest other member. The lowest member meets the face first, and
+// one scan of its candidates above it finds the group and settles the face
+// for every member.
+template <std::uint32_t kPerElem>
+void SearchFaceGroupsOf(const SearchInput& in)
+{
+    const ElemTopology& topo = in.topo;
+    const std::uint32_t faceCount = static_cast<std::uint32_t>(topo.faceCount);
+    const FaceCover cover = MakeFaceCover(topo);
+    // one bit per face: settled by a lower member of its group
+    std::vector<std::uint64_t> settledBits((std::size_t{in.elemNum} * faceCount + 63) / 64);
+    for (std::uint32_t i = 0; i < in.elemNum; ++i) {
+        const std::uint32_t* row = in.conn + std::size_t{i} * in.perElem;
+        for (std::uint32_t j = 0; j < faceCount; ++j) {
+            const std::size_t face = std::size_t{i} * faceCount + j;
+            if (settledBits[face / 64] >> (face % 64) & 1) continue;
+            std::uint32_t g[kMaxFaceStride];
+            FaceNodesOf(topo, row, static_cast<std::int32_t>(j), g);
+            const FaceNodeTest<kPerElem> test{g[0], g[1], g[2], g[3], in.perElem};
+            // every member lists every node of S, so the elements around any
+            // one of them hold the whole group
+            const std::uint32_t key = ShortListNode(in, g, topo.faceSize[j]);
+            // No member lies below i, or it would have settled this face:
+            // only the candidates above i, at the end of the ascending list,
+            // count. They are tested from the end down, so the lowest member
+            // is the last one found.
+            const std::span<const std::uint32_t> list = in.elemsOf.Row(key);
+            const std::uint32_t* listBegin = list.data();
+            const std::uint32_t* candidate = list.data() + list.size();
+            std::int32_t lowest = -1;
+            for (; candidate != listBegin && candidate[-1] > i; --candidate) {
+                const std::uint32_t a = candidate[-1];
+                const unsigned mask = test.Mask(in.conn + std::size_t{a} * in.perElem);
+                if (!cover.covered[mask]) continue;
+                const std::size_t memberFace = std::size_t{a} * faceCount + cover.firstFace[mask];
+                in.out[memberFace] = static_cast<std::int32_t>(i);
+                settledBits[memberFace / 64] |= std::uint64_t{1} << (memberFace % 64);
+                lowest = static_cast<std::int32_t>(a);
+            }
+            in.out[face] = lowest;
+        }
+    }
+}
+
+}  // namespace
+
+void SearchFaceGroups(const SearchInput& in)
+{
+    switch (in.perElem) {
+    case 2: SearchFaceGroupsOf<2>(in); break;
+    case 3: SearchFaceGroupsOf<3>(in); break;
+    case 4: SearchFaceGroupsOf<4>(in); break;
+    case 8: SearchFaceGroupsOf<8>(in); break;
+    default: SearchFaceGroupsOf<0>(in); break;
+    }
+}
+
+}  // namespace field::topology
