@@ -5,9 +5,10 @@ every rank (run by bench/paraview_read.sh):
 
 Each rank reads its piece with one layer of ghost cells, as a surface
 filter downstream asks for, and prints one line: the time of the reader's
-information pass (the array list: the whole file read and checked, nothing
-kept) and of its data pass (the piece), its cells and points, and the peak
-resident memory of the process before and after reading.
+information pass (the array list: the blocks of the file, its rows passed
+over) and of its data pass (the piece, the whole file read and checked), its
+cells and points, and the peak resident memory of the process before and
+after reading.
 """
 
 import resource

@@ -194,6 +194,7 @@ std::int32_t CElemAry_UNS::ReadBlock(const std::string& fileName, FileOffset& of
         table.resize(perElemU);
     }
     std::uint32_t keptNum = 0;
+    const bool unread = rows != nullptr && !rows->ChecksRows();
 
     // element lines: the element number (not used), then the node numbers
     std::uint32_t largest = 0;
@@ -201,6 +202,7 @@ std::int32_t CElemAry_UNS::ReadBlock(const std::string& fileName, FileOffset& of
     for (std::uint32_t e = 0; e < elemNumU; ++e) {
         std::uint32_t* out = table.data() + std::size_t{keptNum} * perElemU;
         in.NextOfList(e, elemCount, "element lines");
+        if (unread) continue;
         const char* bad = nullptr;
         const std::uint32_t got = ScanElemLine(in.CStr(), in.BufferEnd(), perElemU, out, bad);
         if (got < perElemU) {

@@ -139,12 +139,14 @@ bool CNodeAry::ReadBlock(const std::string& path, FileOffset& offset, CNodeRowSe
     ls::CVector_Blk block(columns, room);
     std::vector<double> scratch(rows ? columns : 0);
     std::uint32_t kept = 0;
+    const bool unread = rows != nullptr && !rows->ChecksRows();
 
     // node rows: the node number (not used), then the values
     for (std::uint32_t r = 0; r < nodeCount; ++r) {
         double* out =
             kept < room ? block.values.data() + std::size_t{kept} * columns : scratch.data();
         in.NextOfList(r, count, "node rows");
+        if (unread) continue;
         const std::uint32_t got = ScanNodeRow(in.CStr(), in.BufferEnd(), columns, out);
         if (got < columns) in.ShortRow("Node row holds", got, width, "values");
         if (rows == nullptr || (rows->Keep(r) && kept < room)) ++kept;

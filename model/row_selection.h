@@ -4,6 +4,8 @@
 // A reader given a selection still reads and checks every row of its block,
 // in the same order and with the same messages, so a selection changes what
 // is kept, never what is refused. Rows it does not keep cost no storage.
+// Only a selection whose ChecksRows is false (it keeps nothing: a look at a
+// file's structure) has the rows passed over as lines, unread.
 #pragma once
 
 #include <cstdint>
@@ -25,6 +27,9 @@ public:
     // Whether node row node (0-based) is stored; asked once per row, in
     // ascending order, after the row has been read and checked.
     virtual bool Keep(std::uint32_t node) = 0;
+    // False: no row is kept, read or checked, and Keep is not asked; the
+    // rows are counted as lines all the same.
+    virtual bool ChecksRows() const { return true; }
 };
 
 // The elements that CElemAry_UNS::ReadBlock stores. The array then holds
@@ -44,6 +49,9 @@ public:
     // in ascending order, after the line has been read and checked. nodes
     // holds its count node numbers, 0-based.
     virtual bool Keep(std::uint32_t elem, const std::uint32_t* nodes, std::uint32_t count) = 0;
+    // False: no element line is kept, read or checked, and Keep is not
+    // asked; the lines are counted all the same.
+    virtual bool ChecksRows() const { return true; }
 };
 
 }  // namespace field

@@ -27,17 +27,22 @@ std::uint32_t PieceStart(std::uint32_t elemNum, std::uint32_t piece, std::uint32
     return static_cast<std::uint32_t>(std::uint64_t{elemNum} * piece / pieces);
 }
 
-// Keeps no row; learns the node count.
+// Keeps no row; learns the node count. Unread: the rows are only passed over.
 class CNoNodes : public field::CNodeRowSelection {
 public:
+    explicit CNoNodes(bool unreadIn = false) : unread(unreadIn) {}
     std::uint32_t Begin(std::uint32_t nodeNumIn) override
     {
         nodeNum = nodeNumIn;
         return 0;
     }
     bool Keep(std::uint32_t) override { return false; }
+    bool ChecksRows() const override { return !unread; }
 
     std::uint32_t nodeNum = 0;
+
+private:
+    bool unread;
 };
 
 // Keeps the rows whose bit is set.
@@ -55,10 +60,12 @@ private:
 // Every block's piece of the elements (or none), and what each block is.
 class CPieceOfEachBlock : public field::CElemRowSelection {
 public:
+    // keepAny false: a look at the structure, the lines passed over unread.
     CPieceOfEachBlock(std::uint32_t pieceIn, std::uint32_t piecesIn, bool keepIn)
         : piece(pieceIn), pieces(piecesIn), keepAny(keepIn)
     {
     }
+    bool ChecksRows() const override { return keepAny; }
     std::uint32_t Begin(std::uint32_t block, ElemType type, std::uint32_t elemNum) override
     {
         ElemArrayInfo info;
@@ -157,7 +164,7 @@ std::int32_t ChosenArray(const field::CElemAryRegistry& registry, const ViewSett
     }
     if (!registry.Contains(asked)) {
         field::FatalError("Element array " + std::to_string(asked) +
-                               " was asked for, which the model does not hold");
+                          " was asked for, which the model does not hold");
     }
     return asked;
 }
@@ -216,7 +223,7 @@ ModelInfo ReadModelInfo(const std::string& path)
     ModelInfo info;
     field::CNodeAry nodes;
     field::CElemAryRegistry registry;
-    CNoNodes noNodes;
+    CNoNodes noNodes(true);
     CPieceOfEachBlock noElems(0, 1, false);
     ModelFileParts parts;
     parts.nodeRows = &noNodes;

@@ -38,8 +38,10 @@ struct ModelInfo {
     std::vector<ElemArrayInfo> arrays;  // in registry order (file order)
 };
 
-// Reads and checks the whole file and keeps none of its rows. Bad input
-// ends the read as a fatal model error, with the viewer's messages.
+// Reads the file's blocks, passing over their rows unread (their number
+// still counts: a file too short for them is refused). Bad input in the
+// blocks' heads and view ends the read as a fatal model error, with the
+// viewer's messages; bad rows are found by ReadModelPiece.
 ModelInfo ReadModelInfo(const std::string& path);
 
 // The part to read: piece of pieces (the elements from E * piece / pieces

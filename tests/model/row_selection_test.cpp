@@ -193,7 +193,11 @@ TEST(ElemRowSelection, EachBlockKeepsItsChosenElementsUnderItsId)
     EXPECT_EQ(1u, rows.blocks[1].block);
     EXPECT_EQ(ElemType::TRI, rows.blocks[1].type);
     // Every element line is shown, with 0-based node numbers.
-    const std::vector<std::vector<std::uint32_t>> seen = {{0, 1}, {1, 2}, {2, 3}, {3, 0}, {0, 1, 2}};
+    const std::vector<std::vector<std::uint32_t>> seen = {{0, 1},
+                                                          {1, 2},
+                                                          {2, 3},
+                                                          {3, 0},
+                                                          {0, 1, 2}};
     EXPECT_EQ(seen, rows.seen);
 
     // A block of which nothing is kept still enters the registry.
@@ -292,4 +296,71 @@ TEST(ModelFileParts, ReadModelFileKeepsThePartsAndTellsWhereTheElementsBegin)
     }
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(static_cast<FileOffset>(kNodeBlock.size()), parts.elemBlocksOffset);
+}
+
+namespace {
+
+class CUnreadNodes : public field::CNodeRowSelection {
+public:
+    std::uint32_t Begin(std::uint32_t) override { return 0; }
+    bool Keep(std::uint32_t) override
+    {
+        ++asked;
+        return false;
+    }
+    bool ChecksRows() const override { return false; }
+    int asked = 0;
+};
+
+class CUnreadElems : public field::CElemRowSelection {
+public:
+    std::uint32_t Begin(std::uint32_t, ElemType, std::uint32_t elemNum) override
+    {
+        counts.push_back(elemNum);
+        return 0;
+    }
+    bool Keep(std::uint32_t, const std::uint32_t*, std::uint32_t) override
+    {
+        ++asked;
+        return false;
+    }
+    bool ChecksRows() const override { return false; }
+    std::vector<std::uint32_t> counts;
+    int asked = 0;
+};
+
+}  // namespace
+
+TEST(UnreadRows, PassOverBadRowsButStillCountTheirLines)
+{
+    // A short node row and an element line naming node 0: both passed over
+    // unread, and the view block after them is read at its own lines.
+    std::string text = kNodeBlock + kElemBlocks + kView;
+    text.replace(text.find("3 2 20\n"), 7, "3 2\n");
+    text.replace(text.find("3 3 4 \n"), 7, "3 3 0 \n");
+    TempModelFile file(text);
+    CUnreadNodes nodeRows;
+    CUnreadElems elemRows;
+    ModelFileParts parts;
+    parts.nodeRows = &nodeRows;
+    parts.elemRows = &elemRows;
+    testsupport::CThrowOnFatal throwing;
+    testing::internal::CaptureStdout();
+    {
+        CNodeAry nodes;
+        CElemAryRegistry registry;
+        ViewSettings view;
+        ReadModelFile(file.path, nodes, registry, view, parts);
+        EXPECT_EQ(0, nodes.GetNodeNum());
+        EXPECT_EQ((std::vector<std::int32_t>{1}), nodes.GetVarIds());
+        EXPECT_EQ((std::vector<std::int32_t>{1, 2}), registry.Ids());
+        EXPECT_EQ(0u, Array(registry, 1).GetElemNum());
+        EXPECT_EQ(1, view.elemAryId);
+        EXPECT_EQ(35, view.elemAryIdLine);
+    }
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(0, nodeRows.asked);
+    EXPECT_EQ(0, elemRows.asked);
+    EXPECT_EQ((std::vector<std::uint32_t>{4, 1}), elemRows.counts);
+    EXPECT_EQ(static_cast<FileOffset>(text.find("$$$$$$\nELEM")), parts.elemBlocksOffset);
 }

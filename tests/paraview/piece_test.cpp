@@ -254,6 +254,25 @@ TEST(ModelPiece, InfoListsTheArraysAndVariablesOfTheFile)
     EXPECT_EQ(2, info.view.elemAryId);
 }
 
+TEST(ModelPiece, InfoPassesOverTheRowsThatThePieceReadChecks)
+{
+    // A short node row: the information is read all the same; reading a
+    // piece refuses it (BadPiece).
+    std::string text = kTwoBlocks;
+    text.replace(text.find("3 2 20 0 0\n"), 11, "3 2 20\n");
+    testsupport::TempModelFile file(text);
+    piece::ModelInfo info;
+    {
+        testsupport::CQuietStdout quiet;
+        testsupport::CThrowOnFatal throwing;
+        info = piece::ReadModelInfo(file.path);
+    }
+    EXPECT_EQ(5u, info.nodeNum);
+    ASSERT_EQ(2u, info.arrays.size());
+    EXPECT_EQ(2u, info.arrays[1].elemNum);
+    EXPECT_EQ(2, info.view.elemAryId);
+}
+
 namespace {
 
 struct BadCase {
