@@ -69,14 +69,15 @@ bool IsEmptyField(std::string_view field)
 }
 
 // The P node numbers of an element line into out, 0-based, from the line
-// text alone. Gives P when the line is whole; otherwise how many it took
-// before a field was missing, or before the field it leaves in bad, which
-// is no node number from 1 to 2147483647.
+// text alone, and the largest of them. Gives P when the line is whole;
+// otherwise how many it took before a field was missing, or before the
+// field it leaves in bad, which is no node number from 1 to 2147483647.
 std::uint32_t ScanElemLine(const char* line, const char* bufferEnd, std::uint32_t perElem,
-                           std::uint32_t* out, const char*& bad)
+                           std::uint32_t* out, std::uint32_t& largest, const char*& bad)
 {
     const char* p = FirstField(line);
     if (p == nullptr) return 0;
+    largest = 0;
     for (std::uint32_t k = 0; k < perElem; ++k) {
         if (*p == '\0' || (IsCSpace(*p) && IsEmptyField(TokenAt(p)))) return k;
         const char* field = p;
@@ -87,7 +88,9 @@ std::uint32_t ScanElemLine(const char* line, const char* bufferEnd, std::uint32_
             bad = field;
             return k;
         }
-        out[k] = static_cast<std::uint32_t>(number - 1);
+        const auto node = static_cast<std::uint32_t>(number - 1);
+        largest = std::max(largest, node);
+        out[k] = node;
     }
     return perElem;
 }
@@ -204,14 +207,15 @@ std::int32_t CElemAry_UNS::ReadBlock(const std::string& fileName, FileOffset& of
         in.NextOfList(e, elemCount, "element lines");
         if (unread) continue;
         const char* bad = nullptr;
-        const std::uint32_t got = ScanElemLine(in.CStr(), in.BufferEnd(), perElemU, out, bad);
+        std::uint32_t lineLargest = 0;
+        const std::uint32_t got =
+            ScanElemLine(in.CStr(), in.BufferEnd(), perElemU, out, lineLargest, bad);
         if (got < perElemU) {
             if (bad == nullptr) in.ShortRow("Element line has", got, perElem, "node numbers");
             in.Fault("Element line node number \"" + ShownField(TokenAt(bad)) +
                      "\" is not a node number from 1 to 2147483647");
         }
         if (rows != nullptr && !rows->Keep(e, out, perElemU)) continue;
-        const std::uint32_t lineLargest = *std::max_element(out, out + perElemU);
         // the first line of the largest node number among the kept elements
         if (largestLine == 0 || lineLargest > largest) {
             largest = lineLargest;
