@@ -7,6 +7,8 @@
 #
 #   bench/paraview_read.sh [SIZE...]    SIZE as quenmark-gen takes it, "HEX 100 100 100"
 #                                       (default: the 10^6-cell grid, then a 10^7-cell one)
+#   RUNS=3 bench/paraview_read.sh       every measurement 3 times (default 1), for a
+#                                       machine busy with other work: take the fastest
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bin=build/release/bin
@@ -41,10 +43,18 @@ for size in "${sizes[@]}"; do
   [[ -f $model ]] || "$bin/quenmark-gen" "${grid[@]}" "$model"
   echo
   echo "== $size: $(du -h "$model" | cut -f1)"
-  echo "quenmark-snapshot: $(peak_of "$bin/quenmark-snapshot" "$model" "$work/snapshot.png" \
-    --timings 2>&1 | tr '\n' ' ')"
+  for ((run = 1; run <= ${RUNS:-1}; ++run)); do
+    echo "quenmark-snapshot: $(peak_of "$bin/quenmark-snapshot" "$model" "$work/snapshot.png" \
+      --timings 2>&1 | tr '\n' ' ')"
+  done
   for ranks in 1 2 4; do
-    "${mpi[@]}" -np "$ranks" pvbatch --symmetric bench/paraview_read.py "$plugin" "$model" 2>&1 |
-      grep '^rank' | sort
+    for ((run = 1; run <= ${RUNS:-1}; ++run)); do
+      out=$("${mpi[@]}" -np "$ranks" pvbatch --symmetric bench/paraview_read.py "$plugin" \
+        "$model" 2>&1) || true
+      grep '^rank' <<<"$out" | sort || {
+        echo "$ranks ranks: no figures; the run ended with:"
+        tail -n 5 <<<"$out"
+      }
+    done
   done
 done
