@@ -38,6 +38,13 @@ void DrawScene()
 
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
+    if (viewState.camera.IsTurned()) {
+        // the rotation's rows become the eye's axes; GL takes columns
+        const Rotation& r = viewState.camera.rotation;
+        const GLdouble turn[16] = {r[0], r[3], r[6], 0.0, r[1], r[4], r[7], 0.0,
+                                   r[2], r[5], r[8], 0.0, 0.0,  0.0,  0.0,  1.0};
+        glMultMatrixd(turn);
+    }
     glTranslatef(static_cast<float>(-viewState.center.x), static_cast<float>(-viewState.center.y),
                  static_cast<float>(-viewState.center.z));
 
@@ -54,7 +61,6 @@ void Reshape(int width, int height)
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
     // deep enough for the whole scene: the centre sits at the origin
-    const double depth = std::max(10.0, viewState.sizeZ);
-    const double half = viewState.halfHeight;
-    glOrtho(-viewState.aspect * half, viewState.aspect * half, -half, half, -depth, depth);
+    const OrthoBox box = ProjectionBox(viewState);
+    glOrtho(box.left, box.right, box.bottom, box.top, box.nearPlane, box.farPlane);
 }

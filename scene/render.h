@@ -3,13 +3,14 @@
 #pragma once
 
 // Clears to light blue, sets depth test and the filled-polygon offset, moves
-// the scene centre to the origin and draws the drawer list in order. The
-// caller shows the buffer.
+// the scene centre to the origin, turns the scene by the camera's rotation
+// (no call for that while it is not turned) and draws the drawer list in
+// order. The caller shows the buffer.
 void DrawScene();
 
-// Orthographic projection from the window's aspect and the fitted
-// half-height; near and far reach at least the scene's depth. A height of 0
-// (a minimised window) leaves view and projection as they were.
+// Orthographic projection from the window's aspect, the fitted half-height
+// and the camera (ProjectionBox). A height of 0 (a minimised window) leaves
+// view and projection as they were.
 void Reshape(int width, int height);
 
 // Units of the filled-polygon offset for a depth buffer of depthBits: 4, the

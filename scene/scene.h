@@ -10,11 +10,14 @@
 #include "scene/view_state.h"
 
 // Fills drawerList with the displaced faces, the displaced edges and the
-// rest-shape edges, in that order, and fits viewState to them.
+// rest-shape edges, in that order, and fits viewState to them in the frame
+// of its camera.
 void AssembleScene(std::int32_t posVarId, std::int32_t dispVarId, const field::CNodeAry& nodeAry,
                    const field::CElemAry& elemAry);
 
 // Writes aspect 1, the centre and sizes of the box around every drawer that
-// has vertices, and halfHeight 0.75 times the larger of the x and y sizes
-// (1 where that is 0 or not finite, so a point still gets a projection).
+// has vertices, measured along the rows of the camera's rotation (the
+// model's axes while it is not turned), its radius, and halfHeight 0.75
+// times the larger of the sizes across and up (1 where that is 0 or not
+// finite, so a point still gets a projection). The camera is left as it is.
 void FitView(const std::vector<std::unique_ptr<CDrawer>>& drawers, CViewState& view);

@@ -5,20 +5,43 @@
 #include <vector>
 
 #include "draw/drawer.h"
+#include "scene/camera.h"
 
-// The view, fitted once to the scene before the window opens; only aspect
-// changes afterwards, with the window's shape.
+// The view, fitted to the scene in the frame of the camera's rotation
+// before the window opens. quenmark changes only aspect afterwards, with
+// the window's shape; quenmark-view also moves the camera and fits again.
 class CViewState {
 public:
     double aspect = 1.0;      // window width / height, from Reshape
     double halfHeight = 1.0;  // top of the projection; bottom is its negative
-    double sizeX = 1.0;       // scene extents
+    double sizeX = 1.0;       // scene extents along the camera's right, up and depth
     double sizeY = 1.0;
     double sizeZ = 1.0;
     CVector3D center;  // scene centre, moved to the origin when drawing
+    // Half the diagonal of the fitted box: every vertex lies within it of
+    // center, however the camera turns about it.
+    double radius = 0.0;
+    CCamera camera;
 };
 
 extern CViewState viewState;
 
 // Drawn in order on every redraw. The drawers stay until the process ends.
 extern std::vector<std::unique_ptr<CDrawer>> drawerList;
+
+// The orthographic projection's box, as glOrtho takes it.
+struct OrthoBox {
+    double left = 0.0;
+    double right = 0.0;
+    double bottom = 0.0;
+    double top = 0.0;
+    double nearPlane = 0.0;
+    double farPlane = 0.0;
+};
+
+// The projection of a view: aspect times the half-height across, the
+// half-height up and down, both divided by the zoom and moved by the pan;
+// near and far at least 10 and the scene's depth away from the centre while
+// the camera is not turned, and twice the bounding sphere's radius when it
+// is, so that no rotation about the centre cuts the scene.
+OrthoBox ProjectionBox(const CViewState& view);

@@ -1,5 +1,6 @@
-// quenmark-snapshot MODEL OUT.png [--size WIDTHxHEIGHT]: draws the viewer's
-// picture of a model without a display and writes it as a PNG file.
+// quenmark-snapshot MODEL OUT.png [--size WIDTHxHEIGHT] [camera options]:
+// draws the viewer's picture of a model without a display and writes it as
+// a PNG file.
 #include <GL/gl.h>
 
 #include <chrono>
@@ -12,6 +13,7 @@
 #include "model/messages.h"
 #include "scene/render.h"
 #include "scene/scene.h"
+#include "scene/view_state.h"
 #include "snapshot/offscreen_context.h"
 #include "snapshot/png_writer.h"
 #include "snapshot/snapshot_args.h"
@@ -30,21 +32,17 @@ double Milliseconds(Clock::time_point from, Clock::time_point to)
 int main(int argc, char** argv)
 {
     SnapshotOptions options;
-    std::string argError;
-    if (!ParseSnapshotArgs(argc, argv, options, argError)) {
-        std::fprintf(stderr, "quenmark-snapshot: %s\n%s", argError.c_str(), SnapshotUsageLine());
-        return 2;
-    }
-    if (options.help) {
-        std::fputs(SnapshotHelpText(), stdout);
-        return 0;
-    }
+    cli::CCommandLine commandLine = SnapshotCommandLine(options);
+    const cli::ParseOutcome outcome = commandLine.Parse(argc, argv);
+    if (outcome != cli::ParseOutcome::Run) return commandLine.Report(outcome);
 
     // loading as the viewer does it: same objects, same order, same messages
     const Clock::time_point start = Clock::now();
     std::unique_ptr<LoadedModel> model = LoadModel(options.modelPath);
     const Clock::time_point loaded = Clock::now();
 
+    // the fit is made in the camera's frame
+    viewState.camera = MakeCamera(options.camera);
     AssembleScene(model->view->posVarId, model->view->dispVarId, *model->nodes, *model->elemAry);
     const Clock::time_point assembled = Clock::now();
 

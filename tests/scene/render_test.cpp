@@ -2,6 +2,7 @@
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <memory>
 #include <string>
 #include <vector>
@@ -324,6 +325,39 @@ TEST_F(SceneRendering, DrawersSetColourAndLeaveClientArraysOff)
     EXPECT_EQ((std::array<double, 3>{1, 0, 0}), colour());
     EXPECT_EQ((std::pair{true, false}), arraysOn());
     glDisableClientState(GL_VERTEX_ARRAY);
+    EXPECT_EQ(static_cast<GLenum>(GL_NO_ERROR), glGetError());
+}
+
+// The matrices the callbacks leave: not turned, the modelview is only the
+// move of the centre to the origin; turned, the rotation's rows come first
+// and the projection reaches twice the bounding sphere's radius.
+TEST_F(SceneRendering, TheCameraTurnsTheModelview)
+{
+    viewState.center = CVector3D(1.0, 2.0, 3.0);
+    viewState.halfHeight = 2.0;
+    viewState.sizeZ = 4.0;
+    viewState.radius = 7.0;
+    const auto modelview = [] {
+        std::array<double, 16> m{};
+        glGetDoublev(GL_MODELVIEW_MATRIX, m.data());
+        return m;
+    };
+    Reshape(400, 400);
+    DrawScene();
+    EXPECT_EQ((std::array<double, 16>{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, -1, -2, -3, 1}),
+              modelview());
+
+    // from +x: eye x = model y, eye y = model z, towards the eye model x
+    viewState.camera = MakeCamera({StandardView::PlusX, 0, 0, 2.0});
+    Reshape(400, 400);
+    DrawScene();
+    const std::array<double, 16> m = modelview();
+    const std::array<double, 16> expected = {0, 0, 1, 0, 1, 0, 0, 0, 0, 1, 0, 0, -2, -3, -1, 1};
+    for (int i = 0; i < 16; ++i) EXPECT_NEAR(expected[i], m[i], 1e-12) << i;
+    double p[16] = {};
+    glGetDoublev(GL_PROJECTION_MATRIX, p);
+    EXPECT_NEAR(1.0, p[0], 1e-7);  // zoom 2: half-height 1 (GL keeps floats)
+    EXPECT_NEAR(-1.0 / 14.0, p[10], 1e-7);
     EXPECT_EQ(static_cast<GLenum>(GL_NO_ERROR), glGetError());
 }
 

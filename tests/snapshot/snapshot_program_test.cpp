@@ -278,27 +278,41 @@ TEST_F(SnapshotProgram, WrongCommandLineGivesUsage)
         {model, out, "--size", "0x400"},
         {model, out, "--size", "400"},
         {model, out, "--size", "400x300x2"},
-        {model, out, "--zoom", "2"},
+        {model, out, "--colour", "red"},
+        {model, out, "--zoom", "0"},
+        {model, out, "--view", "top"},
+        {model, out, "--timings=yes"},
     };
     for (const std::vector<std::string>& args : cases) {
         SCOPED_TRACE(testing::PrintToString(args));
         const RunResult run = Snapshot(args);
         EXPECT_EQ(2, run.status);
         EXPECT_EQ("", run.out);
-        EXPECT_NE(std::string::npos,
-                  run.err.find("usage: quenmark-snapshot MODEL OUT.png [--size WIDTHxHEIGHT]\n"))
-            << run.err;
+        // one line saying what is wrong, then the usage
+        const std::size_t usage =
+            run.err.find("usage: quenmark-snapshot MODEL OUT.png [--size WIDTHxHEIGHT]\n");
+        EXPECT_NE(std::string::npos, usage) << run.err;
+        EXPECT_EQ(0u, run.err.find("quenmark-snapshot: ")) << run.err;
+        EXPECT_EQ(usage - 1, run.err.find('\n')) << run.err;
         EXPECT_FALSE(std::filesystem::exists(folder.Path("o.png")));
     }
 }
 
-TEST_F(SnapshotProgram, HelpGoesToStandardOutput)
+TEST_F(SnapshotProgram, HelpAndVersionGoToStandardOutput)
 {
     const RunResult run = Snapshot({"--help"});
     EXPECT_EQ(0, run.status);
     EXPECT_EQ(0u, run.out.find("usage: quenmark-snapshot MODEL OUT.png [--size WIDTHxHEIGHT]\n"));
-    EXPECT_NE(std::string::npos, run.out.find("--size WIDTHxHEIGHT"));
+    for (const char* option : {"--size WIDTHxHEIGHT", "--view VIEW", "--azimuth DEG",
+                               "--elevation DEG", "--zoom F", "--timings", "--version"}) {
+        EXPECT_NE(std::string::npos, run.out.find(option)) << option;
+    }
     EXPECT_EQ("", run.err);
+
+    const RunResult version = Snapshot({"--version"});
+    EXPECT_EQ(0, version.status);
+    EXPECT_EQ("quenmark-snapshot (Quenmark) " QUENMARK_VERSION "\n", version.out);
+    EXPECT_EQ("", version.err);
 }
 
 // --timings adds one line on standard error and changes nothing else.
