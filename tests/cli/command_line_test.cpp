@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -56,6 +57,8 @@ struct ParseCase {
     std::vector<std::string> log;
     std::vector<std::string> arguments;
 };
+
+void PrintTo(const ParseCase& row, std::ostream* os) { *os << row.name; }
 
 const ParseCase kParseCases[] = {
     {"ValueApart", {"a", "--size", "3", "b"}, ParseOutcome::Run, "", {"size=3"}, {"a", "b"}},

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <vector>
 
 #include "case_name.h"
@@ -21,6 +22,8 @@ struct ArgsCase {
     bool timings;
     CameraRequest camera;
 };
+
+void PrintTo(const ArgsCase& row, std::ostream* os) { *os << row.name; }
 
 const CameraRequest kDefaultCamera;
 
