@@ -303,7 +303,7 @@ protected:
         std::vector<std::string> args = {kScripts + "/pv_probe.py", kPlugin, out};
         args.insert(args.end(), models.begin(), models.end());
         if (ranks == 0) {
-            args.insert(args.begin(), kPvpython);
+            args.insert(args.begin(), {kPvpython, "--no-mpi"});
         } else {
             args.insert(args.begin(), "--symmetric");
             args = OnRanks(ranks, args);
@@ -497,7 +497,7 @@ TEST_F(ParaViewPlugin, PvbatchDrawsTheQuenmarkPictureOnOneTwoAndFourRanks)
         std::vector<std::string> args = {kScripts + "/pv_picture.py", kPlugin, kExample, picture,
                                          reference};
         if (ranks == 1) {
-            args.insert(args.begin(), kPvbatch);
+            args.insert(args.begin(), {kPvbatch, "--no-mpi"});
         } else {
             args = OnRanks(ranks, args);
         }
