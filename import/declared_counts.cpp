@@ -262,6 +262,7 @@ void ScanStl(CLineReader& in, DeclaredCounts& counts)
     std::FILE* file = in.File();
     if (std::fread(head, 1, sizeof head, file) != sizeof head) return;
     if (std::memcmp(head, "solid", 5) == 0) return;
+    counts.countedFormat = true;
     std::uint32_t triangles = 0;
     std::memcpy(&triangles, head + 80, sizeof triangles);
     if (std::fseek(file, 0, SEEK_END) != 0) return;
@@ -279,6 +280,9 @@ DeclaredCounts ScanDeclaredCounts(InputFormat format, const std::string& path)
     DeclaredCounts counts;
     CLineReader in(path);
     if (!in.Open()) return counts;
+    counts.countedFormat = format == InputFormat::Msh || format == InputFormat::Vtk ||
+                           format == InputFormat::Medit || format == InputFormat::Ply2 ||
+                           format == InputFormat::Ply;
     switch (format) {
     case InputFormat::Msh: ScanMsh(in, counts); break;
     case InputFormat::Vtk: ScanVtk(in, counts); break;

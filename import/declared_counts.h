@@ -9,6 +9,7 @@
 #include "import/input_file.h"
 
 struct DeclaredCounts {
+    bool countedFormat = false;  // the format declares counts (binary STL, not text STL)
     bool hasNodes = false;
     bool hasElements = false;
     std::uint64_t nodes = 0;     // nodes the file declares

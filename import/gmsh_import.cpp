@@ -179,7 +179,6 @@ const GmshView* FindDisplacementView(const std::vector<GmshView>& views,
 bool ReportRead(const std::string& path, const DeclaredCounts& declared, std::uint64_t nodeNum,
                 std::uint64_t elemNum, std::uint64_t keptNodes, std::uint64_t keptElems)
 {
-    if (declared.cutShort) return ImportError("'" + path + "' is cut short: " + declared.shortBy);
     const bool fewerNodes =
         declared.hasNodes && declared.gmshKeepsAllNodes && nodeNum < declared.nodes;
     const bool fewerElems =
@@ -195,8 +194,9 @@ bool ReportRead(const std::string& path, const DeclaredCounts& declared, std::ui
                            ": the file is cut short or broken");
     std::string line = "Read '" + path + "': " + Plural(nodeNum, "node", "nodes") + ", " +
                        Plural(elemNum, "element", "elements") +
-                       (counts.empty() ? std::string(" (the format declares no counts)")
-                                       : " (the file declares " + counts + ")");
+                       (!counts.empty()          ? " (the file declares " + counts + ")"
+                        : declared.countedFormat ? std::string(" (the file declares no counts)")
+                                                 : std::string(" (the format declares no counts)"));
     line += "; kept " + Plural(keptNodes, "node", "nodes") + ", " +
             Plural(keptElems, "element", "elements");
     field::WriteLine(line);
@@ -421,6 +421,7 @@ bool ReadGmshMesh(const std::string& path, const MeshReadOptions& options, Impor
     std::uint64_t size = 0;
     if (!CopyInput(path, format, copy, size)) return false;
     const DeclaredCounts declared = ScanDeclaredCounts(format, copy);
+    if (declared.cutShort) return ImportError("'" + path + "' is cut short: " + declared.shortBy);
     GmshMesh raw;
     if (!ReadInGmshProcess(copy, folder.Path(), path,
                            options.limits.value_or(DefaultGmshLimits(size)), raw))

@@ -441,6 +441,9 @@ void SendViews(CPipeWriter& out)
         SetLimit(RLIMIT_AS, bytes, bytes);
     }
     std::set_new_handler([] { ::_exit(kExitNoMemory); });
+    // A crash ends the child by its signal, whatever handlers the program
+    // installed (a sanitizer's among them): the parent names the signal.
+    for (int signal : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) std::signal(signal, SIG_DFL);
 
     const int null = ::open("/dev/null", O_RDWR);
     if (null < 0 || ::dup2(null, 0) < 0 || ::dup2(null, 1) < 0 || ::dup2(null, 2) < 0)

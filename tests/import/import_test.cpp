@@ -18,7 +18,7 @@
 
 #include "case_name.h"
 #include "import/import_cli.h"
-#include "loader.h"
+#include "import_support.h"
 #include "model/messages.h"
 #include "model/model_file.h"
 #include "process.h"
@@ -26,158 +26,19 @@
 #include "text_file.h"
 
 namespace fs = std::filesystem;
+using importtest::ExpectOnlyOwnLines;
+using importtest::Lines;
+using importtest::Load;
+using importtest::RunImport;
+using importtest::SortedRows;
+using importtest::TetVolume;
+using importtest::WriteCube;
 using testsupport::ReadText;
 using testsupport::RunResult;
 using testsupport::TempFolder;
 using testsupport::WriteText;
 
 namespace {
-
-std::vector<std::string> Lines(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-}
-
-// ImportMain in this process, its standard output and error captured.
-RunResult RunImport(const std::vector<std::string>& args)
-{
-    std::vector<const char*> argv{"quenmark-import"};
-    for (const std::string& arg : args) argv.push_back(arg.c_str());
-    RunResult result;
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
-    result.status = ImportMain(static_cast<int>(argv.size()), argv.data());
-    result.err = testing::internal::GetCapturedStderr();
-    result.out = testing::internal::GetCapturedStdout();
-    return result;
-}
-
-// The lines the importer writes; Gmsh must add none of its own.
-void ExpectOnlyOwnLines(const std::string& out)
-{
-    for (const std::string& line : Lines(out)) {
-        const bool own =
-            line.rfind("Read '", 0) == 0 || line.rfind("Reduced to corner nodes: ", 0) == 0 ||
-            line.rfind("Left out: ", 0) == 0 || line.rfind("Split into tetrahedra: ", 0) == 0 ||
-            line.rfind("Surface orientation: ", 0) == 0 || line.rfind("Displacement: ", 0) == 0 ||
-            line.rfind("Wrote '", 0) == 0;
-        EXPECT_TRUE(own) << "unexpected output line: " << line;
-    }
-}
-
-// A model file loaded as the viewer loads it.
-struct ImportedModel {
-    explicit ImportedModel(std::unique_ptr<LoadedModel> model)
-        : loaded(std::move(model)), nodes(*loaded->nodes), registry(*loaded->registry),
-          view(*loaded->view), shown(loaded->elemAry)
-    {
-    }
-
-    std::unique_ptr<LoadedModel> loaded;
-    const field::CNodeAry& nodes;
-    const field::CElemAryRegistry& registry;
-    const ViewSettings& view;
-    const field::CElemAry* shown;
-
-    // Components of variable varId at node i.
-    std::array<double, 3> Var(std::uint32_t i, std::int32_t varId) const
-    {
-        std::array<double, 3> v{};
-        for (int c = 0; c < 3; ++c) EXPECT_TRUE(nodes.GetValue(i, varId, c, v[c]));
-        return v;
-    }
-    std::array<double, 3> Pos(std::uint32_t i) const { return Var(i, view.posVarId); }
-    std::array<double, 3> Disp(std::uint32_t i) const { return Var(i, view.dispVarId); }
-
-    // The array of the given type, or nullptr.
-    const field::CElemAry_UNS* Ary(ElemType type) const
-    {
-        for (std::int32_t id : registry.Ids()) {
-            const auto* ary = dynamic_cast<const field::CElemAry_UNS*>(registry.Item(id).get());
-            if (ary != nullptr && ary->GetElemType() == type) return ary;
-        }
-        return nullptr;
-    }
-    std::uint32_t Count(ElemType type) const
-    {
-        const auto* ary = Ary(type);
-        return ary == nullptr ? 0 : ary->GetElemNum();
-    }
-};
-
-// After a failed load, reported here, an empty model, so that the test's
-// own checks fail rather than the test process.
-std::unique_ptr<ImportedModel> Load(const fs::path& path)
-{
-    testsupport::QuietLoad load = testsupport::LoadQuietly(path.string());
-    const std::string& out = load.output;
-    EXPECT_NE(nullptr, load.model) << out;
-    EXPECT_EQ(std::string::npos, out.find("Error!-->")) << out;
-    if (load.model == nullptr) {
-        load.model = std::make_unique<LoadedModel>();
-        load.model->nodes = std::make_unique<field::CNodeAry>();
-        load.model->registry = std::make_unique<field::CElemAryRegistry>();
-        load.model->view = std::make_unique<ViewSettings>();
-    }
-    EXPECT_NE(nullptr, load.model->elemAry) << out;
-    return std::make_unique<ImportedModel>(std::move(load.model));
-}
-
-// A unit cube of n x n x n cells, extruded from a corner point: hexahedra
-// when hex, else six tetrahedra per cell; with the boundary quadrangles or
-// triangles, the 12 n edge lines and the 8 corner points. Gmsh writes it in
-// the format its extension names.
-void WriteCube(const fs::path& path, int n, bool hex, double mshVersion)
-{
-    gmsh::initialize(0, nullptr, false);
-    gmsh::option::setNumber("General.Terminal", 0);
-    gmsh::model::add("cube");
-    const int point = gmsh::model::geo::addPoint(0, 0, 0);
-    gmsh::vectorpair out;
-    gmsh::model::geo::extrude({{0, point}}, 1, 0, 0, out, {n}, {}, hex);
-    gmsh::model::geo::extrude({{1, out[1].second}}, 0, 1, 0, out, {n}, {}, hex);
-    gmsh::model::geo::extrude({{2, out[1].second}}, 0, 0, 1, out, {n}, {}, hex);
-    gmsh::model::geo::synchronize();
-    gmsh::model::mesh::generate(3);
-    gmsh::option::setNumber("Mesh.SaveAll", 1);
-    gmsh::option::setNumber("Mesh.MshFileVersion", mshVersion);
-    gmsh::write(path.string());
-    gmsh::finalize();
-}
-
-// The node sets of an array's elements, sorted: faces compared whatever
-// their orientation and order.
-std::vector<std::vector<std::uint32_t>> SortedRows(const field::CElemAry& ary)
-{
-    std::vector<std::vector<std::uint32_t>> rows;
-    std::uint32_t nodes[8];
-    std::uint32_t count = 0;
-    for (std::uint32_t e = 0; e < ary.GetElemNum(); ++e) {
-        ary.GetElemNodes(e, count, nodes);
-        std::vector<std::uint32_t> row(nodes, nodes + count);
-        std::sort(row.begin(), row.end());
-        rows.push_back(std::move(row));
-    }
-    std::sort(rows.begin(), rows.end());
-    return rows;
-}
-
-double TetVolume(const ImportedModel& model, const std::uint32_t* nodes)
-{
-    const auto a = model.Pos(nodes[0]);
-    std::array<std::array<double, 3>, 3> d{};
-    for (int k = 0; k < 3; ++k) {
-        const auto p = model.Pos(nodes[k + 1]);
-        for (int c = 0; c < 3; ++c) d[k][c] = p[c] - a[c];
-    }
-    return (d[0][0] * (d[1][1] * d[2][2] - d[1][2] * d[2][1]) -
-            d[0][1] * (d[1][0] * d[2][2] - d[1][2] * d[2][0]) +
-            d[0][2] * (d[1][0] * d[2][1] - d[1][1] * d[2][0])) /
-           6.0;
-}
 
 // ---------------------------------------------------------------------------
 // The cube in several formats.
