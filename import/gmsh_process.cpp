@@ -494,7 +494,7 @@ public:
         std::uint64_t count = 0;
         if (!Value(count) || count > static_cast<std::size_t>(end - p) / sizeof(T)) return false;
         values.resize(count);
-        std::memcpy(values.data(), p, count * sizeof(T));
+        if (count > 0) std::memcpy(values.data(), p, count * sizeof(T));
         p += count * sizeof(T);
         return true;
     }
