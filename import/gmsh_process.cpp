@@ -425,11 +425,28 @@ void SendViews(CPipeWriter& out)
 }
 
 // The child: never returns.
+// Keeps only descriptor keep, moved to 3, and closes every other one from
+// 3 up (whatever the parent had open, a test harness's files among them).
+// Returns 3.
+int KeepOnlyDescriptor(int keep)
+{
+    constexpr int kPipe = 3;
+    if (keep != kPipe) {
+        ::dup2(keep, kPipe);
+        ::close(keep);
+    }
+    if (::close_range(kPipe + 1, ~0U, 0) != 0) {
+        const long open = std::min(::sysconf(_SC_OPEN_MAX), 65536L);
+        for (int other = kPipe + 1; other < open; ++other) ::close(other);
+    }
+    return kPipe;
+}
+
 [[noreturn]] void RunChild(int fd, const std::string& copyPath, const std::string& folder,
                            const GmshLimits& limits)
 {
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-    CPipeWriter out(fd);
+    CPipeWriter out(KeepOnlyDescriptor(fd));
     out.Value<std::uint32_t>(kMagic);
     std::signal(SIGPIPE, SIG_IGN);
     ::prctl(PR_SET_DUMPABLE, 0);
@@ -445,10 +462,10 @@ void SendViews(CPipeWriter& out)
     // installed (a sanitizer's among them): the parent names the signal.
     for (int signal : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) std::signal(signal, SIG_DFL);
 
-    const int null = ::open("/dev/null", O_RDWR);
+    const int null = ::open("/dev/null", O_RDWR | O_CLOEXEC);
     if (null < 0 || ::dup2(null, 0) < 0 || ::dup2(null, 1) < 0 || ::dup2(null, 2) < 0)
         ExitWithError(out, kExitSetup, "/dev/null cannot be opened");
-    if (null > 2) ::close(null);
+    if (null > 3) ::close(null);
     PrivateEnvironment(folder);
     if (::chdir(folder.c_str()) != 0) ExitWithError(out, kExitSetup, "the private folder is gone");
     KeepFltkPreferencesAlone();
@@ -617,7 +634,7 @@ GmshLimits DefaultGmshLimits(std::uint64_t inputSize)
     GmshLimits limits;
     limits.memoryBytes = (std::uint64_t{512} << 20) + 32 * inputSize;
     limits.cpuSeconds =
-        30 + static_cast<unsigned>(std::min<std::uint64_t>(inputSize / 1000000, 100000));
+        10 + static_cast<unsigned>(std::min<std::uint64_t>(inputSize / 1000000, 100000));
     limits.wallSeconds = 2 * limits.cpuSeconds + 10;
     return limits;
 }

@@ -2,13 +2,14 @@
 // child process of its own, and only plain tables come back.
 //
 // The child dies with its parent, dumps no core, has an address-space limit
-// in proportion to the input and a CPU-time limit; its standard streams are
-// /dev/null; its home, configuration and temporary folders are the private
-// folder; and before Gmsh starts it is confined so that it can neither open
-// a file for writing, create, rename or remove one, nor run a program or
-// open a socket. Gmsh starts without reading its configuration files, and
-// FLTK, which Gmsh links, without reading or rewriting its preferences.
-// The parent waits with a wall-clock limit; whatever ends the child early
+// in proportion to the input and a CPU-time limit, and holds no descriptor
+// but its pipe and its standard streams, which are /dev/null. Its home,
+// configuration and temporary folders are the private folder, and before
+// Gmsh starts it is confined so that it can neither open a file for
+// writing, create, rename or remove one, nor run a program or open a
+// socket. Gmsh starts without reading its configuration files, and FLTK,
+// which Gmsh links, without reading or rewriting its preferences. The
+// parent waits with a wall-clock limit; whatever ends the child early
 // becomes one error line.
 #pragma once
 
@@ -26,7 +27,7 @@ struct GmshLimits {
 };
 
 // Limits in proportion to an input of inputSize bytes: 512 MiB plus 32
-// bytes per input byte, 30 s of CPU time plus 1 s per MB, twice that plus
+// bytes per input byte, 10 s of CPU time plus 1 s per MB, twice that plus
 // 10 s of wall-clock time.
 GmshLimits DefaultGmshLimits(std::uint64_t inputSize);
 
