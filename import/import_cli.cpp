@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <string_view>
+#include <vector>
 
 #include "import/gmsh_import.h"
 #include "import/import_error.h"
@@ -59,91 +60,81 @@ bool ParseScale(std::string_view text, double& value)
     return true;
 }
 
-}  // namespace
-
-bool ParseImportArgs(int argc, const char* const* argv, ImportOptions& options, std::string& error,
-                     bool& help)
+// Each option once: a second one is more likely a slip than a wish.
+bool Once(const char* name, bool& seen, std::string& error)
 {
-    help = false;
-    int positional = 0;
-    bool haveDisplacement = false;
-    bool haveScale = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view arg = argv[i];
-        if (arg == "--help" || arg == "-h") {
-            help = true;
-            return false;
-        }
-        if (arg.size() > 1 && arg[0] == '-') {
-            const bool known = arg == "--show" || arg == "--displacement" || arg == "--scale";
-            if (!known) {
-                error = "Unknown option '" + std::string(arg) + "'";
-                return false;
-            }
-            if (i + 1 >= argc) {
-                error = "Option " + std::string(arg) + " needs a value";
-                return false;
-            }
-            const std::string_view value = argv[++i];
-            bool& seen = arg == "--show"    ? options.hasShow
-                         : arg == "--scale" ? haveScale
-                                            : haveDisplacement;
-            if (seen) {
-                error = "Option " + std::string(arg) + " is given twice";
-                return false;
-            }
-            seen = true;
-            if (arg == "--show") {
-                if (!ElemTypeFromName(value, options.show) || !IsShownType(options.show)) {
-                    error = "Option --show takes TRI, QUAD, TET or HEX, not '" +
-                            std::string(value) + "'";
-                    return false;
-                }
-            } else if (arg == "--scale") {
-                if (!ParseScale(value, options.scale)) {
-                    error =
-                        "Option --scale takes a finite number, not '" + std::string(value) + "'";
-                    return false;
-                }
-            } else {
-                if (value.empty()) {
-                    error = "Option --displacement takes a view name, not an empty one";
-                    return false;
-                }
-                options.displacementName = value;
-            }
-            continue;
-        }
-        if (positional == 0) {
-            options.input = arg;
-        } else if (positional == 1) {
-            options.output = arg;
-        }
-        ++positional;
-    }
-    if (positional != 2) {
-        error = positional < 2
-                    ? "An input file and an output file are needed"
-                    : "Too many arguments: only an input file and an output file are taken";
+    if (seen) {
+        error = std::string("--") + name + " is given twice";
         return false;
     }
+    seen = true;
     return true;
+}
+
+}  // namespace
+
+cli::CCommandLine ImportCommandLine(ImportOptions& options)
+{
+    cli::CCommandLine commandLine(
+        "quenmark-import", kImportUsage,
+        "Reads the mesh INPUT through the Gmsh library and writes a model file\n"
+        "that quenmark shows: the node positions and a displacement as node\n"
+        "variables, an element block for each element type kept, and a view\n"
+        "block that shows the TRI, QUAD, TET or HEX array of the highest\n"
+        "dimension.\n");
+    commandLine.AddValue(
+        "show", 0, "TYPE",
+        "show the TRI, QUAD, TET or HEX array (default: the one\nof the highest dimension)",
+        [&options](const std::string& value, std::string& error) {
+            if (!Once("show", options.hasShow, error)) return false;
+            if (!ElemTypeFromName(value, options.show) || !IsShownType(options.show)) {
+                error = "--show takes TRI, QUAD, TET or HEX, not '" + value + "'";
+                return false;
+            }
+            return true;
+        });
+    commandLine.AddValue(
+        "displacement", 0, "NAME",
+        "the node data view to take as the displacement\n(default: the first of three components)",
+        [&options](const std::string& value, std::string& error) {
+            if (!Once("displacement", options.hasDisplacement, error)) return false;
+            if (value.empty()) {
+                error = "--displacement takes a view name, not an empty one";
+                return false;
+            }
+            options.displacementName = value;
+            return true;
+        });
+    commandLine.AddValue("scale", 0, "S", "multiply the displacement by S (default 1)",
+                         [&options](const std::string& value, std::string& error) {
+                             if (!Once("scale", options.hasScale, error)) return false;
+                             if (!ParseScale(value, options.scale)) {
+                                 error = "--scale takes a finite number, not '" + value + "'";
+                                 return false;
+                             }
+                             return true;
+                         });
+    commandLine.SetArguments(
+        [&options](const std::vector<std::string>& arguments, std::string& error) {
+            if (arguments.size() != 2) {
+                error = arguments.size() < 2
+                            ? "an input file and an output file are needed"
+                            : "too many arguments: only an input file and an output file are taken";
+                return false;
+            }
+            options.input = arguments[0];
+            options.output = arguments[1];
+            return true;
+        });
+    return commandLine;
 }
 
 int ImportMain(int argc, const char* const* argv)
 {
     ImportOptions options;
-    std::string error;
-    bool help = false;
-    if (!ParseImportArgs(argc, argv, options, error, help)) {
-        if (help) {
-            field::WriteLine(kImportUsage);
-            return 0;
-        }
-        ImportError(error);
-        std::fprintf(stderr, "%s\n", kImportUsage);
-        return 2;
-    }
+    cli::CCommandLine commandLine = ImportCommandLine(options);
+    const cli::ParseOutcome outcome = commandLine.Parse(argc, argv);
+    if (outcome != cli::ParseOutcome::Run) return commandLine.Report(outcome);
 
     MeshReadOptions readOptions;
     readOptions.displacementName = options.displacementName;

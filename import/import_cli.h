@@ -3,10 +3,11 @@
 
 #include <string>
 
+#include "cli/command_line.h"
 #include "model/elem_type.h"
 
 inline constexpr const char* kImportUsage =
-    "usage: quenmark-import INPUT OUT.model [--show TYPE] [--displacement NAME] [--scale S]";
+    "usage: quenmark-import INPUT OUT.model [--show TYPE] [--displacement NAME] [--scale S]\n";
 
 // The command line, checked.
 struct ImportOptions {
@@ -16,14 +17,15 @@ struct ImportOptions {
     ElemType show = ElemType::POINT;  // when hasShow
     std::string displacementName;     // empty: the first fitting view
     double scale = 1.0;
+    bool hasDisplacement = false;  // each option is taken once
+    bool hasScale = false;
 };
 
-// Parses the arguments after the program name. False with error set to
-// what is wrong; help is set instead for --help or -h.
-bool ParseImportArgs(int argc, const char* const* argv, ImportOptions& options, std::string& error,
-                     bool& help);
+// "INPUT OUT.model [--show TYPE] [--displacement NAME] [--scale S]", the
+// options anywhere, read into options (which must outlive the result).
+cli::CCommandLine ImportCommandLine(ImportOptions& options);
 
 // Runs the program: 0 written, 1 the input could not be imported or the
-// output not written, 2 a usage error (an "Error!-->" line on standard
-// output and the usage line on standard error).
+// output not written (an "Error!-->" line on standard output), 2 a wrong
+// command line (one line and the usage on standard error).
 int ImportMain(int argc, const char* const* argv);

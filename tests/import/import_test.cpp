@@ -429,28 +429,22 @@ const ErrorCase kErrorCases[] = {
      {"IN/sparse.msh", "IN/no/such/folder/x.model"},
      1,
      "Cannot create a file next to"},
-    {"UnknownOption", {"IN/sparse.msh", "OUT", "--scal", "2"}, 2, "Unknown option '--scal'"},
-    {"MissingValue", {"IN/sparse.msh", "OUT", "--scale"}, 2, "Option --scale needs a value"},
-    {"ScaleNotANumber",
-     {"IN/sparse.msh", "OUT", "--scale", "2x"},
-     2,
-     "Option --scale takes a finite"},
-    {"ScaleNotFinite",
-     {"IN/sparse.msh", "OUT", "--scale", "inf"},
-     2,
-     "Option --scale takes a finite"},
-    {"ShowUnknownType", {"IN/sparse.msh", "OUT", "--show", "tet"}, 2, "Option --show takes"},
+    {"UnknownOption", {"IN/sparse.msh", "OUT", "--scalar", "2"}, 2, "unknown option '--scalar'"},
+    {"MissingValue", {"IN/sparse.msh", "OUT", "--scale"}, 2, "option '--scale' needs a value"},
+    {"ScaleNotANumber", {"IN/sparse.msh", "OUT", "--scale", "2x"}, 2, "--scale takes a finite"},
+    {"ScaleNotFinite", {"IN/sparse.msh", "OUT", "--scale", "inf"}, 2, "--scale takes a finite"},
+    {"ShowUnknownType", {"IN/sparse.msh", "OUT", "--show", "tet"}, 2, "--show takes"},
     {"ShowLine",
      {"IN/sparse.msh", "OUT", "--show", "LINE"},
      2,
-     "Option --show takes TRI, QUAD, TET or HEX, not 'LINE'"},
-    {"ShowPoint", {"IN/sparse.msh", "OUT", "--show", "POINT"}, 2, "Option --show takes"},
+     "--show takes TRI, QUAD, TET or HEX, not 'LINE'"},
+    {"ShowPoint", {"IN/sparse.msh", "OUT", "--show", "POINT"}, 2, "--show takes"},
     {"OptionTwice",
      {"IN/sparse.msh", "OUT", "--show", "TET", "--show", "TRI"},
      2,
-     "Option --show is given twice"},
-    {"OneFile", {"IN/sparse.msh"}, 2, "An input file and an output file are needed"},
-    {"ThreeFiles", {"IN/sparse.msh", "OUT", "OUT"}, 2, "Too many arguments"},
+     "--show is given twice"},
+    {"OneFile", {"IN/sparse.msh"}, 2, "an input file and an output file are needed"},
+    {"ThreeFiles", {"IN/sparse.msh", "OUT", "OUT"}, 2, "too many arguments"},
 };
 
 void PrintTo(const ErrorCase& row, std::ostream* os) { *os << row.name; }
@@ -495,12 +489,21 @@ TEST_P(ImportError, ReportsAndLeavesOutputAlone)
     }
     const RunResult run = RunImport(args);
     EXPECT_EQ(row.status, run.status) << run.out;
-    std::vector<std::string> errors;
-    for (const std::string& line : Lines(run.out))
-        if (line.rfind("Error!-->", 0) == 0) errors.push_back(line);
-    ASSERT_EQ(1u, errors.size()) << run.out;
-    EXPECT_NE(std::string::npos, errors[0].find(row.error)) << errors[0];
-    EXPECT_EQ(row.status == 2 ? std::string(kImportUsage) + "\n" : std::string(), run.err);
+    if (row.status == 2) {
+        // a wrong command line: one line and the usage on standard error
+        EXPECT_EQ("", run.out);
+        const std::vector<std::string> lines = Lines(run.err);
+        ASSERT_EQ(2u, lines.size()) << run.err;
+        EXPECT_EQ(0u, lines[0].rfind("quenmark-import: ", 0)) << lines[0];
+        EXPECT_NE(std::string::npos, lines[0].find(row.error)) << lines[0];
+        EXPECT_EQ(kImportUsage, lines[1] + "\n");
+    } else {
+        std::vector<std::string> errors;
+        for (const std::string& line : Lines(run.out))
+            if (line.rfind("Error!-->", 0) == 0) errors.push_back(line);
+        ASSERT_EQ(1u, errors.size()) << run.out;
+        EXPECT_NE(std::string::npos, errors[0].find(row.error)) << errors[0];
+    }
 
     EXPECT_EQ("earlier content\n", ReadText(output));
     std::set<fs::path> filesAfter;
@@ -532,8 +535,10 @@ TEST(ImportProgram, StatusAndStreams)
 
     const RunResult refused = testsupport::Run({QUENMARK_IMPORT_EXE, in});
     EXPECT_EQ(2, refused.status);
-    EXPECT_EQ(std::string(kImportUsage) + "\n", refused.err);
-    EXPECT_EQ("Error!-->An input file and an output file are needed\n", refused.out);
+    EXPECT_EQ(std::string("quenmark-import: an input file and an output file are needed\n") +
+                  kImportUsage,
+              refused.err);
+    EXPECT_EQ("", refused.out);
 }
 
 }  // namespace
