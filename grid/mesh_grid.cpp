@@ -1,6 +1,7 @@
 #include "grid/mesh_grid.h"
 
 #include <cassert>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 
@@ -204,14 +205,17 @@ void BendingDisplacement(const StructuredMesh& mesh, const double* pos, double d
     }
 }
 
-bool WriteModelFile(const std::string& path, const StructuredMesh& mesh, double displacementScale)
+bool WriteModelFile(const std::string& path, const StructuredMesh& mesh, double displacementScale,
+                    int* error)
 {
     std::FILE* file = std::fopen(path.c_str(), "w");
     if (file == nullptr) {
+        if (error != nullptr) *error = errno;
         field::WriteLine(field::kCannotOpenFile);
         return false;
     }
     bool written = false;
+    int writeError = 0;
     {
         field::CBlockWriter out(file, 9);
         const std::uint32_t dim = mesh.dim;
@@ -230,8 +234,14 @@ bool WriteModelFile(const std::string& path, const StructuredMesh& mesh, double 
         out.ElemBlock(1, mesh.type, mesh.elemNum, mesh.nodesPerElem, mesh.connectivity.data());
         out.ViewBlock(std::string(ElemTypeName(mesh.type)) + " grid", "VECTOR", 1, 1, 2);
         written = out.Finish();
+        writeError = out.Error();
     }
-    if (std::fclose(file) != 0 || !written) {
+    if (std::fclose(file) != 0 && writeError == 0) {
+        writeError = errno;
+        written = false;
+    }
+    if (!written) {
+        if (error != nullptr) *error = writeError;
         field::WriteError("Cannot write " + path);
         return false;
     }

@@ -60,8 +60,9 @@ void BendingDisplacement(const StructuredMesh& mesh, const double* pos, double d
 // Writes a whole model file: node block (variables "pos" id 1 with dim components and "disp" id 2
 // with dim components, the bending displacement above), one element block (id 1), a view block
 // showing array 1 with pos 1 and disp 2. Values printed with 9 significant digits (the shortest
-// such form). False, with a message line, when the file cannot be written.
+// such form). False, with a message line, when the file cannot be written;
+// error, when given, then gets the reason as an errno value (0 if none is known).
 bool WriteModelFile(const std::string& path, const StructuredMesh& mesh,
-                    double displacementScale = 0.1);
+                    double displacementScale = 0.1, int* error = nullptr);
 
 }  // namespace grid

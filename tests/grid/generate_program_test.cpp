@@ -44,7 +44,7 @@ TEST(GenerateProgram, RefusesBadArguments)
     };
     for (const char* arguments : cases) {
         SCOPED_TRACE(arguments);
-        EXPECT_EQ(EXIT_FAILURE, RunGenerator(arguments, out));
+        EXPECT_EQ(2, RunGenerator(arguments, out));  // a wrong command line
         EXPECT_FALSE(std::filesystem::exists(out)) << "a file was written";
     }
 }
