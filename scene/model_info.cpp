@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstdio>
 #include <vector>
 
+#include "cli/file_error.h"
 #include "draw/drawer_edge.h"
 #include "draw/drawer_face.h"
 #include "scene/view_state.h"
@@ -40,6 +42,16 @@ std::string Number(double value)
     char text[32];
     std::snprintf(text, sizeof text, "%g", value);
     return text;
+}
+
+// The program that LoadModelTelling loads for: a load runs on one thread, and
+// the report is a plain function.
+const char* g_tellingProgram = "";
+
+void TellViewChoiceProblem(const LoadedModel& model)
+{
+    const std::string problem = ViewChoiceProblem(model);
+    if (!problem.empty()) std::fprintf(stderr, "%s: %s\n", g_tellingProgram, problem.c_str());
 }
 
 }  // namespace
@@ -151,4 +163,14 @@ std::string ViewChoiceProblem(const LoadedModel& model)
     return std::string("the view block names node variable") + (missing.size() > 1 ? "s " : " ") +
            JoinIds(missing) + "; the node block has " +
            (have.empty() ? std::string("none") : JoinIds(have));
+}
+
+std::unique_ptr<LoadedModel> LoadModelTelling(const char* program, const std::string& path,
+                                              bool info)
+{
+    cli::CheckReadable(program, path);
+    g_tellingProgram = program;
+    std::unique_ptr<LoadedModel> model = LoadModel(path, &TellViewChoiceProblem);
+    if (info) std::fputs(ModelInfo(*model).c_str(), stderr);
+    return model;
 }

@@ -4,7 +4,7 @@
 // the viewer's output byte for byte.
 #pragma once
 
-#include <cstdio>
+#include <memory>
 #include <string>
 
 #include "model/load.h"
@@ -22,3 +22,12 @@ std::string SceneInfo();
 // block has 1 and 2". Empty when the model holds everything the view block
 // names.
 std::string ViewChoiceProblem(const LoadedModel& model);
+
+// LoadModel for a program other than quenmark, with the same standard output
+// and exit statuses and a word on standard error where the viewer has none:
+// "program: cannot open 'path': reason" before the load of a file that
+// cannot be read, "program: " and the ViewChoiceProblem sentence before a
+// load ends at the view block's choice, and with info the ModelInfo report
+// once the model is loaded.
+std::unique_ptr<LoadedModel> LoadModelTelling(const char* program, const std::string& path,
+                                              bool info);

@@ -10,7 +10,7 @@ cli::CCommandLine SnapshotCommandLine(SnapshotOptions& options)
         "quenmark-snapshot",
         "usage: quenmark-snapshot MODEL OUT.png [--size WIDTHxHEIGHT]\n"
         "           " +
-            std::string(kCameraUsage) + " [--timings]\n",
+            std::string(kCameraUsage) + " [--info] [--timings]\n",
         "Draws the picture that quenmark shows for MODEL, without a display,\n"
         "and writes it to OUT.png as an 8-bit RGB PNG. The camera options turn\n"
         "and enlarge the view; without them it is quenmark's own picture.\n");
@@ -25,6 +25,11 @@ cli::CCommandLine SnapshotCommandLine(SnapshotOptions& options)
                              return false;
                          });
     AddCameraOptions(commandLine, options.camera);
+    commandLine.AddFlag("info", 0,
+                        "report the model (nodes, variables, element arrays,\n"
+                        "the view block's choice) and the scene (outer faces,\n"
+                        "edges, box) on standard error",
+                        [&options] { options.info = true; });
     commandLine.AddFlag("timings", 0,
                         "print the time of loading, scene, rendering and\n"
                         "writing to standard error",

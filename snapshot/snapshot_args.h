@@ -12,6 +12,7 @@ struct SnapshotOptions {
     int width = 400;  // the viewer's window size
     int height = 400;
     bool timings = false;  // --timings: print the time of each phase to stderr
+    bool info = false;     // --info: report the model and the scene on stderr
     CameraRequest camera;  // --view, --azimuth, --elevation, --zoom
 };
 

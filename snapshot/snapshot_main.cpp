@@ -11,6 +11,7 @@
 
 #include "model/load.h"
 #include "model/messages.h"
+#include "scene/model_info.h"
 #include "scene/render.h"
 #include "scene/scene.h"
 #include "scene/view_state.h"
@@ -38,13 +39,15 @@ int main(int argc, char** argv)
 
     // loading as the viewer does it: same objects, same order, same messages
     const Clock::time_point start = Clock::now();
-    std::unique_ptr<LoadedModel> model = LoadModel(options.modelPath);
+    std::unique_ptr<LoadedModel> model =
+        LoadModelTelling("quenmark-snapshot", options.modelPath, options.info);
     const Clock::time_point loaded = Clock::now();
 
     // the fit is made in the camera's frame
     viewState.camera = MakeCamera(options.camera);
     AssembleScene(model->view->posVarId, model->view->dispVarId, *model->nodes, *model->elemAry);
     const Clock::time_point assembled = Clock::now();
+    if (options.info) std::fputs(SceneInfo().c_str(), stderr);
 
     int status = EXIT_SUCCESS;
     std::string error;
