@@ -30,6 +30,7 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "small, fast viewer for finite-element mes
 set(CPACK_PACKAGE_DESCRIPTION
     "quenmark shows a text model file (nodes, element arrays, a view block) in one\n"
     "OpenGL window: the displaced outer surface with its edges and the edges at rest.\n"
+    "quenmark-view shows it in a window that the mouse turns, moves and zooms,\n"
     "quenmark-snapshot draws the same picture into a PNG file without a display,\n"
     "quenmark-import turns meshes that Gmsh reads into model files and quenmark-gen\n"
     "writes structured grids. The model library comes with its headers and a CMake\n"

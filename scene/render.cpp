@@ -26,7 +26,11 @@ float OffsetUnitsOfCurrentBuffer()
 
 }  // namespace
 
-void DrawScene()
+namespace {
+
+// Everything of a frame before its drawers: background, depth test and
+// offset, the modelview.
+void BeginFrame()
 {
     static const float offsetUnits = OffsetUnitsOfCurrentBuffer();
 
@@ -47,9 +51,25 @@ void DrawScene()
     }
     glTranslatef(static_cast<float>(-viewState.center.x), static_cast<float>(-viewState.center.y),
                  static_cast<float>(-viewState.center.z));
+}
 
+bool Hidden(std::size_t i) { return i < 32 && (viewState.hiddenDrawers >> i & 1u) != 0; }
+
+}  // namespace
+
+void DrawScene()
+{
+    BeginFrame();
     for (std::size_t i = 0; i < drawerList.size(); ++i) {
-        if (drawerList[i]) drawerList[i]->Draw();
+        if (drawerList[i] && !Hidden(i)) drawerList[i]->Draw();
+    }
+}
+
+void DrawScene(const std::vector<const CDrawer*>& drawers)
+{
+    BeginFrame();
+    for (std::size_t i = 0; i < drawers.size(); ++i) {
+        if (drawers[i] != nullptr && !Hidden(i)) drawers[i]->Draw();
     }
 }
 

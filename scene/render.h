@@ -2,11 +2,19 @@
 // that an offscreen program can draw the same picture.
 #pragma once
 
+#include <vector>
+
+#include "draw/drawer.h"
+
 // Clears to light blue, sets depth test and the filled-polygon offset, moves
 // the scene centre to the origin, turns the scene by the camera's rotation
 // (no call for that while it is not turned) and draws the drawer list in
-// order. The caller shows the buffer.
+// order, leaving out the entries viewState.hiddenDrawers names. The caller
+// shows the buffer.
 void DrawScene();
+// The same frame with other drawers in place of the list's (a lighter
+// picture of the same scene): entry i stands for list entry i.
+void DrawScene(const std::vector<const CDrawer*>& drawers);
 
 // Orthographic projection from the window's aspect, the fitted half-height
 // and the camera (ProjectionBox). A height of 0 (a minimised window) leaves

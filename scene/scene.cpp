@@ -19,6 +19,22 @@ void AssembleScene(std::int32_t posVarId, std::int32_t dispVarId, const field::C
     FitView(drawerList, viewState);
 }
 
+std::vector<std::unique_ptr<CDrawer>> AssembleLightScene(std::int32_t posVarId,
+                                                         std::int32_t dispVarId,
+                                                         const field::CNodeAry& nodeAry,
+                                                         const field::CElemAry& elemAry)
+{
+    std::vector<std::unique_ptr<CDrawer>> light(3);
+    const ElemType type = elemAry.GetElemType();
+    if (type != ElemType::TET && type != ElemType::HEX) return light;
+    const std::unique_ptr<field::CElemAry> boundary = elemAry.MakeBoundary();
+    const auto pos = static_cast<std::uint32_t>(posVarId);
+    const auto disp = static_cast<std::uint32_t>(dispVarId);
+    light[1] = std::make_unique<CDrawerEdge>(pos, disp, nodeAry, *boundary);
+    light[2] = std::make_unique<CDrawerEdge>(pos, nodeAry, *boundary);
+    return light;
+}
+
 void FitView(const std::vector<std::unique_ptr<CDrawer>>& drawers, CViewState& view)
 {
     // the camera's frame; not turned, the rotation about z by 0: the

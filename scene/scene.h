@@ -15,6 +15,17 @@
 void AssembleScene(std::int32_t posVarId, std::int32_t dispVarId, const field::CNodeAry& nodeAry,
                    const field::CElemAry& elemAry);
 
+// Lighter stand-ins for the two edge drawers, for the pictures drawn while
+// the camera moves (three entries, standing for the drawer list's): the
+// edges of the outer faces of a TET or HEX array, displaced (entry 1) and
+// at rest (entry 2); entry 0 stays empty, the face drawer serves as it is.
+// For other types entries 1 and 2 stay empty as well, since all their edges
+// lie on the surface: the lighter picture is the surface alone.
+std::vector<std::unique_ptr<CDrawer>> AssembleLightScene(std::int32_t posVarId,
+                                                         std::int32_t dispVarId,
+                                                         const field::CNodeAry& nodeAry,
+                                                         const field::CElemAry& elemAry);
+
 // Writes aspect 1, the centre and sizes of the box around every drawer that
 // has vertices, measured along the rows of the camera's rotation (the
 // model's axes while it is not turned), its radius, and halfHeight 0.75

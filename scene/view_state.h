@@ -1,6 +1,7 @@
 // The viewer's global drawing state: the fitted view and the drawer list.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -22,6 +23,8 @@ public:
     // center, however the camera turns about it.
     double radius = 0.0;
     CCamera camera;
+    // Drawer list entries left out of the picture: bit i for entry i.
+    std::uint32_t hiddenDrawers = 0;
 };
 
 extern CViewState viewState;

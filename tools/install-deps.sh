@@ -18,10 +18,11 @@ group_snapshot=(libegl-dev libegl-mesa0 libpng-dev)
 # quenmark-import: the Gmsh library, and libseccomp to confine the process that runs it.
 group_import=(libgmsh-dev libseccomp-dev)
 # The test suite and the benchmarks: GoogleTest, Google Benchmark, a virtual
-# X server and an X client, man to check the manual pages.
+# X server and an X client with XTest for synthetic input, man to check the
+# manual pages.
 group_test=(
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth x11-utils libx11-dev
+  xvfb xauth x11-utils libx11-dev libxtst-dev
   man-db groff-base
 )
 # The fuzzers: clang with libFuzzer and the sanitizer runtimes.

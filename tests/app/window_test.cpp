@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "case_name.h"
@@ -174,6 +175,36 @@ TEST_F(ViewerWindow, FlatPatchShowsItsInnerEdgesInBlack)
     }
     EXPECT_EQ(232, blackAcross);
     EXPECT_EQ(232, blackDown);
+}
+
+// quenmark answers no input: keys and drags of every button, which turn,
+// move, zoom and close quenmark-view's window, change not a pixel here, and
+// neither q nor Escape ends it.
+TEST_F(ViewerWindow, InputChangesNothing)
+{
+    Start(Write(FlatPatch()));
+    const unsigned long window = AwaitWindow();
+    ASSERT_NE(0u, window) << Output();
+    ASSERT_TRUE(client->HasInput()) << "the X server has no XTest";
+    const std::optional<Picture> before = AwaitPicture(window, 133, 133, kFace);
+    ASSERT_TRUE(before);
+    for (int button : {1, 2, 3}) client->Drag(window, button, 100, 120, 300, 260, 10);
+    client->Drag(window, 1, 300, 100, 120, 300, 10, true);
+    for (int step : {4, 4, 5}) {
+        client->Button(step, true);
+        client->Button(step, false);
+    }
+    client->MovePointer(window, 200, 200);
+    for (const char* key : {"x", "i", "r", "f", "e", "u", "s", "h", "q", "Escape"}) {
+        client->TypeKey(key);
+    }
+    client->TypeKey("z", true);
+    // time for a redraw that would follow
+    std::this_thread::sleep_for(1s);
+    const std::optional<Picture> after = client->Capture(window);
+    ASSERT_TRUE(after);
+    EXPECT_TRUE(*before == *after);
+    EXPECT_TRUE(viewer->Running());
 }
 
 // Twice as wide: the quad keeps its height and stays square.

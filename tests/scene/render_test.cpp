@@ -10,6 +10,7 @@
 #include "case_name.h"
 #include "draw/drawer_edge.h"
 #include "draw/drawer_face.h"
+#include "grid/mesh_grid.h"
 #include "model/model_file.h"
 #include "model_builders.h"
 #include "picture.h"
@@ -359,6 +360,83 @@ TEST_F(SceneRendering, TheCameraTurnsTheModelview)
     EXPECT_NEAR(1.0, p[0], 1e-7);  // zoom 2: half-height 1 (GL keeps floats)
     EXPECT_NEAR(-1.0 / 14.0, p[10], 1e-7);
     EXPECT_EQ(static_cast<GLenum>(GL_NO_ERROR), glGetError());
+}
+
+// The surface can be left out, and so can the edges: bit i of
+// hiddenDrawers takes entry i out of the picture.
+TEST_F(SceneRendering, HiddenDrawersAreLeftOut)
+{
+    auto nodes =
+        testsupport::MakePosDisp(2, {0, 0, 1, 0, 1, 1, 0, 1}, 2, std::vector<double>(8, 0.0));
+    auto quad = testsupport::MakeElems("QUAD", 4, {0, 1, 2, 3});
+    AssembleScene(1, 2, *nodes, *quad);
+    viewState.hiddenDrawers = 1u;
+    Picture shot = Redraw();
+    EXPECT_TRUE(shot.Is(200, 200, kBackground));
+    EXPECT_TRUE(shot.NearBy(67, 200, 1, kEdge));
+    viewState.hiddenDrawers = 2u;  // the rest shape's edges lie on the displaced ones
+    EXPECT_TRUE(Redraw().NearBy(67, 200, 1, kEdge));
+    viewState.hiddenDrawers = 7u;
+    EXPECT_EQ(400L * 400L, Redraw().Count(kBackground));
+}
+
+// The light scene of a volume mesh: its surface, and of its edges those
+// that lie on the surface, at rest and displaced. Seen from any side the
+// picture is the full one but for single pixels where a hidden edge meets
+// the surface.
+TEST_F(SceneRendering, LightSceneIsTheSurfaceWithItsEdges)
+{
+    const grid::StructuredMesh mesh = grid::MakeHexGrid(3, 2, 2);
+    auto nodes = testsupport::MakePosDisp(3, mesh.positions, 3,
+                                          std::vector<double>(mesh.positions.size(), 0.0));
+    auto hex = grid::MakeElemAry(mesh);
+    AssembleScene(1, 2, *nodes, *hex);
+    const std::vector<std::unique_ptr<CDrawer>> light = AssembleLightScene(1, 2, *nodes, *hex);
+    ASSERT_EQ(3u, light.size());
+    EXPECT_EQ(nullptr, light[0]);
+
+    // the full mesh's edges whose two ends share a side of the box
+    const auto& all = static_cast<const CDrawerEdge&>(*drawerList[1]).Vertices().coords;
+    const double sides[3][2] = {{0, 3}, {0, 2}, {0, 2}};
+    std::uint32_t onSurface = 0;
+    for (std::size_t e = 0; e + 5 < all.size(); e += 6) {
+        bool shared = false;
+        for (int a = 0; a < 3; ++a) {
+            for (double side : sides[a])
+                shared = shared || (all[e + a] == side && all[e + 3 + a] == side);
+        }
+        onSurface += shared ? 1 : 0;
+    }
+    for (int i : {1, 2}) {
+        const auto* edges = dynamic_cast<const CDrawerEdge*>(light[i].get());
+        ASSERT_NE(nullptr, edges);
+        EXPECT_EQ(onSurface, edges->EdgeNum());
+    }
+    EXPECT_LT(onSurface, static_cast<const CDrawerEdge&>(*drawerList[1]).EdgeNum());
+    // a surface mesh's edges are all on its surface: no stand-ins
+    auto quad = testsupport::MakeElems("QUAD", 4, {0, 1, 4, 3});
+    for (const std::unique_ptr<CDrawer>& entry : AssembleLightScene(1, 2, *nodes, *quad)) {
+        EXPECT_EQ(nullptr, entry);
+    }
+
+    for (StandardView view : {StandardView::PlusZ, StandardView::Iso, StandardView::MinusX}) {
+        SCOPED_TRACE(StandardViewName(view));
+        viewState.camera = MakeCamera({view, 25, 10, 1});
+        FitView(drawerList, viewState);
+        const Picture full = Redraw();
+        Reshape(400, 400);
+        DrawScene({drawerList[0].get(), light[1].get(), light[2].get()});
+        const Picture lighter{400, 400, context->ReadRgb()};
+        long differing = 0;
+        for (int y = 0; y < 400; ++y) {
+            for (int x = 0; x < 400; ++x) {
+                if (full.At(x, y) == lighter.At(x, y)) continue;
+                ++differing;
+                EXPECT_TRUE(full.NearBy(x, y, 1, kEdge)) << x << "," << y;
+            }
+        }
+        EXPECT_LT(differing, 40);
+    }
 }
 
 }  // namespace

@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -40,27 +39,7 @@ using Cell = std::array<int, 3>;
 
 double Dot(const Vec& a, const Vec& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 
-// Three cells along x, one behind the first along y and one on top of it:
-// every view of it is told apart from its mirror image.
-const std::set<Cell> kCells = {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {0, 1, 0}, {0, 0, 1}};
-
-// The block as a model file: only the corners the cells use are nodes.
-TestMesh LBlock()
-{
-    TestMesh mesh{"HEX", 8, {}, {}, {}};
-    std::map<Cell, int> number;
-    const auto node = [&](int i, int j, int k) {
-        const auto [at, added] = number.try_emplace({i, j, k}, static_cast<int>(mesh.pos.size()));
-        if (added) mesh.pos.push_back({double(i), double(j), double(k)});
-        return at->second;
-    };
-    for (const auto& [i, j, k] : kCells) {
-        mesh.elems.push_back({node(i, j, k), node(i + 1, j, k), node(i + 1, j + 1, k),
-                              node(i, j + 1, k), node(i, j, k + 1), node(i + 1, j, k + 1),
-                              node(i + 1, j + 1, k + 1), node(i, j + 1, k + 1)});
-    }
-    return mesh;
-}
+const std::set<Cell> kCells = testsupport::LBlockCells();
 
 struct Quad {
     std::array<Vec, 4> corners;
@@ -278,7 +257,7 @@ protected:
 
 TEST_F(CameraViews, EachStandardViewMatchesTheProjectedBlock)
 {
-    const TestMesh mesh = LBlock();
+    const TestMesh mesh = testsupport::LBlock();
     const std::string model = folder.Path("l.model");
     WriteText(model, ModelText(mesh));
     std::vector<Vec> corners;

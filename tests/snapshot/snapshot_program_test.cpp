@@ -244,24 +244,32 @@ TEST_F(SnapshotProgram, LoadsAsTheViewerDoes)
     }
 }
 
-// The picture in the README is what the program makes of the bundled
-// example now (remake it with the command shown there when this fails).
+// The pictures in the README are what the program makes of the bundled
+// example now (remake them with the commands shown there when this fails).
 TEST_F(SnapshotProgram, ReadmePictureIsCurrent)
 {
     const std::string source = QUENMARK_SOURCE_DIR;
-    const RunResult run = Snapshot({source + "/examples/cantilever.model", folder.Path("c.png")});
-    ASSERT_EQ(0, run.status) << run.out << run.err;
-    const PngPicture fresh = Picture(folder.Path("c.png"));
-    const PngPicture committed = Picture(source + "/docs/cantilever.png");
-    ASSERT_EQ(fresh.width, committed.width);
-    ASSERT_EQ(fresh.height, committed.height);
-    int differing = 0;
-    for (int y = 0; y < fresh.height; ++y) {
-        for (int x = 0; x < fresh.width; ++x) {
-            if (fresh.At(x, y) != committed.At(x, y)) ++differing;
+    const std::pair<const char*, std::vector<std::string>> pictures[] = {{"cantilever.png", {}},
+                                                                         {"cantilever-iso.png",
+                                                                          {"--view", "iso"}}};
+    for (const auto& [name, options] : pictures) {
+        SCOPED_TRACE(name);
+        std::vector<std::string> args{source + "/examples/cantilever.model", folder.Path("c.png")};
+        args.insert(args.end(), options.begin(), options.end());
+        const RunResult run = Snapshot(args);
+        ASSERT_EQ(0, run.status) << run.out << run.err;
+        const PngPicture fresh = Picture(folder.Path("c.png"));
+        const PngPicture committed = Picture(source + "/docs/" + name);
+        ASSERT_EQ(fresh.width, committed.width);
+        ASSERT_EQ(fresh.height, committed.height);
+        int differing = 0;
+        for (int y = 0; y < fresh.height; ++y) {
+            for (int x = 0; x < fresh.width; ++x) {
+                if (fresh.At(x, y) != committed.At(x, y)) ++differing;
+            }
         }
+        EXPECT_EQ(0, differing);
     }
-    EXPECT_EQ(0, differing);
 }
 
 // A wrong command line: a usage line on standard error, status 2, nothing

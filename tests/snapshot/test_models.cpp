@@ -1,6 +1,7 @@
 #include "test_models.h"
 
 #include <cstdint>
+#include <map>
 
 #include "model/elem_type.h"
 #include "model_builders.h"
@@ -56,6 +57,28 @@ TestMesh HexBlock(int nx, int ny, int nz, double dx, double dy)
                                       node(i + 1, j + 1, k + 1), node(i, j + 1, k + 1)});
             }
         }
+    }
+    return mesh;
+}
+
+std::set<std::array<int, 3>> LBlockCells()
+{
+    return {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+}
+
+TestMesh LBlock()
+{
+    TestMesh mesh{"HEX", 8, {}, {}, {}};
+    std::map<std::array<int, 3>, int> number;
+    const auto node = [&](int i, int j, int k) {
+        const auto [at, added] = number.try_emplace({i, j, k}, static_cast<int>(mesh.pos.size()));
+        if (added) mesh.pos.push_back({double(i), double(j), double(k)});
+        return at->second;
+    };
+    for (const auto& [i, j, k] : LBlockCells()) {
+        mesh.elems.push_back({node(i, j, k), node(i + 1, j, k), node(i + 1, j + 1, k),
+                              node(i, j + 1, k), node(i, j, k + 1), node(i + 1, j, k + 1),
+                              node(i + 1, j + 1, k + 1), node(i, j + 1, k + 1)});
     }
     return mesh;
 }

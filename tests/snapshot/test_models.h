@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -24,5 +25,12 @@ TestMesh UnitQuad();
 // A block of nx x ny x nz unit HEX cells, moved by (dx, dy, 0) times the
 // height z of each node, so both shapes show.
 TestMesh HexBlock(int nx, int ny, int nz, double dx, double dy);
+
+// Unit HEX cells by their lowest corner: three along x, one behind the
+// first along y and one on top of it, so that every view of the block is
+// told apart from its mirror image.
+std::set<std::array<int, 3>> LBlockCells();
+// Those cells as a mesh at rest; only the corners the cells use are nodes.
+TestMesh LBlock();
 
 }  // namespace testsupport

@@ -10,6 +10,8 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 
 namespace testsupport {
 
@@ -155,6 +157,57 @@ void CXClient::Close(unsigned long window)
     event.xclient.data.l[1] = CurrentTime;
     XSendEvent(Dpy(display), window, False, NoEventMask, &event);
     XFlush(Dpy(display));
+}
+
+bool CXClient::HasInput()
+{
+    int event = 0, error = 0, major = 0, minor = 0;
+    return XTestQueryExtension(Dpy(display), &event, &error, &major, &minor) == True;
+}
+
+void CXClient::MovePointer(unsigned long window, int x, int y)
+{
+    int left = 0, top = 0, width = 0, height = 0;
+    if (!Geometry(window, left, top, width, height)) return;
+    XTestFakeMotionEvent(Dpy(display), DefaultScreen(Dpy(display)), left + x, top + y, CurrentTime);
+    XSync(Dpy(display), False);
+}
+
+void CXClient::Button(int button, bool press)
+{
+    XTestFakeButtonEvent(Dpy(display), static_cast<unsigned>(button), press ? True : False,
+                         CurrentTime);
+    XSync(Dpy(display), False);
+}
+
+void CXClient::TypeKey(const std::string& keysym, bool shift)
+{
+    Display* dpy = Dpy(display);
+    const KeyCode shiftKey = XKeysymToKeycode(dpy, XK_Shift_L);
+    const KeyCode key = XKeysymToKeycode(dpy, XStringToKeysym(keysym.c_str()));
+    if (key == 0) return;
+    if (shift) XTestFakeKeyEvent(dpy, shiftKey, True, CurrentTime);
+    XTestFakeKeyEvent(dpy, key, True, CurrentTime);
+    XTestFakeKeyEvent(dpy, key, False, CurrentTime);
+    if (shift) XTestFakeKeyEvent(dpy, shiftKey, False, CurrentTime);
+    XSync(dpy, False);
+}
+
+void CXClient::Drag(unsigned long window, int button, int fromX, int fromY, int toX, int toY,
+                    int steps, bool shift)
+{
+    Display* dpy = Dpy(display);
+    const KeyCode shiftKey = XKeysymToKeycode(dpy, XK_Shift_L);
+    MovePointer(window, fromX, fromY);
+    if (shift) XTestFakeKeyEvent(dpy, shiftKey, True, CurrentTime);
+    Button(button, true);
+    for (int step = 1; step <= steps; ++step) {
+        MovePointer(window, fromX + (toX - fromX) * step / steps,
+                    fromY + (toY - fromY) * step / steps);
+    }
+    Button(button, false);
+    if (shift) XTestFakeKeyEvent(dpy, shiftKey, False, CurrentTime);
+    XSync(dpy, False);
 }
 
 }  // namespace testsupport

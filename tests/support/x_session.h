@@ -46,6 +46,20 @@ public:
     // Asks the window to close as a window manager would (WM_DELETE_WINDOW).
     void Close(unsigned long window);
 
+    // Input as a user gives it, through the XTest extension: the pointer
+    // moved to (x, y) of the window, a mouse button (1 left, 2 middle, 3
+    // right, 4 and 5 the wheel's steps up and down) pressed or let go, a key
+    // typed (an X keysym name such as "x" or "Escape"; shift held with it
+    // when asked). Each request is sent at once. False without XTest.
+    bool HasInput();
+    void MovePointer(unsigned long window, int x, int y);
+    void Button(int button, bool press);
+    void TypeKey(const std::string& keysym, bool shift = false);
+    // A drag with button from one point of the window to another in steps
+    // pointer moves, shift held throughout when asked.
+    void Drag(unsigned long window, int button, int fromX, int fromY, int toX, int toY, int steps,
+              bool shift = false);
+
 private:
     void* display = nullptr;  // Display*
 };

@@ -1,0 +1,225 @@
+// quenmark-view-drag [--seconds S] [--size WxH] VIEW MODEL: how fast
+// quenmark-view answers a drag, on the X display of $DISPLAY. Starts VIEW
+// on MODEL with --timings, waits for its first frame, drags the left button
+// across the window in small steps for S seconds (a pointer move every
+// 5 ms), lets go and waits for the frame after the release. Prints the
+// first frame's drawing time, the frames drawn during the drag per second
+// of it with their times, and the frame after the release.
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+int IgnoreErrors(Display*, XErrorEvent*) { return 0; }
+
+Window FindWindow(Display* display, const char* title)
+{
+    Window root = DefaultRootWindow(display);
+    Window parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    Window found = 0;
+    if (XQueryTree(display, root, &root, &parent, &children, &count) == 0) return 0;
+    for (unsigned int i = 0; i < count && found == 0; ++i) {
+        char* name = nullptr;
+        if (XFetchName(display, children[i], &name) != 0 && name != nullptr) {
+            if (std::strcmp(name, title) == 0) found = children[i];
+            XFree(name);
+        }
+    }
+    if (children != nullptr) XFree(children);
+    return found;
+}
+
+// One "frame N: full|light T ms" line of the viewer's --timings.
+struct Frame {
+    bool light = false;
+    double ms = 0.0;
+    Clock::time_point seen;
+};
+
+// Reads what the viewer has written to its standard error so far.
+class CFrameReader {
+public:
+    explicit CFrameReader(int fd) : fd_(fd) { fcntl(fd_, F_SETFL, O_NONBLOCK); }
+
+    void Poll()
+    {
+        char buffer[4096];
+        ssize_t got;
+        while ((got = read(fd_, buffer, sizeof buffer)) > 0)
+            pending_.append(buffer, std::size_t(got));
+        std::size_t end;
+        while ((end = pending_.find('\n')) != std::string::npos) {
+            const std::string line = pending_.substr(0, end);
+            pending_.erase(0, end + 1);
+            long number = 0;
+            char kind[16] = {};
+            double ms = 0.0;
+            if (std::sscanf(line.c_str(), "frame %ld: %15s %lf ms", &number, kind, &ms) == 3) {
+                frames.push_back({std::strcmp(kind, "light") == 0, ms, Clock::now()});
+            }
+        }
+    }
+
+    std::vector<Frame> frames;
+
+private:
+    int fd_;
+    std::string pending_;
+};
+
+bool WaitFrames(CFrameReader& reader, std::size_t count, double seconds)
+{
+    const Clock::time_point deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                                          std::chrono::duration<double>(seconds));
+    while (Clock::now() < deadline) {
+        reader.Poll();
+        if (reader.frames.size() >= count) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return false;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    double seconds = 3.0;
+    std::string size = "800x600";
+    int arg = 1;
+    while (arg + 1 < argc && argv[arg][0] == '-' && argv[arg][1] == '-') {
+        if (std::strcmp(argv[arg], "--seconds") == 0) {
+            seconds = std::atof(argv[arg + 1]);
+        } else if (std::strcmp(argv[arg], "--size") == 0) {
+            size = argv[arg + 1];
+        } else {
+            break;
+        }
+        arg += 2;
+    }
+    if (argc - arg != 2 || !(seconds > 0)) {
+        std::fputs("usage: quenmark-view-drag [--seconds S] [--size WxH] VIEW MODEL\n", stderr);
+        return 2;
+    }
+    int width = 800;
+    int height = 600;
+    std::sscanf(size.c_str(), "%dx%d", &width, &height);
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr) {
+        std::fputs("quenmark-view-drag: cannot open the display\n", stderr);
+        return 1;
+    }
+    XSetErrorHandler(IgnoreErrors);
+
+    int pipeFds[2];
+    if (pipe(pipeFds) != 0) return 1;
+    const Clock::time_point start = Clock::now();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, STDOUT_FILENO);
+        dup2(pipeFds[1], STDERR_FILENO);
+        close(pipeFds[0]);
+        execl(argv[arg], argv[arg], argv[arg + 1], "--timings", "--size", size.c_str(),
+              static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(pipeFds[1]);
+    CFrameReader reader(pipeFds[0]);
+    int status = 0;
+    const auto stop = [&] {
+        kill(pid, SIGTERM);
+        waitpid(pid, nullptr, 0);
+        XCloseDisplay(display);
+    };
+    if (!WaitFrames(reader, 1, 120.0)) {
+        std::fputs("quenmark-view-drag: no first frame\n", stderr);
+        stop();
+        return 1;
+    }
+    const double toFirst =
+        std::chrono::duration<double, std::milli>(reader.frames[0].seen - start).count();
+    Window window = 0;
+    while (window == 0) window = FindWindow(display, "Quenmark");
+    int left = 0, top = 0;
+    Window child = 0;
+    XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &left, &top, &child);
+
+    // the drag: a circle around the window's centre, a move every 5 ms
+    const int screen = DefaultScreen(display);
+    const int cx = left + width / 2;
+    const int cy = top + height / 2;
+    const double radius = 0.25 * std::min(width, height);
+    XTestFakeMotionEvent(display, screen, cx + int(radius), cy, CurrentTime);
+    XTestFakeButtonEvent(display, 1, True, CurrentTime);
+    XSync(display, False);
+    const std::size_t before = reader.frames.size();
+    const Clock::time_point dragStart = Clock::now();
+    int moves = 0;
+    while (Clock::now() - dragStart < std::chrono::duration<double>(seconds)) {
+        const double t = std::chrono::duration<double>(Clock::now() - dragStart).count();
+        const double angle = 2.0 * M_PI * t / seconds;
+        XTestFakeMotionEvent(display, screen, cx + int(radius * std::cos(angle)),
+                             cy + int(radius * std::sin(angle)), CurrentTime);
+        XSync(display, False);
+        ++moves;
+        reader.Poll();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    // the frames of the drag are those drawn until the button goes up
+    WaitFrames(reader, reader.frames.size(), 0.0);
+    XTestFakeButtonEvent(display, 1, False, CurrentTime);
+    XSync(display, False);
+    const Clock::time_point released = Clock::now();
+    const std::size_t atRelease = reader.frames.size();
+    std::vector<double> dragTimes;
+    for (std::size_t i = before; i < atRelease; ++i) dragTimes.push_back(reader.frames[i].ms);
+    const bool gotRelease = WaitFrames(reader, atRelease + 1, 60.0);
+    // a frame still running when the button went up may come first
+    WaitFrames(reader, atRelease + 2, 1.5);
+    const Frame* after = nullptr;
+    for (std::size_t i = atRelease; i < reader.frames.size(); ++i) {
+        if (!reader.frames[i].light) after = &reader.frames[i];
+    }
+    const double dragSeconds = std::chrono::duration<double>(released - dragStart).count();
+
+    std::sort(dragTimes.begin(), dragTimes.end());
+    const auto median = [](const std::vector<double>& v) {
+        return v.empty() ? 0.0 : v[v.size() / 2];
+    };
+    std::printf("window %dx%d; start to first frame %.0f ms; first frame drawn in %.1f ms\n", width,
+                height, toFirst, reader.frames[0].ms);
+    std::printf(
+        "drag of %.2f s, %d pointer moves: %zu frames, %.1f frames per second;"
+        " frame times median %.1f ms, max %.1f ms (%s)\n",
+        dragSeconds, moves, dragTimes.size(), dragTimes.size() / dragSeconds, median(dragTimes),
+        dragTimes.empty() ? 0.0 : dragTimes.back(),
+        atRelease > before && reader.frames[atRelease - 1].light ? "light" : "full");
+    if (gotRelease && after != nullptr) {
+        std::printf("frame after the release: %s, drawn in %.1f ms (%.2f of the first frame)\n",
+                    after->light ? "light" : "full", after->ms, after->ms / reader.frames[0].ms);
+    } else {
+        std::printf("no full frame after the release (%zu frames after it)\n",
+                    reader.frames.size() - atRelease);
+        status = 1;
+    }
+    stop();
+    return status;
+}

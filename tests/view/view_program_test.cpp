@@ -1,0 +1,434 @@
+// The real quenmark-view: its command line and its loading without a
+// display, and its window on a virtual X server driven by synthetic input
+// (XTest), checked against quenmark-snapshot's pictures of the same views.
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "case_name.h"
+#include "picture.h"
+#include "png_read.h"
+#include "process.h"
+#include "temp_folder.h"
+#include "test_models.h"
+#include "text_file.h"
+#include "x_session.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using testsupport::CChildProcess;
+using testsupport::CVirtualDisplay;
+using testsupport::CXClient;
+using testsupport::HexBlock;
+using testsupport::kBackground;
+using testsupport::kEdge;
+using testsupport::kFace;
+using testsupport::LBlock;
+using testsupport::ModelText;
+using testsupport::Picture;
+using testsupport::PngPicture;
+using testsupport::ProcessOptions;
+using testsupport::ReadPngRgb;
+using testsupport::ReadText;
+using testsupport::RunResult;
+using testsupport::TempFolder;
+using testsupport::TestMesh;
+using testsupport::UnitQuad;
+using testsupport::WriteText;
+
+RunResult RunProgram(const std::string& program, const std::vector<std::string>& arguments,
+                     const ProcessOptions& options = {})
+{
+    std::vector<std::string> args{program};
+    args.insert(args.end(), arguments.begin(), arguments.end());
+    return testsupport::Run(args, options);
+}
+
+ProcessOptions NoDisplay()
+{
+    ProcessOptions options;
+    options.unset = {"DISPLAY"};
+    return options;
+}
+
+// Pixels of the two pictures that differ.
+long Differing(const Picture& a, const Picture& b)
+{
+    if (a.width != b.width || a.height != b.height) return -1;
+    long count = 0;
+    for (int y = 0; y < a.height; ++y) {
+        for (int x = 0; x < a.width; ++x) count += a.At(x, y) == b.At(x, y) ? 0 : 1;
+    }
+    return count;
+}
+
+Picture FromPng(const std::string& path)
+{
+    PngPicture png;
+    std::string error;
+    EXPECT_TRUE(ReadPngRgb(path, png, error)) << error;
+    return {png.width, png.height, png.rgb};
+}
+
+TEST(ViewCommandLine, HelpVersionAndErrors)
+{
+    const RunResult help = RunProgram(QUENMARK_VIEW_EXE, {"--help"});
+    EXPECT_EQ(0, help.status);
+    EXPECT_EQ("", help.err);
+    EXPECT_EQ(0u, help.out.find("usage: quenmark-view MODEL ")) << help.out;
+    for (const char* text : {"--view VIEW", "--azimuth DEG", "--elevation DEG", "--zoom F",
+                             "--size WIDTHxHEIGHT", "--version", "left drag", "Escape"}) {
+        EXPECT_NE(std::string::npos, help.out.find(text)) << text;
+    }
+
+    const RunResult version = RunProgram(QUENMARK_VIEW_EXE, {"--version"});
+    EXPECT_EQ(0, version.status);
+    EXPECT_EQ("quenmark-view (Quenmark) " QUENMARK_VERSION "\n", version.out);
+
+    const std::vector<std::string> wrong[] = {
+        {},
+        {"a.model", "b.model"},
+        {"a.model", "--view", "side"},
+        {"a.model", "--zoom=-1"},
+        {"a.model", "--size", "0x10"},
+        {"a.model", "--azimuth"},
+        {"a.model", "--wireframe"},
+    };
+    for (const std::vector<std::string>& args : wrong) {
+        SCOPED_TRACE(testing::PrintToString(args));
+        const RunResult run = RunProgram(QUENMARK_VIEW_EXE, args, NoDisplay());
+        EXPECT_EQ(2, run.status);
+        EXPECT_EQ("", run.out);
+        EXPECT_EQ(0u, run.err.find("quenmark-view: ")) << run.err;
+        const std::size_t usage = run.err.find("usage: quenmark-view MODEL ");
+        EXPECT_EQ(run.err.find('\n') + 1, usage) << run.err;
+    }
+}
+
+// Loading is quenmark's: the same lines and status for each model that
+// cannot be shown, and for a good one the same lines up to the window
+// (without a display neither gets one).
+TEST(ViewLoading, LoadsAsQuenmarkDoes)
+{
+    TempFolder folder;
+    const std::string good = ModelText(UnitQuad());
+    struct Case {
+        const char* name;
+        std::string text;  // empty: no file
+    };
+    const Case cases[] = {
+        {"Good", good},
+        {"MissingFile", ""},
+        {"NoSuchElemAry", ModelText(UnitQuad(), 7)},
+        {"NoSuchPositions", ModelText(UnitQuad(), 1, 9, 2)},
+        {"UnknownElemType",
+         [&] {
+             std::string text = good;
+             text.replace(text.find("QUAD"), 4, "PYRAMID");
+             return text;
+         }()},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        const std::string model = folder.Path("case.model");
+        std::filesystem::remove(model);
+        if (!row.text.empty()) WriteText(model, row.text);
+        const ProcessOptions noDisplay = NoDisplay();
+        const RunResult viewer = RunProgram(QUENMARK_VIEWER_EXE, {model}, noDisplay);
+        const RunResult view = RunProgram(QUENMARK_VIEW_EXE, {model, "--view", "iso"}, noDisplay);
+        EXPECT_NE(0, viewer.status);
+        EXPECT_EQ(viewer.status, view.status);
+        EXPECT_EQ(viewer.out, view.out);
+    }
+}
+
+// quenmark-view on a virtual X server, started with --timings so that the
+// test knows when a frame has been drawn.
+class ViewWindow : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        server = std::make_unique<CVirtualDisplay>();
+        ASSERT_FALSE(server->Name().empty()) << "Xvfb did not start";
+        client = std::make_unique<CXClient>(server->Name());
+        ASSERT_TRUE(client->Connected());
+        ASSERT_TRUE(client->HasInput()) << "the X server has no XTest";
+    }
+
+    void TearDown() override
+    {
+        view.reset();
+        client.reset();
+        server.reset();
+    }
+
+    std::string Write(const TestMesh& mesh, const std::string& name = "model.model")
+    {
+        WriteText(folder.Path(name), ModelText(mesh));
+        return folder.Path(name);
+    }
+
+    ProcessOptions Environment() const
+    {
+        ProcessOptions options;
+        options.env = {"DISPLAY=" + server->Name(), "LIBGL_ALWAYS_SOFTWARE=1"};
+        options.folder = folder.path.string();
+        return options;
+    }
+
+    // Starts quenmark-view and waits for its window and first frame.
+    unsigned long Start(const std::string& model, const std::vector<std::string>& options = {})
+    {
+        std::vector<std::string> args{QUENMARK_VIEW_EXE, model, "--timings"};
+        args.insert(args.end(), options.begin(), options.end());
+        view = std::make_unique<CChildProcess>(args, Environment());
+        frames = 0;
+        unsigned long window = 0;
+        testsupport::WaitFor(20s, [&] {
+            window = client->FindWindow("Quenmark");
+            int x, y, w, h;
+            return window != 0 && client->Geometry(window, x, y, w, h);
+        });
+        EXPECT_NE(0u, window) << view->Output() << view->Errors();
+        if (window != 0) AwaitFrames(1);
+        return window;
+    }
+
+    // Frames drawn so far, from the --timings lines.
+    int FramesDrawn() const
+    {
+        const std::string errors = view->Errors();
+        int count = 0;
+        for (std::size_t at = errors.find("frame "); at != std::string::npos;
+             at = errors.find("frame ", at + 1)) {
+            ++count;
+        }
+        return count;
+    }
+
+    // Waits until count more frames than before are drawn and shown.
+    void AwaitFrames(int count)
+    {
+        const int target = frames + count;
+        EXPECT_TRUE(testsupport::WaitFor(20s, [&] { return FramesDrawn() >= target; }))
+            << view->Errors();
+        frames = FramesDrawn();
+    }
+
+    // The window's picture once it has stood still for a moment.
+    Picture Shot(unsigned long window)
+    {
+        std::optional<Picture> last;
+        std::optional<Picture> shot;
+        testsupport::WaitFor(20s, [&] {
+            shot = client->Capture(window);
+            const bool still = shot && last && *shot == *last;
+            last = shot;
+            return still;
+        });
+        EXPECT_TRUE(shot.has_value());
+        return shot.value_or(Picture{});
+    }
+
+    // quenmark-snapshot's picture of the model with the given options.
+    Picture Snapshot(const std::string& model, const std::vector<std::string>& options)
+    {
+        const std::string png = folder.Path("snapshot.png");
+        std::vector<std::string> args{model, png};
+        args.insert(args.end(), options.begin(), options.end());
+        const RunResult run = RunProgram(QUENMARK_SNAPSHOT_EXE, args);
+        EXPECT_EQ(0, run.status) << run.out << run.err;
+        return FromPng(png);
+    }
+
+    // A key typed with the pointer in the window (where the keys go, with
+    // no window manager to give it the focus).
+    void Type(unsigned long window, const std::string& keysym, bool shift = false)
+    {
+        int x = 0, y = 0, width = 0, height = 0;
+        client->Geometry(window, x, y, width, height);
+        client->MovePointer(window, width / 2, height / 2);
+        client->TypeKey(keysym, shift);
+    }
+
+    TempFolder folder;
+    std::unique_ptr<CVirtualDisplay> server;
+    std::unique_ptr<CXClient> client;
+    std::unique_ptr<CChildProcess> view;
+    int frames = 0;
+};
+
+// Before any input the window is quenmark's, pixel for pixel.
+TEST_F(ViewWindow, BeforeInputItIsQuenmarksPicture)
+{
+    const std::string model = Write(HexBlock(3, 2, 2, 0.35, 0.2));
+    const unsigned long window = Start(model);
+    ASSERT_NE(0u, window);
+    const Picture viewPicture = Shot(window);
+    view.reset();
+    ASSERT_TRUE(testsupport::WaitFor(10s, [&] { return client->FindWindow("Quenmark") == 0; }));
+
+    CChildProcess viewer({QUENMARK_VIEWER_EXE, model}, Environment());
+    unsigned long viewerWindow = 0;
+    testsupport::WaitFor(20s, [&] {
+        viewerWindow = client->FindWindow("Quenmark");
+        const std::optional<Picture> grab =
+            viewerWindow != 0 ? client->Capture(viewerWindow) : std::nullopt;
+        return grab && grab->Is(0, 0, kBackground);
+    });
+    ASSERT_NE(0u, viewerWindow);
+    EXPECT_EQ(0, Differing(viewPicture, Shot(viewerWindow)));
+}
+
+// Each standard view's key gives quenmark-snapshot's picture of that view.
+TEST_F(ViewWindow, ViewKeysMatchTheSnapshots)
+{
+    const std::string model = Write(LBlock());
+    const unsigned long window = Start(model, {"--size", "320x240"});
+    ASSERT_NE(0u, window);
+    struct Key {
+        const char* keysym;
+        bool shift;
+        const char* view;
+    };
+    for (const Key& key : {Key{"x", false, "+x"}, Key{"x", true, "-x"}, Key{"y", true, "-y"},
+                           Key{"i", false, "iso"}, Key{"z", false, "+z"}}) {
+        SCOPED_TRACE(key.view);
+        Type(window, key.keysym, key.shift);
+        AwaitFrames(1);
+        const Picture shot = Shot(window);
+        shot.Save(std::string("ViewKey") + (key.shift ? "Minus" : "Plus") + key.keysym);
+        EXPECT_EQ(0, Differing(Snapshot(model, {"--view", key.view, "--size", "320x240"}), shot));
+    }
+}
+
+// A drag turns the model, r brings back the starting picture, which is the
+// default snapshot.
+TEST_F(ViewWindow, DragThenRIsTheDefaultPicture)
+{
+    const std::string model = Write(HexBlock(3, 2, 2, 0.35, 0.2));
+    const unsigned long window = Start(model);
+    ASSERT_NE(0u, window);
+    const Picture before = Shot(window);
+    client->Drag(window, 1, 100, 150, 260, 230, 8);
+    AwaitFrames(1);
+    const Picture turned = Shot(window);
+    EXPECT_GT(Differing(before, turned), 1000);
+    Type(window, "r");
+    AwaitFrames(1);
+    const Picture after = Shot(window);
+    EXPECT_EQ(0, Differing(before, after));
+    EXPECT_EQ(0, Differing(Snapshot(model, {}), after));
+}
+
+// A quarter turn to the left by a drag over half the width shows the
+// block's +x side: its L has the corner at the bottom right, where the top
+// view had a gap at the upper right.
+TEST_F(ViewWindow, QuarterTurnShowsThePlusXSide)
+{
+    const std::string model = Write(LBlock());
+    const unsigned long window = Start(model);
+    ASSERT_NE(0u, window);
+    const Picture top = Shot(window);
+    EXPECT_TRUE(top.Is(244, 156, kBackground));
+    EXPECT_TRUE(top.Is(140, 156, kFace));
+    client->Drag(window, 1, 300, 200, 100, 200, 10);
+    AwaitFrames(1);
+    const Picture side = Shot(window);
+    side.Save("QuarterTurnShowsThePlusXSide");
+    // the three squares of the L seen from +x with +y up, around the centre
+    EXPECT_TRUE(side.Is(244, 244, kFace));
+    EXPECT_TRUE(side.Is(244, 156, kFace));
+    EXPECT_TRUE(side.Is(156, 244, kFace));
+    EXPECT_TRUE(side.Is(140, 140, kBackground));
+}
+
+// s writes what the window shows, under the next free number.
+TEST_F(ViewWindow, SWritesTheWindowsPicture)
+{
+    const std::string model = Write(HexBlock(2, 2, 1, 0.3, 0.1));
+    const unsigned long window = Start(model, {"--view", "iso", "--size", "300x200"});
+    ASSERT_NE(0u, window);
+    WriteText(folder.Path("quenmark-view-0001.png"), "taken");
+    Type(window, "s");
+    AwaitFrames(1);
+    const std::string written = folder.Path("quenmark-view-0002.png");
+    ASSERT_TRUE(testsupport::WaitFor(10s, [&] { return std::filesystem::exists(written); }));
+    EXPECT_EQ(0, Differing(Shot(window), FromPng(written)));
+    EXPECT_NE(std::string::npos, view->Errors().find("wrote quenmark-view-0002.png"));
+    EXPECT_EQ("taken", ReadText(folder.Path("quenmark-view-0001.png")));
+}
+
+// f, e and u hide the surface and the two sets of edges, and show them again.
+TEST_F(ViewWindow, KeysHideAndShowTheLayers)
+{
+    const std::string model = Write(UnitQuad());
+    const unsigned long window = Start(model);
+    ASSERT_NE(0u, window);
+    Type(window, "f");
+    AwaitFrames(1);
+    Picture shot = Shot(window);
+    EXPECT_TRUE(shot.Is(200, 200, kBackground));
+    EXPECT_TRUE(shot.NearBy(67, 200, 1, kEdge));
+    Type(window, "e");
+    AwaitFrames(1);
+    EXPECT_TRUE(Shot(window).NearBy(67, 200, 1, kEdge));  // the rest shape's edges are there
+    Type(window, "u");
+    AwaitFrames(1);
+    EXPECT_EQ(400L * 400L, Shot(window).Count(kBackground));
+    for (const char* key : {"f", "e", "u"}) {
+        Type(window, key);
+        AwaitFrames(1);
+    }
+    EXPECT_EQ(0, Differing(Snapshot(model, {}), Shot(window)));
+}
+
+// The wheel enlarges about the centre: one step up, 1.25 times.
+TEST_F(ViewWindow, WheelZooms)
+{
+    const std::string model = Write(UnitQuad());
+    const unsigned long window = Start(model);
+    ASSERT_NE(0u, window);
+    client->MovePointer(window, 50, 50);
+    client->Button(4, true);
+    client->Button(4, false);
+    AwaitFrames(1);
+    EXPECT_EQ(0, Differing(Snapshot(model, {"--zoom", "1.25"}), Shot(window)));
+}
+
+// q, Escape and closing the window end the program with status 0 after
+// quenmark's teardown: its standard output is quenmark's.
+TEST_F(ViewWindow, QuitEndsWithStatusZero)
+{
+    const std::string model = Write(UnitQuad());
+    for (const char* how : {"q", "Escape", "close"}) {
+        SCOPED_TRACE(how);
+        const unsigned long window = Start(model);
+        ASSERT_NE(0u, window);
+        if (std::string(how) == "close") {
+            client->Close(window);
+        } else {
+            Type(window, how);
+        }
+        const std::optional<int> status = view->WaitExit(20s);
+        ASSERT_TRUE(status) << "quenmark-view did not end";
+        ASSERT_TRUE(WIFEXITED(*status));
+        EXPECT_EQ(0, WEXITSTATUS(*status));
+        const std::string output = view->Output();
+        const std::size_t echo = output.find("VECTOR\n\n");
+        ASSERT_NE(std::string::npos, echo) << output;
+        EXPECT_LT(echo + 8, output.size());  // the node array's destruction line
+        EXPECT_TRUE(testsupport::WaitFor(5s, [&] { return client->FindWindow("Quenmark") == 0; }));
+    }
+}
+
+}  // namespace

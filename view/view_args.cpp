@@ -1,0 +1,65 @@
+#include "view/view_args.h"
+
+#include <vector>
+
+#include "scene/camera_options.h"
+
+const char* ViewBindingsText()
+{
+    return "Mouse and keys:\n"
+           "  left drag            turn the model about the scene centre (across the\n"
+           "                       whole window: half a turn)\n"
+           "  middle or shift+left drag\n"
+           "                       move the picture\n"
+           "  right drag, wheel    zoom about the window centre (drag up or wheel up:\n"
+           "                       enlarge)\n"
+           "  r                    back to the starting view\n"
+           "  x y z i              the views +x, +y, +z and iso\n"
+           "  X Y Z                the views -x, -y and -z\n"
+           "  e                    show or hide the displaced edges\n"
+           "  u                    show or hide the edges at rest\n"
+           "  f                    show or hide the surface\n"
+           "  s                    write the picture to quenmark-view-NNNN.png\n"
+           "  h                    print these bindings to standard error\n"
+           "  q, Escape            close the window and end\n";
+}
+
+cli::CCommandLine ViewCommandLine(ViewOptions& options)
+{
+    cli::CCommandLine commandLine(
+        "quenmark-view",
+        "usage: quenmark-view MODEL [--view VIEW] [--azimuth DEG] [--elevation DEG]\n"
+        "           [--zoom F] [--size WIDTHxHEIGHT] [--timings]\n",
+        "Shows MODEL as quenmark does, in a window that the mouse and keys turn,\n"
+        "move and zoom. It loads the model exactly as quenmark does (the same lines\n"
+        "on standard output, the same errors and exit statuses); the camera options\n"
+        "choose the starting view, as in quenmark-snapshot.\n");
+    AddCameraOptions(commandLine, options.camera);
+    commandLine.AddValue("size", 0, "WIDTHxHEIGHT", "window size in pixels (default 400x400)",
+                         [&options](const std::string& value, std::string& error) {
+                             if (cli::ParsePictureSize(value, kMaxWindowSide, options.width,
+                                                       options.height)) {
+                                 return true;
+                             }
+                             error = "bad size '" + value + "' (WIDTHxHEIGHT, each 1 to " +
+                                     std::to_string(kMaxWindowSide) + ")";
+                             return false;
+                         });
+    commandLine.AddFlag("timings", 0, "print the drawing time of every frame to standard error",
+                        [&options] { options.timings = true; });
+    commandLine.SetArguments(
+        [&options](const std::vector<std::string>& arguments, std::string& error) {
+            if (arguments.size() != 1) {
+                error = arguments.empty() ? "MODEL is needed" : "too many arguments";
+                return false;
+            }
+            if (arguments[0].empty()) {
+                error = "empty file name";
+                return false;
+            }
+            options.modelPath = arguments[0];
+            return true;
+        });
+    commandLine.SetEpilogue(ViewBindingsText());
+    return commandLine;
+}

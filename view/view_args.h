@@ -1,0 +1,25 @@
+// The command line of quenmark-view.
+#pragma once
+
+#include <string>
+
+#include "cli/command_line.h"
+#include "scene/camera.h"
+
+struct ViewOptions {
+    std::string modelPath;
+    int width = 400;  // quenmark's window size
+    int height = 400;
+    CameraRequest camera;  // --view, --azimuth, --elevation, --zoom: the starting camera
+    bool timings = false;  // --timings: the drawing time of every frame on standard error
+};
+
+// The largest window side accepted.
+inline constexpr int kMaxWindowSide = 8192;
+
+// "MODEL [camera options] [--size WIDTHxHEIGHT] [--timings]", the options
+// anywhere, read into options (which must outlive the result).
+cli::CCommandLine ViewCommandLine(ViewOptions& options);
+
+// The mouse and key bindings, a line each, as --help and the h key print them.
+const char* ViewBindingsText();

@@ -1,0 +1,157 @@
+#include "view/view_controller.h"
+
+#include <sys/stat.h>
+
+#include <cmath>
+#include <cstdio>
+
+#include "scene/scene.h"
+
+namespace {
+
+// The drawer list's layers that the keys show and hide.
+constexpr std::uint32_t kSurfaceBit = 1u << 0;
+constexpr std::uint32_t kDisplacedEdgesBit = 1u << 1;
+constexpr std::uint32_t kRestEdgesBit = 1u << 2;
+
+ViewResponse Full()
+{
+    ViewResponse response;
+    response.redraw = ViewResponse::Redraw::Full;
+    return response;
+}
+
+}  // namespace
+
+CViewController::CViewController(const CameraRequest& startIn, CViewState& viewIn,
+                                 const std::vector<std::unique_ptr<CDrawer>>& drawersIn,
+                                 bool lightFramesIn)
+    : start(startIn), view(viewIn), drawers(drawersIn), lightFrames(lightFramesIn)
+{
+}
+
+void CViewController::Show(const CameraRequest& request)
+{
+    view.camera = MakeCamera(request);
+    FitView(drawers, view);
+}
+
+ViewResponse CViewController::Moved() const
+{
+    ViewResponse response;
+    response.redraw = lightFrames ? ViewResponse::Redraw::Light : ViewResponse::Redraw::Full;
+    return response;
+}
+
+ViewResponse CViewController::Press(MouseButton button, bool shift, int x, int y)
+{
+    if (button == MouseButton::Left) {
+        mode = shift ? Mode::Pan : Mode::Turn;
+    } else if (button == MouseButton::Middle) {
+        mode = Mode::Pan;
+    } else {
+        mode = Mode::Zoom;
+    }
+    movedSincePress = false;
+    lastX = x;
+    lastY = y;
+    return {};
+}
+
+ViewResponse CViewController::Drag(int x, int y, int width, int height)
+{
+    if (mode == Mode::None || width <= 0 || height <= 0) return {};
+    const int dx = x - lastX;
+    const int dy = y - lastY;
+    lastX = x;
+    lastY = y;
+    if (dx == 0 && dy == 0) return {};
+    CCamera& camera = view.camera;
+    if (mode == Mode::Turn) {
+        // the same degrees per pixel both ways
+        const double perPixel = kDegreesAcross / width;
+        camera.Turn(perPixel * dx, perPixel * dy);
+    } else if (mode == Mode::Pan) {
+        // the picture follows the mouse: model units per pixel of height
+        const double perPixel = 2.0 * view.halfHeight / camera.zoom / height;
+        camera.PanBy(perPixel * dx, -perPixel * dy);
+    } else {
+        // up by half the window's height doubles the size
+        camera.ZoomBy(std::exp2(-dy / (0.5 * height)));
+    }
+    movedSincePress = true;
+    return Moved();
+}
+
+ViewResponse CViewController::Release()
+{
+    const bool moved = movedSincePress;
+    mode = Mode::None;
+    movedSincePress = false;
+    // the last picture of the move was a light one
+    if (moved && lightFrames) return Full();
+    return {};
+}
+
+ViewResponse CViewController::Wheel(int direction)
+{
+    if (direction == 0) return {};
+    view.camera.ZoomBy(direction > 0 ? kWheelStep : 1.0 / kWheelStep);
+    ViewResponse response = Moved();
+    response.settle = lightFrames;
+    return response;
+}
+
+ViewResponse CViewController::Key(unsigned char key)
+{
+    const auto standard = [&](StandardView standardView) {
+        Show({standardView, 0.0, 0.0, start.zoom});
+        return Full();
+    };
+    const auto toggle = [&](std::uint32_t bit) {
+        view.hiddenDrawers ^= bit;
+        return Full();
+    };
+    switch (key) {
+    case 'r': Show(start); return Full();
+    case 'x': return standard(StandardView::PlusX);
+    case 'X': return standard(StandardView::MinusX);
+    case 'y': return standard(StandardView::PlusY);
+    case 'Y': return standard(StandardView::MinusY);
+    case 'z': return standard(StandardView::PlusZ);
+    case 'Z': return standard(StandardView::MinusZ);
+    case 'i': return standard(StandardView::Iso);
+    case 'e': return toggle(kDisplacedEdgesBit);
+    case 'u': return toggle(kRestEdgesBit);
+    case 'f': return toggle(kSurfaceBit);
+    case 's': {
+        ViewResponse response = Full();
+        response.save = true;
+        return response;
+    }
+    case 'h': {
+        ViewResponse response;
+        response.help = true;
+        return response;
+    }
+    case 'q':
+    case 27: {  // Escape
+        ViewResponse response;
+        response.quit = true;
+        return response;
+    }
+    default: return {};
+    }
+}
+
+std::string NextPictureName(const std::string& folder)
+{
+    for (int number = 1; number <= 9999; ++number) {
+        char name[32];
+        std::snprintf(name, sizeof name, "quenmark-view-%04d.png", number);
+        struct stat info {};
+        const std::string path = folder == "." ? std::string(name) : folder + "/" + name;
+        if (lstat(path.c_str(), &info) != 0) return path;
+    }
+    return "";
+}

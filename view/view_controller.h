@@ -1,0 +1,71 @@
+// What the mouse and the keys do to the view of quenmark-view: no window
+// toolkit and no OpenGL here, so that every binding can be tested alone.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "draw/drawer.h"
+#include "scene/camera.h"
+#include "scene/view_state.h"
+
+// What the window does after an input.
+struct ViewResponse {
+    enum class Redraw { None, Light, Full };
+    Redraw redraw = Redraw::None;
+    bool save = false;    // write the full picture to the next free file
+    bool help = false;    // print the bindings
+    bool quit = false;    // close the window and end
+    bool settle = false;  // draw the full picture once the input has paused
+};
+
+enum class MouseButton { Left, Middle, Right };
+
+// Moves the camera of a view (its fit, pan, zoom and rotation) and the
+// layers it shows, from window input. Positions are in window pixels, y
+// down, in a window of the given size.
+class CViewController {
+public:
+    // start: the starting camera (r goes back to it). drawers: the scene's
+    // drawer list, fitted again for the standard views. lightFrames: whether
+    // moves draw the lighter picture until they end.
+    CViewController(const CameraRequest& start, CViewState& view,
+                    const std::vector<std::unique_ptr<CDrawer>>& drawers, bool lightFrames);
+
+    // Left: turns; middle or left with shift: moves; right: zooms.
+    ViewResponse Press(MouseButton button, bool shift, int x, int y);
+    ViewResponse Drag(int x, int y, int width, int height);
+    ViewResponse Release();
+    // direction > 0: the wheel turned up (enlarge), < 0: down.
+    ViewResponse Wheel(int direction);
+    // A typed character; see ViewBindingsText.
+    ViewResponse Key(unsigned char key);
+
+    bool Dragging() const { return mode != Mode::None; }
+
+    // Degrees turned by a drag across the whole width of the window.
+    static constexpr double kDegreesAcross = 180.0;
+    // The zoom of one step of the wheel.
+    static constexpr double kWheelStep = 1.25;
+
+private:
+    enum class Mode { None, Turn, Pan, Zoom };
+
+    // The camera of a standard view at the starting zoom, fitted afresh.
+    void Show(const CameraRequest& request);
+    ViewResponse Moved() const;
+
+    CameraRequest start;
+    CViewState& view;
+    const std::vector<std::unique_ptr<CDrawer>>& drawers;
+    bool lightFrames;
+    Mode mode = Mode::None;
+    bool movedSincePress = false;
+    int lastX = 0;
+    int lastY = 0;
+};
+
+// The first of quenmark-view-0001.png to quenmark-view-9999.png that does
+// not exist in folder, or empty when all do.
+std::string NextPictureName(const std::string& folder = ".");

@@ -1,0 +1,27 @@
+// quenmark-view MODEL [camera options] [--size WIDTHxHEIGHT]: the viewer's
+// picture in a window that the mouse and the keys turn, move and zoom.
+#include <memory>
+
+#include "model/load.h"
+#include "scene/scene.h"
+#include "scene/view_state.h"
+#include "view/view_args.h"
+#include "view/view_window.h"
+
+int main(int argc, char** argv)
+{
+    ViewOptions options;
+    cli::CCommandLine commandLine = ViewCommandLine(options);
+    const cli::ParseOutcome outcome = commandLine.Parse(argc, argv);
+    if (outcome != cli::ParseOutcome::Run) return commandLine.Report(outcome);
+
+    // loading as the viewer does it: same objects, same order, same messages
+    std::unique_ptr<LoadedModel> model = LoadModel(options.modelPath);
+    viewState.camera = MakeCamera(options.camera);
+    AssembleScene(model->view->posVarId, model->view->dispVarId, *model->nodes, *model->elemAry);
+    RunViewWindow(options, *model);
+
+    // teardown as the viewer's: the view record, the registry, the nodes
+    model.reset();
+    return 0;
+}
