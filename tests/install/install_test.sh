@@ -66,6 +66,17 @@ check_programs() { # label prefix-bin example
   cmp -s "$work/reference.png" "$work/$label.png" ||
     fail "$label quenmark-snapshot: the picture differs from the build tree's"
 
+  # every other program tells its name and the project's version
+  local version
+  version=$(sed -n 's/^project(Quenmark VERSION \([0-9.]*\).*/\1/p' "$source/CMakeLists.txt")
+  for program in "$programs"/*; do
+    local name
+    name=$(basename "$program")
+    [[ $name == quenmark ]] && continue
+    run "$program" --version
+    check_equal "$label $name --version" "$name (Quenmark) $version" "$(cat "$work/run.out")"
+  done
+
   # quenmark: any other argument count, status 0 and no output
   run "$programs/quenmark"
   check_equal "$label quenmark without argument: status" 0 "$(status)"
