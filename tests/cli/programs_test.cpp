@@ -175,6 +175,14 @@ std::vector<Row> Rows()
          Has("Error!-->Cannot Open File\n"),
          Begins("quenmark-snapshot: cannot open 'MISSING': No such file or directory\n")},
 
+        // quenmark-view: rows that end before a window would open
+        {"ViewBadValue",
+         "quenmark-view",
+         {"--size=0x0", "MODEL"},
+         2,
+         kNothing,
+         Begins("quenmark-view: bad size '0x0'")},
+
         // quenmark-import
         {"ImportOptEqualsValue",
          "quenmark-import",
@@ -212,7 +220,7 @@ std::vector<Row> Rows()
     };
     for (const auto& [id, program] :
          {std::pair{"Gen", "quenmark-gen"}, std::pair{"Snapshot", "quenmark-snapshot"},
-          std::pair{"Import", "quenmark-import"}}) {
+          std::pair{"Import", "quenmark-import"}, std::pair{"View", "quenmark-view"}}) {
         for (Row& row : ConventionRows(id, program)) rows.push_back(std::move(row));
     }
     return rows;
@@ -296,7 +304,8 @@ INSTANTIATE_TEST_SUITE_P(Programs, ProgramCommandLine, testing::ValuesIn(Rows())
 // Every option that a program's --help lists is in its manual page.
 TEST(ProgramManualPages, NameEveryOptionOfTheHelp)
 {
-    for (const char* program : {"quenmark-gen", "quenmark-snapshot", "quenmark-import"}) {
+    for (const char* program :
+         {"quenmark-gen", "quenmark-snapshot", "quenmark-import", "quenmark-view"}) {
         SCOPED_TRACE(program);
         if (!fs::exists(kBin + "/" + program)) continue;
         const testsupport::RunResult help = testsupport::Run({kBin + "/" + program, "--help"});
