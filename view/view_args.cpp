@@ -29,7 +29,7 @@ cli::CCommandLine ViewCommandLine(ViewOptions& options)
     cli::CCommandLine commandLine(
         "quenmark-view",
         "usage: quenmark-view MODEL [--view VIEW] [--azimuth DEG] [--elevation DEG]\n"
-        "           [--zoom F] [--size WIDTHxHEIGHT] [--timings]\n",
+        "           [--zoom F] [--size WIDTHxHEIGHT] [--info] [--timings]\n",
         "Shows MODEL as quenmark does, in a window that the mouse and keys turn,\n"
         "move and zoom. It loads the model exactly as quenmark does (the same lines\n"
         "on standard output, the same errors and exit statuses); the camera options\n"
@@ -45,6 +45,11 @@ cli::CCommandLine ViewCommandLine(ViewOptions& options)
                                      std::to_string(kMaxWindowSide) + ")";
                              return false;
                          });
+    commandLine.AddFlag("info", 0,
+                        "report the model (nodes, variables, element arrays, the\n"
+                        "view block's choice) and the scene (outer faces, edges,\n"
+                        "box) on standard error",
+                        [&options] { options.info = true; });
     commandLine.AddFlag("timings", 0, "print the drawing time of every frame to standard error",
                         [&options] { options.timings = true; });
     commandLine.SetArguments(

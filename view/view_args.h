@@ -12,6 +12,7 @@ struct ViewOptions {
     int height = 400;
     CameraRequest camera;  // --view, --azimuth, --elevation, --zoom: the starting camera
     bool timings = false;  // --timings: the drawing time of every frame on standard error
+    bool info = false;     // --info: report the model and the scene on standard error
 };
 
 // The largest window side accepted.

@@ -1,8 +1,10 @@
 // quenmark-view MODEL [camera options] [--size WIDTHxHEIGHT]: the viewer's
 // picture in a window that the mouse and the keys turn, move and zoom.
+#include <cstdio>
 #include <memory>
 
 #include "model/load.h"
+#include "scene/model_info.h"
 #include "scene/scene.h"
 #include "scene/view_state.h"
 #include "view/view_args.h"
@@ -16,9 +18,11 @@ int main(int argc, char** argv)
     if (outcome != cli::ParseOutcome::Run) return commandLine.Report(outcome);
 
     // loading as the viewer does it: same objects, same order, same messages
-    std::unique_ptr<LoadedModel> model = LoadModel(options.modelPath);
+    std::unique_ptr<LoadedModel> model =
+        LoadModelTelling("quenmark-view", options.modelPath, options.info);
     viewState.camera = MakeCamera(options.camera);
     AssembleScene(model->view->posVarId, model->view->dispVarId, *model->nodes, *model->elemAry);
+    if (options.info) std::fputs(SceneInfo().c_str(), stderr);
     RunViewWindow(options, *model);
 
     // teardown as the viewer's: the view record, the registry, the nodes

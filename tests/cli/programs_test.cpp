@@ -6,6 +6,7 @@
 // reason on standard error).
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <ostream>
 #include <regex>
@@ -17,6 +18,7 @@
 #include "process.h"
 #include "temp_folder.h"
 #include "text_file.h"
+#include "x_session.h"
 
 namespace {
 
@@ -176,6 +178,25 @@ std::vector<Row> Rows()
          Begins("quenmark-snapshot: cannot open 'MISSING': No such file or directory\n")},
 
         // quenmark-view: rows that end before a window would open
+        {"ViewOptEqualsValue",
+         "quenmark-view",
+         {"--view=iso", "MISSING"},
+         1,
+         Has("Error!-->Cannot Open File\n"),
+         Begins("quenmark-view: cannot open 'MISSING': No such file or directory\n")},
+        {"ViewOptSpaceValue",
+         "quenmark-view",
+         {"MISSING", "--zoom", "2"},
+         1,
+         Has("Error!-->Cannot Open File\n"),
+         Begins("quenmark-view: cannot open 'MISSING'")},
+        {"ViewMissingVariable",
+         "quenmark-view",
+         {"NOVAR"},
+         1,
+         Has("VECTOR\n\n"),
+         Exactly("quenmark-view: the view block names node variable 7; the node block has 1 "
+                 "and 2\n")},
         {"ViewBadValue",
          "quenmark-view",
          {"--size=0x0", "MODEL"},
@@ -300,6 +321,26 @@ TEST_P(ProgramCommandLine, BehavesAsTheConventionSays)
 
 INSTANTIATE_TEST_SUITE_P(Programs, ProgramCommandLine, testing::ValuesIn(Rows()),
                          testsupport::CaseName{});
+
+// quenmark-view --info: the report comes before the window opens, the
+// window then stays until the run's time is up.
+TEST(ViewInfo, ReportsTheModelBeforeTheWindow)
+{
+    const std::string program = kBin + "/quenmark-view";
+    if (!fs::exists(program)) GTEST_SKIP() << "quenmark-view is not built";
+    const testsupport::CVirtualDisplay display;
+    ASSERT_FALSE(display.Name().empty()) << "Xvfb did not start";
+    testsupport::ProcessOptions options;
+    options.env = {"DISPLAY=" + display.Name()};
+    const testsupport::RunResult run =
+        testsupport::Run({program, "--info", kSource + "/examples/cantilever.model"}, options,
+                         std::chrono::seconds(3));
+    EXPECT_TRUE(run.timedOut) << "status " << run.status << ": " << run.err;
+    EXPECT_EQ(0u, run.err.rfind("nodes: 99\n", 0)) << run.err;
+    EXPECT_NE(std::string::npos, run.err.find("shown array: 88 outer faces, 222 edges\n"
+                                              "scene box: x 0 to 10.375, y -2.5 to 2, z 0 to 2\n"))
+        << run.err;
+}
 
 // Every option that a program's --help lists is in its manual page.
 TEST(ProgramManualPages, NameEveryOptionOfTheHelp)
