@@ -93,11 +93,20 @@ bool SkipRows(CLineReader& in, std::uint64_t count)
     return true;
 }
 
-void CutShort(DeclaredCounts& counts, std::string what, std::uint64_t declared)
+// A name read from the file, fit for a message line: printable characters
+// only, and not too many of them.
+std::string Printable(std::string_view name)
+{
+    std::string text;
+    for (char c : name.substr(0, 32)) text += c >= ' ' && c <= '~' ? c : '?';
+    return text;
+}
+
+void CutShort(DeclaredCounts& counts, std::string_view what, std::uint64_t declared)
 {
     if (counts.cutShort) return;
     counts.cutShort = true;
-    counts.shortBy = "it declares " + std::to_string(declared) + " " + what +
+    counts.shortBy = "it declares " + std::to_string(declared) + " " + Printable(what) +
                      " rows, but the file ends before them";
 }
 
@@ -198,7 +207,7 @@ void ScanMedit(CLineReader& in, DeclaredCounts& counts)
             counts.elements += count;
         }
         if (!SkipRows(in, count)) {
-            CutShort(counts, std::string(tokens[0]), count);
+            CutShort(counts, tokens[0], count);
             return;
         }
     }

@@ -310,6 +310,11 @@ void SendNodes(CPipeWriter& out)
 
 void SendElements(CPipeWriter& out)
 {
+    // Gmsh looks an element up by its tag as an int, and overruns its
+    // table for a tag past 2^31 - 1; two elements of one tag cannot be
+    // told apart. Numbered 1, 2, ... afresh (the tags are used for nothing
+    // else), every element is found.
+    gmsh::model::mesh::renumberElements();
     std::vector<int> codes;
     gmsh::model::mesh::getElementTypes(codes);
     std::vector<std::size_t> tags;

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <map>
@@ -175,11 +176,11 @@ TEST(ImportWall, NoFileOutsideTheOutputChanges)
 // The process Gmsh runs in: a crash, an endless loop, a timeout and memory
 // growth each end the reading with one line naming the input and the
 // reason, in about the time the limit gives. The files are from
-// tests/import/regressions: each ended or hung the importer before.
+// tests/import/regressions/refused: each ended or hung the importer before.
 
 std::string Regression(const char* name)
 {
-    return std::string(QUENMARK_SOURCE_DIR) + "/tests/import/regressions/" + name;
+    return std::string(QUENMARK_SOURCE_DIR) + "/tests/import/regressions/refused/" + name;
 }
 
 struct LimitCase {
@@ -229,24 +230,43 @@ TEST_P(ImportLimit, EndsWithOneLine)
 INSTANTIATE_TEST_SUITE_P(Children, ImportLimit, testing::ValuesIn(kLimitCases),
                          testsupport::CaseName());
 
-// Every file kept in tests/import/regressions is refused with one line, and
-// within the limits, whatever Gmsh does with it.
-TEST(ImportRegressions, EachIsRefusedWithOneLine)
+// The files kept in tests/import/regressions ended, hung or exhausted the
+// importer before (the mutation campaign found most of them). Now those in
+// refused/ are refused with one line naming the input, those in read/ read
+// whole, each within the limits whatever Gmsh does with it.
+std::vector<std::string> RegressionFiles(const char* folder)
+{
+    std::vector<std::string> files;
+    for (const auto& entry : fs::directory_iterator(std::string(QUENMARK_SOURCE_DIR) +
+                                                    "/tests/import/regressions/" + folder))
+        files.push_back(entry.path().string());
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+TEST(ImportRegressions, EachIsReadOrRefusedWithOneLine)
 {
     MeshReadOptions options;
     options.limits = GmshLimits{256u << 20, 2, 10};
-    for (const auto& entry :
-         fs::directory_iterator(std::string(QUENMARK_SOURCE_DIR) + "/tests/import/regressions")) {
-        const std::string input = entry.path().string();
-        SCOPED_TRACE(input);
-        ImportedMesh mesh;
-        testsupport::CCapturedStdout out;
-        const bool read = ReadGmshMesh(input, options, mesh);
-        const std::string text = out.Text();
-        EXPECT_FALSE(read) << text;
-        const auto errors = ErrorLines(text);
-        ASSERT_EQ(1u, errors.size()) << text;
-        EXPECT_NE(std::string::npos, errors[0].find("'" + input + "'")) << errors[0];
+    for (const char* folder : {"refused", "read"}) {
+        const bool refused = std::string(folder) == "refused";
+        for (const std::string& input : RegressionFiles(folder)) {
+            SCOPED_TRACE(input);
+            ImportedMesh mesh;
+            testsupport::CCapturedStdout out;
+            const bool read = ReadGmshMesh(input, options, mesh);
+            const std::string text = out.Text();
+            const auto errors = ErrorLines(text);
+            if (refused) {
+                EXPECT_FALSE(read) << text;
+                ASSERT_EQ(1u, errors.size()) << text;
+                EXPECT_NE(std::string::npos, errors[0].find("'" + input + "'")) << errors[0];
+            } else {
+                EXPECT_TRUE(read) << text;
+                EXPECT_TRUE(errors.empty()) << text;
+                EXPECT_GT(mesh.NodeNum(), 0u);
+            }
+        }
     }
 }
 
