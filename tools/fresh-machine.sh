@@ -133,8 +133,11 @@ case $mode in
     in_chroot bash -c '
       set -e
       cd /tmp
-      for program in quenmark quenmark-snapshot quenmark-import quenmark-gen; do
+      for program in quenmark quenmark-view quenmark-snapshot quenmark-import quenmark-gen; do
         command -v $program
+      done
+      for program in quenmark-view quenmark-snapshot quenmark-import quenmark-gen; do
+        $program --version
       done
       quenmark; echo "quenmark with no argument: status $?"
       quenmark-gen QUAD 2 2 grid.model && echo "quenmark-gen: status 0"
