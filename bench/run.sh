@@ -18,7 +18,7 @@ for program in "$bin"/bench_*; do
   echo "=== $name"
   "$program" "$@" 2>&1 | tee "$bin/results/$name.txt"
 done
-for script in bench/first_frame.sh bench/peak_memory.sh; do
+for script in bench/first_frame.sh bench/peak_memory.sh bench/view_drag.sh; do
   if [[ -x $script ]]; then
     echo "=== $(basename "$script")"
     "$script" 2>&1 | tee "$bin/results/$(basename "$script" .sh).txt"

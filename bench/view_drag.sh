@@ -3,13 +3,14 @@
 # given model), under Xvfb with Mesa's software renderer: the frames per
 # second while the left button turns the model, and the full frame after the
 # release against the first frame. Expects a built release tree.
-#   bench/view_drag.sh [RUNS] [MODEL] [SECONDS]
+#   bench/view_drag.sh [RUNS] [MODEL] [SECONDS] [VIEW]   (VIEW: the starting --view, +z)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bin=build/release
 runs=${1:-3}
 model=${2:-}
 seconds=${3:-4}
+view=${4:-+z}
 work=$(mktemp -d)
 xvfb=
 cleanup() {
@@ -30,5 +31,6 @@ export DISPLAY=":$display" LIBGL_ALWAYS_SOFTWARE=1
 echo "model $(basename "$model"), $(stat -c %s "$model") bytes, display $DISPLAY, $(nproc) cores"
 for ((run = 1; run <= runs; run++)); do
   echo "run $run:"
-  "$bin/bench/quenmark-view-drag" --seconds "$seconds" "$bin/bin/quenmark-view" "$model"
+  "$bin/bench/quenmark-view-drag" --seconds "$seconds" --view "$view" "$bin/bin/quenmark-view" \
+    "$model"
 done

@@ -1,6 +1,6 @@
-// quenmark-view-drag [--seconds S] [--size WxH] VIEW MODEL: how fast
+// quenmark-view-drag [--seconds S] [--size WxH] [--view V] VIEW MODEL: how fast
 // quenmark-view answers a drag, on the X display of $DISPLAY. Starts VIEW
-// on MODEL with --timings, waits for its first frame, drags the left button
+// on MODEL with --timings (and --view V), waits for its first frame, drags the left button
 // across the window in small steps for S seconds (a pointer move every
 // 5 ms), lets go and waits for the frame after the release. Prints the
 // first frame's drawing time, the frames drawn during the drag per second
@@ -103,19 +103,23 @@ int main(int argc, char** argv)
 {
     double seconds = 3.0;
     std::string size = "800x600";
+    std::string startView = "+z";
     int arg = 1;
     while (arg + 1 < argc && argv[arg][0] == '-' && argv[arg][1] == '-') {
         if (std::strcmp(argv[arg], "--seconds") == 0) {
             seconds = std::atof(argv[arg + 1]);
         } else if (std::strcmp(argv[arg], "--size") == 0) {
             size = argv[arg + 1];
+        } else if (std::strcmp(argv[arg], "--view") == 0) {
+            startView = argv[arg + 1];
         } else {
             break;
         }
         arg += 2;
     }
     if (argc - arg != 2 || !(seconds > 0)) {
-        std::fputs("usage: quenmark-view-drag [--seconds S] [--size WxH] VIEW MODEL\n", stderr);
+        std::fputs("usage: quenmark-view-drag [--seconds S] [--size WxH] [--view V] VIEW MODEL\n",
+                   stderr);
         return 2;
     }
     int width = 800;
@@ -137,8 +141,8 @@ int main(int argc, char** argv)
         dup2(null, STDOUT_FILENO);
         dup2(pipeFds[1], STDERR_FILENO);
         close(pipeFds[0]);
-        execl(argv[arg], argv[arg], argv[arg + 1], "--timings", "--size", size.c_str(),
-              static_cast<char*>(nullptr));
+        execl(argv[arg], argv[arg], argv[arg + 1], "--timings", "--size", size.c_str(), "--view",
+              startView.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
     close(pipeFds[1]);
@@ -191,13 +195,18 @@ int main(int argc, char** argv)
     const std::size_t atRelease = reader.frames.size();
     std::vector<double> dragTimes;
     for (std::size_t i = before; i < atRelease; ++i) dragTimes.push_back(reader.frames[i].ms);
-    const bool gotRelease = WaitFrames(reader, atRelease + 1, 60.0);
-    // a frame still running when the button went up may come first
-    WaitFrames(reader, atRelease + 2, 1.5);
+    // a light frame still running when the button went up may come first;
+    // the full one follows it
     const Frame* after = nullptr;
-    for (std::size_t i = atRelease; i < reader.frames.size(); ++i) {
-        if (!reader.frames[i].light) after = &reader.frames[i];
+    const Clock::time_point deadline = released + std::chrono::seconds(60);
+    while (after == nullptr && Clock::now() < deadline) {
+        reader.Poll();
+        for (std::size_t i = atRelease; i < reader.frames.size() && after == nullptr; ++i) {
+            if (!reader.frames[i].light) after = &reader.frames[i];
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
+    const bool gotRelease = after != nullptr;
     const double dragSeconds = std::chrono::duration<double>(released - dragStart).count();
 
     std::sort(dragTimes.begin(), dragTimes.end());
@@ -213,8 +222,13 @@ int main(int argc, char** argv)
         dragTimes.empty() ? 0.0 : dragTimes.back(),
         atRelease > before && reader.frames[atRelease - 1].light ? "light" : "full");
     if (gotRelease && after != nullptr) {
-        std::printf("frame after the release: %s, drawn in %.1f ms (%.2f of the first frame)\n",
-                    after->light ? "light" : "full", after->ms, after->ms / reader.frames[0].ms);
+        const double shown =
+            std::chrono::duration<double, std::milli>(after->seen - released).count();
+        std::printf(
+            "frame after the release: %s, drawn in %.1f ms (%.2f of the first frame's"
+            " drawing), shown %.0f ms after the release (%.2f of start to first frame)\n",
+            after->light ? "light" : "full", after->ms, after->ms / reader.frames[0].ms, shown,
+            shown / toFirst);
     } else {
         std::printf("no full frame after the release (%zu frames after it)\n",
                     reader.frames.size() - atRelease);

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "draw/node_coords.h"
 #include "model/messages.h"
@@ -69,6 +70,38 @@ CDrawerFace::CDrawerFace(std::uint32_t posVarId, std::uint32_t dispVarId,
     }
     default: break;
     }
+}
+
+CDrawerFace::CDrawerFace(CVertexArray verticesIn, std::vector<std::uint32_t> indicesIn,
+                         std::uint32_t faceNumIn, std::uint32_t nodesPerFaceIn)
+    : faceNum(faceNumIn),
+      nodesPerFace(nodesPerFaceIn),
+      indices(std::move(indicesIn)),
+      vertices(std::move(verticesIn))
+{
+}
+
+std::unique_ptr<CDrawerFace> CDrawerFace::CompactCopy() const
+{
+    constexpr std::uint32_t kUnused = ~std::uint32_t{0};
+    std::vector<std::uint32_t> renumbered(vertices.vertexCount, kUnused);
+    std::vector<std::uint32_t> compactIndices(indices.size());
+    std::uint32_t used = 0;
+    for (std::size_t k = 0; k < indices.size(); ++k) {
+        std::uint32_t& number = renumbered[indices[k]];
+        if (number == kUnused) number = used++;
+        compactIndices[k] = number;
+    }
+    CVertexArray compact(vertices.dim, used);
+    const auto dim = static_cast<std::size_t>(vertices.dim);
+    for (std::uint32_t v = 0; v < vertices.vertexCount; ++v) {
+        if (renumbered[v] == kUnused) continue;
+        for (std::size_t c = 0; c < dim; ++c) {
+            compact.coords[renumbered[v] * dim + c] = vertices.coords[v * dim + c];
+        }
+    }
+    return std::unique_ptr<CDrawerFace>(
+        new CDrawerFace(std::move(compact), std::move(compactIndices), faceNum, nodesPerFace));
 }
 
 void CDrawerFace::GetExtents(const std::array<double, 9>& rotation, double& sizeX, double& sizeY,

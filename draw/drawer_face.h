@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "draw/drawer.h"
@@ -29,6 +30,12 @@ public:
     ~CDrawerFace() override = default;
     std::uint32_t GetVertexCount() const override { return vertices.vertexCount; }
 
+    // The same faces with a vertex only for each node they use, renumbered
+    // in the order of first use: the same picture from far fewer vertices
+    // where most nodes lie inside a volume (a lighter stand-in while the
+    // view moves). The extents are those of the used nodes alone.
+    std::unique_ptr<CDrawerFace> CompactCopy() const;
+
     std::uint32_t FaceNum() const { return faceNum; }
     // 3 triangles, 4 quadrilaterals, 0 no faces.
     std::uint32_t NodesPerFace() const { return nodesPerFace; }
@@ -36,6 +43,9 @@ public:
     const CVertexArray& Vertices() const { return vertices; }
 
 private:
+    CDrawerFace(CVertexArray verticesIn, std::vector<std::uint32_t> indicesIn,
+                std::uint32_t faceNumIn, std::uint32_t nodesPerFaceIn);
+
     std::uint32_t faceNum = 0;
     std::uint32_t nodesPerFace = 0;
     std::vector<std::uint32_t> indices;

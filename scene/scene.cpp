@@ -32,6 +32,11 @@ std::vector<std::unique_ptr<CDrawer>> AssembleLightScene(std::int32_t posVarId,
     const auto disp = static_cast<std::uint32_t>(dispVarId);
     light[1] = std::make_unique<CDrawerEdge>(pos, disp, nodeAry, *boundary);
     light[2] = std::make_unique<CDrawerEdge>(pos, nodeAry, *boundary);
+    // the outer faces from their own nodes rather than from every node
+    if (const auto* faces = dynamic_cast<const CDrawerFace*>(
+            drawerList.empty() ? nullptr : drawerList[0].get())) {
+        light[0] = faces->CompactCopy();
+    }
     return light;
 }
 

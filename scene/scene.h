@@ -15,12 +15,13 @@
 void AssembleScene(std::int32_t posVarId, std::int32_t dispVarId, const field::CNodeAry& nodeAry,
                    const field::CElemAry& elemAry);
 
-// Lighter stand-ins for the two edge drawers, for the pictures drawn while
-// the camera moves (three entries, standing for the drawer list's): the
-// edges of the outer faces of a TET or HEX array, displaced (entry 1) and
-// at rest (entry 2); entry 0 stays empty, the face drawer serves as it is.
-// For other types entries 1 and 2 stay empty as well, since all their edges
-// lie on the surface: the lighter picture is the surface alone.
+// After AssembleScene, lighter stand-ins for the drawer list's entries, for
+// the pictures drawn while the camera moves: for a TET or HEX array the
+// outer faces with a vertex only for the nodes they use (entry 0, a compact
+// copy of the face drawer) and the edges of the outer faces, displaced
+// (entry 1) and at rest (entry 2). For other types all three stay empty:
+// their edges all lie on the surface, and the lighter picture is the
+// surface alone (the face drawer as it is).
 std::vector<std::unique_ptr<CDrawer>> AssembleLightScene(std::int32_t posVarId,
                                                          std::int32_t dispVarId,
                                                          const field::CNodeAry& nodeAry,

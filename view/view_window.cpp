@@ -53,8 +53,9 @@ void BuildLightList()
     const LoadedModel& model = *window.model;
     window.lightDrawers = AssembleLightScene(model.view->posVarId, model.view->dispVarId,
                                              *model.nodes, *model.elemAry);
-    window.lightList = {drawerList[0].get(), window.lightDrawers[1].get(),
-                        window.lightDrawers[2].get()};
+    const CDrawer* faces = window.lightDrawers[0] ? window.lightDrawers[0].get()
+                                                  : drawerList[0].get();
+    window.lightList = {faces, window.lightDrawers[1].get(), window.lightDrawers[2].get()};
 }
 
 // The back buffer as RGB8, rows top to bottom.

@@ -171,6 +171,41 @@ TEST(FaceDrawer, SharedFaceOfTwoTetsIsNotDrawn)
               std::find(faces.begin(), faces.end(), std::vector<std::uint32_t>{1, 2, 3}));
 }
 
+// The compact copy keeps the faces and their corners' coordinates but only
+// the vertices they use, numbered as they are first met.
+TEST(FaceDrawer, CompactCopyKeepsOnlyTheUsedNodes)
+{
+    // a QUAD over nodes 4, 1, 3, 6 of seven; the others unused
+    std::vector<double> pos;
+    for (int n = 0; n < 7; ++n) pos.insert(pos.end(), {double(n), 10.0 + n, 0.5 * n});
+    auto nodes = MakePosDisp(3, pos, 3, std::vector<double>(21, 1.0));
+    auto quad = MakeElems("QUAD", 4, {4, 1, 3, 6});
+    const CDrawerFace full(1, 2, *nodes, *quad);
+    const std::unique_ptr<CDrawerFace> compact = full.CompactCopy();
+    ASSERT_NE(nullptr, compact);
+    EXPECT_EQ(1u, compact->FaceNum());
+    EXPECT_EQ(4u, compact->NodesPerFace());
+    EXPECT_EQ((std::vector<std::uint32_t>{0, 1, 2, 3}), compact->Indices());
+    EXPECT_EQ(4u, compact->GetVertexCount());
+    std::vector<double> expected;
+    for (int n : {4, 1, 3, 6}) expected.insert(expected.end(), {n + 1.0, 11.0 + n, 0.5 * n + 1});
+    EXPECT_EQ(expected, compact->Vertices().coords);
+
+    // a volume: the cube's eight corners all lie on its faces
+    auto hex = MakeElems("HEX", 8, {0, 1, 2, 3, 4, 5, 6, 7});
+    auto cubeNodes = MakePosDisp(3, kCube, 3, kZero);
+    const CDrawerFace cube(1, 2, *cubeNodes, *hex);
+    const std::unique_ptr<CDrawerFace> cubeCopy = cube.CompactCopy();
+    EXPECT_EQ(cube.FaceNum(), cubeCopy->FaceNum());
+    EXPECT_EQ(8u, cubeCopy->GetVertexCount());
+    for (std::size_t k = 0; k < cube.Indices().size(); ++k) {
+        for (int c = 0; c < 3; ++c) {
+            EXPECT_EQ(cube.Vertices().coords[3 * cube.Indices()[k] + c],
+                      cubeCopy->Vertices().coords[3 * cubeCopy->Indices()[k] + c]);
+        }
+    }
+}
+
 TEST(FaceDrawer, VolumeAsksForItsBoundaryOnce)
 {
     auto nodes = MakePosDisp(3, kCube, 3, kZero);

@@ -393,7 +393,13 @@ TEST_F(SceneRendering, LightSceneIsTheSurfaceWithItsEdges)
     AssembleScene(1, 2, *nodes, *hex);
     const std::vector<std::unique_ptr<CDrawer>> light = AssembleLightScene(1, 2, *nodes, *hex);
     ASSERT_EQ(3u, light.size());
-    EXPECT_EQ(nullptr, light[0]);
+    // the outer faces from their own nodes: those on the box's sides
+    const auto* compact = dynamic_cast<const CDrawerFace*>(light[0].get());
+    ASSERT_NE(nullptr, compact);
+    const auto& faces = static_cast<const CDrawerFace&>(*drawerList[0]);
+    EXPECT_EQ(faces.FaceNum(), compact->FaceNum());
+    EXPECT_EQ(4u, compact->NodesPerFace());
+    EXPECT_EQ(4u * 3u * 3u - 2u * 1u * 1u, compact->GetVertexCount());
 
     // the full mesh's edges whose two ends share a side of the box
     const auto& all = static_cast<const CDrawerEdge&>(*drawerList[1]).Vertices().coords;
@@ -425,7 +431,7 @@ TEST_F(SceneRendering, LightSceneIsTheSurfaceWithItsEdges)
         FitView(drawerList, viewState);
         const Picture full = Redraw();
         Reshape(400, 400);
-        DrawScene({drawerList[0].get(), light[1].get(), light[2].get()});
+        DrawScene({light[0].get(), light[1].get(), light[2].get()});
         const Picture lighter{400, 400, context->ReadRgb()};
         long differing = 0;
         for (int y = 0; y < 400; ++y) {

@@ -3,17 +3,22 @@
 // (XTest), checked against quenmark-snapshot's pictures of the same views.
 #include <signal.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "case_name.h"
+#include "grid/mesh_grid.h"
 #include "picture.h"
 #include "png_read.h"
 #include "process.h"
@@ -224,6 +229,23 @@ protected:
         frames = FramesDrawn();
     }
 
+    // Waits until no frame has come for a while (a drag's frames may follow
+    // one another for some time on a loaded machine).
+    void AwaitQuiet()
+    {
+        int seen = FramesDrawn();
+        auto since = std::chrono::steady_clock::now();
+        testsupport::WaitFor(20s, [&] {
+            const int now = FramesDrawn();
+            if (now != seen) {
+                seen = now;
+                since = std::chrono::steady_clock::now();
+            }
+            return std::chrono::steady_clock::now() - since > 400ms;
+        });
+        frames = FramesDrawn();
+    }
+
     // The window's picture once it has stood still for a moment.
     Picture Shot(unsigned long window)
     {
@@ -321,6 +343,7 @@ TEST_F(ViewWindow, DragThenRIsTheDefaultPicture)
     const Picture before = Shot(window);
     client->Drag(window, 1, 100, 150, 260, 230, 8);
     AwaitFrames(1);
+    AwaitQuiet();
     const Picture turned = Shot(window);
     EXPECT_GT(Differing(before, turned), 1000);
     Type(window, "r");
@@ -343,6 +366,7 @@ TEST_F(ViewWindow, QuarterTurnShowsThePlusXSide)
     EXPECT_TRUE(top.Is(140, 156, kFace));
     client->Drag(window, 1, 300, 200, 100, 200, 10);
     AwaitFrames(1);
+    AwaitQuiet();
     const Picture side = Shot(window);
     side.Save("QuarterTurnShowsThePlusXSide");
     // the three squares of the L seen from +x with +y up, around the centre
@@ -403,6 +427,79 @@ TEST_F(ViewWindow, WheelZooms)
     client->Button(4, false);
     AwaitFrames(1);
     EXPECT_EQ(0, Differing(Snapshot(model, {"--zoom", "1.25"}), Shot(window)));
+}
+
+// Processor time of a process so far, user and system, in seconds.
+double CpuSeconds(pid_t pid)
+{
+    const std::string stat = ReadText("/proc/" + std::to_string(pid) + "/stat");
+    // the fields after the command's name in parentheses; utime and stime
+    // are the 14th and 15th of the line
+    std::istringstream fields(stat.substr(stat.rfind(')') + 2));
+    std::string field;
+    long ticks = 0;
+    for (int i = 3; i <= 15 && fields >> field; ++i) {
+        if (i >= 14) ticks += std::stol(field);
+    }
+    return static_cast<double>(ticks) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+// Nobody touches the window: no frame is drawn and no processor time used.
+TEST_F(ViewWindow, IdleWindowDrawsNothing)
+{
+    const std::string model = Write(HexBlock(3, 2, 2, 0.35, 0.2));
+    const unsigned long window = Start(model);
+    ASSERT_NE(0u, window);
+    Shot(window);
+    const int drawn = FramesDrawn();
+    const double before = CpuSeconds(view->Pid());
+    std::this_thread::sleep_for(1500ms);
+    EXPECT_LT(CpuSeconds(view->Pid()) - before, 0.1);
+    EXPECT_EQ(drawn, FramesDrawn());
+    // a key still gets its frame at once
+    Type(window, "x");
+    AwaitFrames(1);
+}
+
+// A mesh of a million line vertices: a move draws the light picture, its end
+// the full one; the wheel's light picture settles into the full one too.
+TEST_F(ViewWindow, LargeMeshMovesWithLightFrames)
+{
+    const std::string model = folder.Path("grid.model");
+    ASSERT_TRUE(grid::WriteModelFile(model, grid::MakeHexGrid(46, 46, 46)));
+    const unsigned long window = Start(model);
+    ASSERT_NE(0u, window);
+    const auto kinds = [&](std::size_t from) {
+        std::string letters;
+        const std::string errors = view->Errors();
+        for (std::size_t at = errors.find("frame "); at != std::string::npos;
+             at = errors.find("frame ", at + 1)) {
+            letters += errors.compare(errors.find(':', at) + 2, 5, "light") == 0 ? 'l' : 'f';
+        }
+        return letters.substr(std::min(from, letters.size()));
+    };
+    // the button held down while the pointer moves: light frames
+    client->MovePointer(window, 100, 200);
+    client->Button(1, true);
+    int x = 100;
+    EXPECT_TRUE(testsupport::WaitFor(20s, [&] {
+        client->MovePointer(window, x += 10, 200);
+        return kinds(1).find('l') != std::string::npos;
+    })) << view->Errors();
+    client->Button(1, false);
+    // then one full frame, once the moves still queued are drawn
+    EXPECT_TRUE(testsupport::WaitFor(20s, [&] { return kinds(1).ends_with("f"); }))
+        << view->Errors();
+    const std::string drag = kinds(1);
+    EXPECT_TRUE(drag.starts_with("l")) << drag;
+    EXPECT_EQ(1, std::count(drag.begin(), drag.end(), 'f')) << drag;
+
+    // a wheel step: light at once, full after a pause
+    frames = FramesDrawn();
+    client->Button(5, true);
+    client->Button(5, false);
+    AwaitFrames(2);
+    EXPECT_EQ("lf", kinds(drag.size() + 1)) << view->Errors();
 }
 
 // q, Escape and closing the window end the program with status 0 after
