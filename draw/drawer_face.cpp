@@ -74,9 +74,7 @@ CDrawerFace::CDrawerFace(std::uint32_t posVarId, std::uint32_t dispVarId,
 
 CDrawerFace::CDrawerFace(CVertexArray verticesIn, std::vector<std::uint32_t> indicesIn,
                          std::uint32_t faceNumIn, std::uint32_t nodesPerFaceIn)
-    : faceNum(faceNumIn),
-      nodesPerFace(nodesPerFaceIn),
-      indices(std::move(indicesIn)),
+    : faceNum(faceNumIn), nodesPerFace(nodesPerFaceIn), indices(std::move(indicesIn)),
       vertices(std::move(verticesIn))
 {
 }

@@ -204,7 +204,11 @@ protected:
             return window != 0 && client->Geometry(window, x, y, w, h);
         });
         EXPECT_NE(0u, window) << view->Output() << view->Errors();
-        if (window != 0) AwaitFrames(1);
+        if (window != 0) {
+            // the first frame, and any the window's mapping brings after it
+            AwaitFrames(1);
+            AwaitQuiet();
+        }
         return window;
     }
 
@@ -469,6 +473,7 @@ TEST_F(ViewWindow, LargeMeshMovesWithLightFrames)
     ASSERT_TRUE(grid::WriteModelFile(model, grid::MakeHexGrid(46, 46, 46)));
     const unsigned long window = Start(model);
     ASSERT_NE(0u, window);
+    const auto started = static_cast<std::size_t>(FramesDrawn());
     const auto kinds = [&](std::size_t from) {
         std::string letters;
         const std::string errors = view->Errors();
@@ -484,13 +489,13 @@ TEST_F(ViewWindow, LargeMeshMovesWithLightFrames)
     int x = 100;
     EXPECT_TRUE(testsupport::WaitFor(20s, [&] {
         client->MovePointer(window, x += 10, 200);
-        return kinds(1).find('l') != std::string::npos;
+        return kinds(started).find('l') != std::string::npos;
     })) << view->Errors();
     client->Button(1, false);
     // then one full frame, once the moves still queued are drawn
-    EXPECT_TRUE(testsupport::WaitFor(20s, [&] { return kinds(1).ends_with("f"); }))
+    EXPECT_TRUE(testsupport::WaitFor(20s, [&] { return kinds(started).ends_with("f"); }))
         << view->Errors();
-    const std::string drag = kinds(1);
+    const std::string drag = kinds(started);
     EXPECT_TRUE(drag.starts_with("l")) << drag;
     EXPECT_EQ(1, std::count(drag.begin(), drag.end(), 'f')) << drag;
 
@@ -499,7 +504,7 @@ TEST_F(ViewWindow, LargeMeshMovesWithLightFrames)
     client->Button(5, true);
     client->Button(5, false);
     AwaitFrames(2);
-    EXPECT_EQ("lf", kinds(drag.size() + 1)) << view->Errors();
+    EXPECT_EQ("lf", kinds(started + drag.size())) << view->Errors();
 }
 
 // q, Escape and closing the window end the program with status 0 after
