@@ -15,6 +15,13 @@ bool CBlockScanner::Open(const std::string& path, FileOffset offset)
 
 void CBlockScanner::Fault(std::string_view what) const { FatalInputError(what, reader_.LineNo()); }
 
+void CBlockScanner::WindowsLineEnds() const
+{
+    const std::int64_t first = reader_.FirstCrLfLine();
+    FatalInputError("The file has Windows line ends (carriage returns)",
+                    first != 0 ? first : reader_.LineNo());
+}
+
 void CBlockScanner::EndsInside(const std::string& where) const
 {
     std::string text = "The file ends inside ";

@@ -73,6 +73,11 @@ public:
     void RequireRoom(std::int64_t count, std::int64_t minRowBytes, std::string_view rows,
                      std::int64_t line) const;
 
+    // Ends the run for a file written with Windows line ends: "The file has
+    // Windows line ends (carriage returns) (line N)", N the first line that
+    // ends in a carriage return, or else the current one.
+    [[noreturn]] void WindowsLineEnds() const;
+
     // Ends the run with "Error!-->" + what + " (line N)" for the current line.
     [[noreturn]] void Fault(std::string_view what) const;
     // "<row> k of n <fields>", for a row that holds too few fields.

@@ -282,8 +282,18 @@ std::int32_t CElemAryRegistry::ReadBlocks(const std::string& fileName, FileOffse
             }
             std::string_view line = in.Line();
             name = std::string(line.substr(0, line.find('\n')));
-            // A block of another kind ends the run, whatever follows.
-            if (name != kElemBlockName) return 1;
+            // A block of another kind ends the run, whatever follows. But a
+            // name that is the element block's with a carriage return behind
+            // it comes from a file with Windows line ends, which this reader
+            // would go on to misread from here: its view block would be
+            // taken from the element block.
+            if (name != kElemBlockName) {
+                if (name.size() == kElemBlockName.size() + 1 && name.back() == '\r' &&
+                    name.compare(0, kElemBlockName.size(), kElemBlockName) == 0) {
+                    in.WindowsLineEnds();
+                }
+                return 1;
+            }
             in.Next("id line");
             id = in.Int32("id");
         }

@@ -1,5 +1,9 @@
 #include "model/line_reader.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstring>
 
 namespace field {
@@ -44,6 +48,26 @@ KnownLines& TheKnownLines()
 
 }  // namespace
 
+std::FILE* OpenRegularFile(const std::string& path)
+{
+    // A device is not even opened (opening one may act on it); a FIFO is
+    // opened without waiting for a writer, and the descriptor checked again,
+    // since the name may have changed in between.
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return nullptr;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return nullptr;
+    }
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    std::FILE* file = ::fdopen(fd, "r");
+    if (file == nullptr) ::close(fd);
+    return file;
+}
+
 CLineReader::CLineReader() { line_[0] = '\0'; }
 
 CLineReader::~CLineReader() { Close(); }
@@ -61,7 +85,7 @@ std::string_view CLineReader::Line() const { return std::string_view(line_, std:
 bool CLineReader::Open(const std::string& path, FileOffset offset)
 {
     Close();
-    std::FILE* file = std::fopen(path.c_str(), "r");
+    std::FILE* file = OpenRegularFile(path);
     if (file == nullptr) return false;
     file_ = file;
     path_ = path;
@@ -95,7 +119,7 @@ bool CLineReader::Open(const std::string& path, FileOffset offset)
     } else {
         // Count the newlines in front of the offset once.
         nextLineNo_ = 1;
-        std::FILE* scan = std::fopen(path.c_str(), "r");
+        std::FILE* scan = OpenRegularFile(path);
         if (scan != nullptr) {
             std::vector<char> buffer(kChunkSize);
             FileOffset left = offset;
@@ -159,6 +183,38 @@ bool CLineReader::NextLine()
     lineNo_ = nextLineNo_;
     if (ended) ++nextLineNo_;
     return true;
+}
+
+std::int64_t CLineReader::FirstCrLfLine() const
+{
+    std::FILE* scan = OpenRegularFile(path_);
+    if (scan == nullptr) return 0;
+    FileOffset left = Tell();
+    std::vector<char> buffer(
+        left < static_cast<FileOffset>(kChunkSize) ? static_cast<std::size_t>(left) : kChunkSize);
+    std::int64_t lineNo = 1;
+    char before = '\0';  // the byte in front of the one looked at
+    std::int64_t found = 0;
+    while (left > 0 && found == 0) {
+        const std::size_t want = left < static_cast<FileOffset>(kChunkSize)
+                                     ? static_cast<std::size_t>(left)
+                                     : kChunkSize;
+        const std::size_t got = std::fread(buffer.data(), 1, want, scan);
+        if (got == 0) break;
+        for (std::size_t i = 0; i < got; ++i) {
+            if (buffer[i] == '\n') {
+                if (before == '\r') {
+                    found = lineNo;
+                    break;
+                }
+                ++lineNo;
+            }
+            before = buffer[i];
+        }
+        left -= static_cast<FileOffset>(got);
+    }
+    std::fclose(scan);
+    return found;
 }
 
 bool CLineReader::NextContentLine()

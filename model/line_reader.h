@@ -12,6 +12,11 @@ namespace field {
 // Byte position in a model file, counted from its start.
 using FileOffset = std::int64_t;
 
+// Opens path for reading in text mode when it names a regular file (or a
+// link to one); nullptr otherwise. A FIFO, a device or a folder is refused
+// at once, so that no input can make a reader wait or read without end.
+std::FILE* OpenRegularFile(const std::string& path);
+
 // Reads a model file one line at a time into a 512-byte line buffer, with
 // the semantics of fgets on that buffer: a read takes at most 511 bytes, up
 // to and including the newline, so a longer line is cut and its remainder
@@ -31,7 +36,8 @@ public:
     CLineReader& operator=(const CLineReader&) = delete;
 
     // Opens the file in text mode and moves to offset. False when the file
-    // cannot be opened (nothing is written).
+    // cannot be opened or is not a regular file (OpenRegularFile); nothing
+    // is written.
     bool Open(const std::string& path, FileOffset offset);
     // Closes the file. The reader remembers the path, the position and its
     // line number, so that the next reader opening the same file there goes
@@ -61,6 +67,12 @@ public:
     // Physical line number (from 1) of the line in the buffer; before the
     // first read, the line at which reading starts.
     std::int64_t LineNo() const { return haveLine_ ? lineNo_ : nextLineNo_; }
+
+    // The physical line number (from 1) of the first line of the file, up to
+    // the current position, that ends in a carriage return and a newline;
+    // 0 when there is none. It reads the file again from its start, so it
+    // is meant for an error path.
+    std::int64_t FirstCrLfLine() const;
 
     static bool IsCommentLine(const char* line) { return line[0] == '#'; }
     static bool IsBlankLine(const char* line);

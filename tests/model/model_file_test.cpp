@@ -6,9 +6,11 @@
 #include "model/load.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -89,6 +91,19 @@ std::string Lines(int first, int last)
 {
     return Join(
         std::vector<std::string>(kBaseLines.begin() + first - 1, kBaseLines.begin() + last));
+}
+
+// The text with every newline from line first on turned into a carriage
+// return and a newline, as Windows writes it.
+std::string WindowsLineEnds(const std::string& text, int first = 1)
+{
+    std::string result;
+    int line = 1;
+    for (char c : text) {
+        if (c == '\n' && line++ >= first) result += '\r';
+        result += c;
+    }
+    return result;
 }
 
 // What a run of a loading model leaves in ViewSettings and which array it
@@ -270,6 +285,17 @@ const ModelCase kCases[] = {
     {"NodeNumberBeyondTheNodeBlock", Edit({{18, "1 1 2 4\n"}}),
      "SCALAR\n\nError!-->Node number 4 is beyond the 3 nodes of the node block (line 18)\n",
      std::nullopt},
+    // Windows line ends: refused where the element blocks begin, as
+    // before, but the line names the cause and the first line it shows on
+    {"WindowsLineEnds", WindowsLineEnds(kBase),
+     "Error!-->The file has Windows line ends (carriage returns) (line 1)\n", std::nullopt},
+    {"WindowsLineEndsFromTheElementBlockOn", WindowsLineEnds(kBase, 11),
+     "Error!-->The file has Windows line ends (carriage returns) (line 11)\n", std::nullopt},
+    {"WindowsLineEndsFirstSeenInTheNodeBlock", Edit({{2, "NODE\r\n"}, {12, "ELEM_ARY_UNS\r\n"}}),
+     "Error!-->The file has Windows line ends (carriage returns) (line 2)\n", std::nullopt},
+    {"WindowsLineEndsInASecondElementBlock",
+     Edit({{18, "1 1 2 3\n" + WindowsLineEnds(Lines(11, 18))}}),
+     "Error!-->The file has Windows line ends (carriage returns) (line 19)\n", std::nullopt},
     {"ElementArrayIdZero", Edit({{24, "0\n"}}),
      "SCALAR\n\nError!-->The view block names element array 0, which the model does not hold "
      "(line 24)\n",
@@ -374,6 +400,29 @@ TEST(QuenmarkProgram, AnyArgumentCountButOneEndsAtOnceWithoutOutput)
         const testsupport::RunResult run = RunProgram(arguments);
         EXPECT_EQ(0, run.status);
         EXPECT_EQ("", run.out);
+    }
+}
+
+// A model path that names no regular file is refused by every reader at
+// once, as a missing file is: none of them waits for a FIFO's writer or
+// reads a device without end.
+TEST(QuenmarkProgram, ModelThatIsNoRegularFileIsRefusedAtOnce)
+{
+    const testsupport::TempFolder folder;
+    const std::string fifo = folder.Path("fifo.model");
+    ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
+    std::filesystem::create_symlink(fifo, folder.Path("link.model"));
+    std::filesystem::create_directory(folder.Path("folder.model"));
+    const std::string cannotOpen = "Error!-->Cannot Open File\n";
+    for (const std::string& path :
+         {std::string("/dev/zero"), fifo, folder.Path("link.model"), folder.Path("folder.model")}) {
+        SCOPED_TRACE(path);
+        const auto start = std::chrono::steady_clock::now();
+        const testsupport::RunResult run = RunProgram({path});
+        EXPECT_FALSE(run.timedOut);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+        EXPECT_EQ(EXIT_FAILURE, run.status);
+        EXPECT_EQ(NodeAryCreatedLine() + cannotOpen + cannotOpen + cannotOpen, run.out);
     }
 }
 

@@ -1,9 +1,11 @@
 // The element registry reads each block head, closes the file, and has the
 // block read by a reader that opens the file again. This program is linked
-// with fopen wrapped, so that the second open can be made to fail.
+// with open wrapped, so that the second open can be made to fail.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 
-#include <cstdio>
+#include <cerrno>
+#include <cstdarg>
 #include <cstring>
 #include <string>
 
@@ -20,14 +22,24 @@ int g_failingOpen = 0;
 
 }  // namespace
 
-extern "C" std::FILE* __real_fopen(const char* path, const char* mode);
+extern "C" int __real_open(const char* path, int flags, ...);
 
-extern "C" std::FILE* __wrap_fopen(const char* path, const char* mode)
+extern "C" int __wrap_open(const char* path, int flags, ...)
 {
-    if (g_failingPath != nullptr && std::strcmp(path, g_failingPath) == 0) {
-        if (++g_opensOfPath == g_failingOpen) return nullptr;
+    mode_t mode = 0;
+    if ((flags & O_CREAT) != 0) {
+        std::va_list arguments;
+        va_start(arguments, flags);
+        mode = static_cast<mode_t>(va_arg(arguments, int));
+        va_end(arguments);
     }
-    return __real_fopen(path, mode);
+    if (g_failingPath != nullptr && std::strcmp(path, g_failingPath) == 0) {
+        if (++g_opensOfPath == g_failingOpen) {
+            errno = EACCES;
+            return -1;
+        }
+    }
+    return __real_open(path, flags, mode);
 }
 
 TEST(ElemAryRegistryReopen, ABlockThatCannotBeReadAgainNeverEntersTheRegistry)
