@@ -148,8 +148,8 @@ std::int32_t CElemAry_UNS::ReadBlock(const std::string& fileName, FileOffset& of
     if (const std::int32_t head = OpenAtBlockName(in, fileName, offset); head != kAtBlockName) {
         return head;
     }
+    // the id line is taken and not used: the registry's reader checks it
     in.Next("id line");
-    in.Int32("id");
 
     // type line: the name is the line less its last character
     in.Next("type line");

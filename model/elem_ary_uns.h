@@ -39,11 +39,13 @@ public:
     bool SetElems(const std::string& typeName, std::uint32_t elemNum, std::uint32_t nodesPerElem,
                   const std::uint32_t* nodes);
 
-    // Reads the element block at offset and moves offset behind it.
-    // 0 done (also when the file cannot be opened: the message alone tells),
-    // 1 the file ended before the block's first line, -1 after it. With
-    // rows, only the elements it keeps are stored (every line is still read
-    // and checked); block is the number the selection is told.
+    // Reads the element block at offset and moves offset behind it. Its id
+    // line is taken and not used, whatever it holds: the registry's reader
+    // is the one that takes the id. 0 done (also when the file cannot be
+    // opened: the message alone tells), 1 the file ended before the block's
+    // first line, -1 after it. With rows, only the elements it keeps are
+    // stored (every line is still read and checked); block is the number
+    // the selection is told.
     std::int32_t ReadBlock(const std::string& fileName, FileOffset& offset,
                            CElemRowSelection* rows = nullptr, std::uint32_t block = 0);
 

@@ -198,6 +198,23 @@ TEST(ElemAryUns, ReadBlockFollowsTheLineRulesOfTheBlock)
     EXPECT_EQ(8u, ary.GetNodeNum());
 }
 
+// The id belongs to the registry: ReadBlock on its own takes the id line,
+// whatever it holds, and reads the block behind it (ReadBlocks, which files
+// the array under the id, refuses such a line: see the model file cases).
+TEST(ElemAryUns, ReadBlockTakesAnIdLineWithoutUsingIt)
+{
+    const std::string block = "$$$$$$\nELEM_ARY_UNS\nfirst\nTRI\n1\n1 1 3 CORNER\n1 3\n1 1 2 3\n";
+    TempModelFile file(block + kViewBlock);
+    CElemAry_UNS ary;
+    FileOffset offset = 0;
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(0, ary.ReadBlock(file.path, offset));
+    EXPECT_EQ("", testing::internal::GetCapturedStdout());
+    EXPECT_EQ(static_cast<FileOffset>(block.size()), offset);
+    EXPECT_EQ(ElemType::TRI, ary.GetElemType());
+    EXPECT_EQ((std::vector<std::uint32_t>{0, 1, 2}), ary.GetConnectivity());
+}
+
 TEST(ElemAryUns, ReadBlockResultsAtTheEndOfTheFile)
 {
     const struct {
