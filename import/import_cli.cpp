@@ -10,6 +10,7 @@
 #include "import/import_error.h"
 #include "import/model_writer.h"
 #include "model/messages.h"
+#include "model/write_beside.h"
 
 namespace {
 
@@ -71,6 +72,26 @@ bool Once(const char* name, bool& seen, std::string& error)
     return true;
 }
 
+// "-": the model goes to standard output, so while this object lives the
+// program's own lines go to standard error.
+class CLinesOnStandardError {
+public:
+    explicit CLinesOnStandardError(bool on) : on_(on)
+    {
+        if (on_) before_ = field::SetMessageSink(field::ToStandardError);
+    }
+    ~CLinesOnStandardError()
+    {
+        if (on_) field::SetMessageSink(before_);
+    }
+    CLinesOnStandardError(const CLinesOnStandardError&) = delete;
+    CLinesOnStandardError& operator=(const CLinesOnStandardError&) = delete;
+
+private:
+    bool on_;
+    field::MessageSink before_ = nullptr;
+};
+
 }  // namespace
 
 cli::CCommandLine ImportCommandLine(ImportOptions& options)
@@ -122,6 +143,12 @@ cli::CCommandLine ImportCommandLine(ImportOptions& options)
                             : "too many arguments: only an input file and an output file are taken";
                 return false;
             }
+            for (const std::string& argument : arguments) {
+                if (argument.empty()) {
+                    error = "empty file name";
+                    return false;
+                }
+            }
             options.input = arguments[0];
             options.output = arguments[1];
             return true;
@@ -135,6 +162,14 @@ int ImportMain(int argc, const char* const* argv)
     cli::CCommandLine commandLine = ImportCommandLine(options);
     const cli::ParseOutcome outcome = commandLine.Parse(argc, argv);
     if (outcome != cli::ParseOutcome::Run) return commandLine.Report(outcome);
+
+    const CLinesOnStandardError lines(options.output == field::kStandardOutputName);
+    // an output that must not be replaced is refused before the input is read
+    field::WriteFailure refusal;
+    if (!field::CheckOutputFile(options.output, options.input, refusal)) {
+        ImportError("Cannot write '" + options.output + "': " + refusal.text);
+        return 1;
+    }
 
     MeshReadOptions readOptions;
     readOptions.displacementName = options.displacementName;

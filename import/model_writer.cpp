@@ -64,6 +64,9 @@ std::int32_t WriteImportedModel(const std::string& path, const ImportedMesh& mes
         failure);
     if (written) return shownId;
     switch (failure.stage) {
+    case field::WriteFailure::Stage::kRefuse:
+        ImportError("Cannot write '" + path + "': " + failure.text);
+        break;
     case field::WriteFailure::Stage::kCreate:
         ImportError("Cannot create a file next to '" + path +
                     "': " + (failure.error != 0 ? std::strerror(failure.error) : failure.text));

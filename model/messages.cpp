@@ -22,6 +22,12 @@ MessageSink g_messageSink = &ToStdout;
 
 }  // namespace
 
+void ToStandardError(std::string_view bytes)
+{
+    std::fwrite(bytes.data(), 1, bytes.size(), stderr);
+    std::fflush(stderr);
+}
+
 void WriteLine(std::string_view text)
 {
     if (g_messageSink == &ToStdout) {

@@ -45,6 +45,10 @@ void WriteRaw(std::string_view text);
 using MessageSink = void (*)(std::string_view bytes);
 MessageSink SetMessageSink(MessageSink sink);
 
+// A sink that writes to standard error and flushes it: for a program whose
+// standard output carries a file of its own.
+void ToStandardError(std::string_view bytes);
+
 // Called by FatalModelError after its message; must not return. The default
 // ends the process at once with EXIT_FAILURE. Test and fuzz builds install
 // one that throws FatalModelExit so that the caller survives.

@@ -1,12 +1,17 @@
 #include "model/write_beside.h"
 
+#include <pthread.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
 #include <utility>
+#include <vector>
 
 namespace field {
 
@@ -26,52 +31,329 @@ bool SystemFail(WriteFailure& failure, WriteFailure::Stage stage, const char* wh
     return Fail(failure, stage, std::string(what) + ": " + std::strerror(error), error);
 }
 
+// "it is a FIFO, not a regular file", for a file of that mode.
+std::string NotRegularText(mode_t mode)
+{
+    const char* kind = S_ISDIR(mode)    ? "a folder"
+                       : S_ISFIFO(mode) ? "a FIFO"
+                       : S_ISCHR(mode)  ? "a character device"
+                       : S_ISBLK(mode)  ? "a block device"
+                       : S_ISSOCK(mode) ? "a socket"
+                                        : nullptr;
+    if (kind == nullptr) return "it is not a regular file";
+    return std::string("it is ") + kind + ", not a regular file";
+}
+
+// The file that writing path replaces: path itself, or the end of its chain
+// of symbolic links, which need not exist. Only the last part of a path
+// needs this: the folders on the way are followed by rename itself. False,
+// with error, for a chain too long or a link that cannot be read.
+bool FollowLinks(const std::string& path, std::string& target, int& error)
+{
+    std::filesystem::path current(path);
+    for (int hop = 0; hop < 40; ++hop) {
+        struct stat info {};
+        // A part that cannot be looked at is left to the file's creation,
+        // which gives the reason.
+        if (::lstat(current.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) {
+            target = current.string();
+            return true;
+        }
+        std::vector<char> link(static_cast<std::size_t>(info.st_size > 0 ? info.st_size : 255) + 1);
+        ssize_t size = 0;
+        while ((size = ::readlink(current.c_str(), link.data(), link.size())) >= 0 &&
+               static_cast<std::size_t>(size) == link.size()) {
+            link.resize(2 * link.size());
+        }
+        if (size < 0) {
+            error = errno;
+            return false;
+        }
+        const std::filesystem::path next(std::string(link.data(), static_cast<std::size_t>(size)));
+        current = next.is_absolute() ? next : current.parent_path() / next;
+    }
+    error = ELOOP;
+    return false;
+}
+
+// ---------------------------------------------------------------------------
+// The temporary file under the signals that end a program. The handler may
+// run on any thread, so it finds what to remove in lock-free atomics.
+
+constexpr int kRemovingSignals[] = {SIGTERM, SIGINT, SIGHUP};
+constexpr int kRemovingSignalCount = 3;
+
+enum Phase : int {
+    kIdle,      // no temporary file: a signal takes its course
+    kCreating,  // being made: a signal waits until it is known whether the file exists
+    kWriting,   // the temporary file exists: a signal removes it first
+};
+
+static_assert(std::atomic<int>::is_always_lock_free);
+static_assert(std::atomic<const char*>::is_always_lock_free);
+
+std::atomic<int> g_phase{kIdle};
+std::atomic<const char*> g_temporary{nullptr};
+std::atomic<int> g_pendingSignal{0};
+// The dispositions in place before, each written before its handler is
+// installed and only read by that handler.
+struct sigaction g_before[kRemovingSignalCount];
+std::mutex g_oneWriteAtATime;
+
+int SignalIndex(int signal)
+{
+    for (int i = 0; i < kRemovingSignalCount; ++i)
+        if (kRemovingSignals[i] == signal) return i;
+    return 0;
+}
+
+// Hands the signal to the disposition from before, as if it had never been
+// caught here; with the default one, that ends the process as the signal
+// does.
+void PassOn(int signal)
+{
+    ::sigaction(signal, &g_before[SignalIndex(signal)], nullptr);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, signal);
+    ::pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+    ::raise(signal);
+}
+
+extern "C" void OnRemovingSignal(int signal)
+{
+    const int savedErrno = errno;
+    if (g_phase.load() == kCreating) {
+        g_pendingSignal.store(signal);
+    } else {
+        if (const char* name = g_temporary.load(); name != nullptr) ::unlink(name);
+        PassOn(signal);
+    }
+    errno = savedErrno;
+}
+
+// SIGXFSZ ignored while alive, so that a write beyond the file-size limit
+// fails with EFBIG instead of ending the process.
+class CFileSizeSignalIgnored {
+public:
+    CFileSizeSignalIgnored()
+    {
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        sigemptyset(&ignore.sa_mask);
+        ::sigaction(SIGXFSZ, &ignore, &before_);
+    }
+    ~CFileSizeSignalIgnored() { ::sigaction(SIGXFSZ, &before_, nullptr); }
+    CFileSizeSignalIgnored(const CFileSizeSignalIgnored&) = delete;
+    CFileSizeSignalIgnored& operator=(const CFileSizeSignalIgnored&) = delete;
+
+private:
+    struct sigaction before_ {};
+};
+
+// While alive, the ending signals remove the temporary file named in
+// temporary (the buffer that mkstemp fills in), from the moment it may
+// exist until it has been renamed or removed (Gone).
+class CRemovalOnSignal {
+public:
+    explicit CRemovalOnSignal(const char* temporary)
+    {
+        g_pendingSignal.store(0);
+        g_temporary.store(temporary);
+        g_phase.store(kCreating);
+        struct sigaction remove {};
+        remove.sa_handler = OnRemovingSignal;
+        remove.sa_flags = SA_RESTART;
+        sigemptyset(&remove.sa_mask);
+        for (int signal : kRemovingSignals) sigaddset(&remove.sa_mask, signal);
+        for (int i = 0; i < kRemovingSignalCount; ++i) {
+            ::sigaction(kRemovingSignals[i], nullptr, &g_before[i]);
+            // an ignored signal stays ignored (a program run by nohup)
+            installed_[i] =
+                (g_before[i].sa_flags & SA_SIGINFO) != 0 || g_before[i].sa_handler != SIG_IGN;
+            if (installed_[i]) ::sigaction(kRemovingSignals[i], &remove, nullptr);
+        }
+    }
+
+    // After mkstemp: whether the temporary file exists. A signal that came
+    // while it was being made is taken now. False when the program goes on
+    // after such a signal (its handler from before returned): the file is
+    // then removed, and the write is not to go on.
+    bool Created(bool exists)
+    {
+        g_phase.store(exists ? kWriting : kIdle);
+        const int signal = g_pendingSignal.exchange(0);
+        if (signal == 0) return true;
+        if (exists) ::unlink(g_temporary.load());
+        Gone();
+        PassOn(signal);
+        return false;
+    }
+
+    // The temporary file has been renamed or removed.
+    void Gone()
+    {
+        g_phase.store(kIdle);
+        g_temporary.store(nullptr);
+    }
+
+    ~CRemovalOnSignal()
+    {
+        Gone();
+        for (int i = 0; i < kRemovingSignalCount; ++i) {
+            if (installed_[i]) ::sigaction(kRemovingSignals[i], &g_before[i], nullptr);
+        }
+    }
+    CRemovalOnSignal(const CRemovalOnSignal&) = delete;
+    CRemovalOnSignal& operator=(const CRemovalOnSignal&) = delete;
+
+private:
+    bool installed_[kRemovingSignalCount] = {};
+};
+
+// What a writer's failure reports: its own reason, or the system's for the
+// stream it left in error, or what.
+bool WriterFail(WriteFailure& failure, std::FILE* file, const std::string& reason, const char* what)
+{
+    const int error = errno;
+    if (!reason.empty()) return Fail(failure, WriteFailure::Stage::kWrite, reason);
+    if (std::ferror(file) != 0 && error != 0)
+        return SystemFail(failure, WriteFailure::Stage::kWrite, what, error);
+    return Fail(failure, WriteFailure::Stage::kWrite, what);
+}
+
+// Writes to standard output: no temporary file, no rename.
+bool WriteStandardOutput(const FileWriter& write, WriteFailure& failure)
+{
+    using Stage = WriteFailure::Stage;
+    const char* const what = "cannot write to standard output";
+    CFileSizeSignalIgnored fileSizeSignal;
+    std::clearerr(stdout);
+    std::string reason;
+    errno = 0;
+    bool written = write(stdout, reason);
+    if (!written) WriterFail(failure, stdout, reason, what);
+    errno = 0;
+    if (written && (std::fflush(stdout) != 0 || std::ferror(stdout) != 0)) {
+        written = SystemFail(failure, Stage::kWrite, what, errno);
+    }
+    return written;
+}
+
 }  // namespace
+
+bool CheckOutputFile(const std::string& path, const std::string& inputPath, WriteFailure& failure)
+{
+    using Stage = WriteFailure::Stage;
+    struct stat input {};
+    const bool haveInput = ::stat(inputPath.c_str(), &input) == 0;
+    const auto isInput = [&](const struct stat& info) {
+        return haveInput && info.st_dev == input.st_dev && info.st_ino == input.st_ino;
+    };
+    struct stat info {};
+    if (path == kStandardOutputName) {
+        if (::fstat(STDOUT_FILENO, &info) == 0 && S_ISREG(info.st_mode) && isInput(info))
+            return Fail(failure, Stage::kRefuse, "standard output is the input file itself");
+        return true;
+    }
+    if (path.empty()) return Fail(failure, Stage::kRefuse, "no file name");
+    std::string target;
+    int error = 0;
+    if (!FollowLinks(path, target, error))
+        return SystemFail(failure, Stage::kRefuse, "cannot follow its symbolic link", error);
+    if (::stat(target.c_str(), &info) != 0) return true;  // a new file
+    if (!S_ISREG(info.st_mode)) return Fail(failure, Stage::kRefuse, NotRegularText(info.st_mode));
+    if (isInput(info)) return Fail(failure, Stage::kRefuse, "it is the input file itself");
+    return true;
+}
 
 bool WriteFileBeside(const std::string& path, const FileWriter& write, WriteFailure& failure)
 {
     using Stage = WriteFailure::Stage;
+    if (path == kStandardOutputName) return WriteStandardOutput(write, failure);
+
+    // A symbolic link stays: the file it leads to is replaced.
+    std::string resolved;
+    int error = 0;
+    if (!FollowLinks(path, resolved, error))
+        return SystemFail(failure, Stage::kRefuse, "cannot follow its symbolic link", error);
+    const std::filesystem::path target(resolved);
+    struct stat before {};
+    const bool exists = ::stat(target.c_str(), &before) == 0;
+    if (exists && !S_ISREG(before.st_mode))
+        return Fail(failure, Stage::kRefuse, NotRegularText(before.st_mode));
+    if (target.filename().empty()) return Fail(failure, Stage::kCreate, "no file name");
+
     // The temporary file sits beside the target, so that the rename stays
-    // within one file system and replaces the target in one step.
-    const std::filesystem::path target(path);
-    if (target.filename().empty()) return Fail(failure, Stage::kCreate, "no file name", 0);
+    // within one file system and replaces the target in one step. A long
+    // name is cut, so that the temporary name still fits a folder entry.
     std::string hiddenName(".");
-    hiddenName += target.filename().string();
+    hiddenName += target.filename().string().substr(0, 200);
     hiddenName += ".XXXXXX";
-    std::string temporary = (target.parent_path() / hiddenName).string();
-    const int fd = mkstemp(temporary.data());
+    const std::string pattern = (target.parent_path() / hiddenName).string();
+    std::vector<char> temporary(pattern.begin(), pattern.end());
+    temporary.push_back('\0');
+
+    const std::lock_guard<std::mutex> oneAtATime(g_oneWriteAtATime);
+    CFileSizeSignalIgnored fileSizeSignal;
+    CRemovalOnSignal removal(temporary.data());
+    const int fd = ::mkstemp(temporary.data());
+    const int createError = errno;
+    if (!removal.Created(fd >= 0)) {
+        if (fd >= 0) ::close(fd);
+        return Fail(failure, Stage::kCreate, "interrupted by a signal", EINTR);
+    }
     if (fd < 0)
-        return SystemFail(failure, Stage::kCreate, "cannot create a file in its folder", errno);
-    // mkstemp makes the file private; the file gets the usual permissions
-    const mode_t mask = umask(0);
-    umask(mask);
-    fchmod(fd, static_cast<mode_t>(0666) & ~mask);
+        return SystemFail(failure, Stage::kCreate, "cannot create a file in its folder",
+                          createError);
+    // mkstemp makes the file private: a replaced file keeps its permissions,
+    // a new one gets the usual ones
+    mode_t mode = before.st_mode & 0777;
+    if (!exists) {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode = static_cast<mode_t>(0666) & ~mask;
+    }
+    ::fchmod(fd, mode);
 
-    std::FILE* file = fdopen(fd, "wb");
+    const auto removeTemporary = [&] {
+        ::unlink(temporary.data());
+        removal.Gone();
+    };
+    std::FILE* file = ::fdopen(fd, "wb");
     if (file == nullptr) {
-        const int error = errno;
-        close(fd);
-        unlink(temporary.c_str());
-        return SystemFail(failure, Stage::kCreate, "cannot open the temporary file", error);
+        const int fdopenError = errno;
+        ::close(fd);
+        removeTemporary();
+        return SystemFail(failure, Stage::kCreate, "cannot open the temporary file", fdopenError);
     }
 
+    const char* const what = "cannot write the file";
     std::string reason;
+    errno = 0;
     bool written = write(file, reason);
-    if (!written) {
-        Fail(failure, Stage::kWrite, reason.empty() ? "cannot write the file" : reason);
-    }
+    if (!written) WriterFail(failure, file, reason, what);
     errno = 0;
     if (written && (std::fflush(file) != 0 || std::ferror(file) != 0)) {
-        written = SystemFail(failure, Stage::kWrite, "cannot write the file", errno);
+        written = SystemFail(failure, Stage::kWrite, what, errno);
+    }
+    // on the disk before it takes the target's name, so that a crash cannot
+    // leave the name on an empty file
+    if (written && ::fsync(fd) != 0 && errno != EINVAL && errno != ENOTSUP) {
+        written = SystemFail(failure, Stage::kWrite, what, errno);
     }
     errno = 0;
     if (std::fclose(file) != 0 && written) {
-        written = SystemFail(failure, Stage::kWrite, "cannot write the file", errno);
+        written = SystemFail(failure, Stage::kWrite, what, errno);
     }
-    if (written && std::rename(temporary.c_str(), path.c_str()) != 0) {
+    if (written && std::rename(temporary.data(), target.c_str()) != 0) {
         written = SystemFail(failure, Stage::kRename, "cannot put the file in place", errno);
     }
-    if (!written) unlink(temporary.c_str());
+    if (written) {
+        removal.Gone();
+    } else {
+        removeTemporary();
+    }
     return written;
 }
 

@@ -1,22 +1,29 @@
 // Writing a file whole or not at all: a temporary file beside it, renamed
-// over it once complete.
+// over it once complete. What was there before survives every failure.
 #pragma once
 
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <string_view>
 
 namespace field {
 
-// Why WriteFileBeside did not put the file in place.
+// The output name that stands for standard output.
+inline constexpr std::string_view kStandardOutputName = "-";
+
+// Why an output was refused, or why WriteFileBeside did not put the file in
+// place.
 struct WriteFailure {
     enum class Stage {
+        kRefuse,  // the output names something that is not to be replaced: a
+                  // folder, a FIFO, a device, a socket, or the input itself
         kCreate,  // no temporary file could be made in the target's folder
-        kWrite,   // the writer, or the flush or close after it, failed
+        kWrite,   // the writer, or the flush, sync or close after it, failed
         kRename,  // the complete temporary file could not replace the target
     };
     Stage stage = Stage::kWrite;
-    int error = 0;  // errno of the failure, 0 when the writer gave none
+    int error = 0;  // errno of the failure, 0 when there was none
     std::string
         text;  // a short reason, for example "cannot write the file: No space left on device"
 };
@@ -25,11 +32,32 @@ struct WriteFailure {
 // own writing failed (the stream's error state is checked after it anyway).
 using FileWriter = std::function<bool(std::FILE* file, std::string& reason)>;
 
-// Writes path through write: into a new temporary file in path's folder
-// (".<name>.XXXXXX", made by mkstemp, with the permissions a new file gets),
-// flushed and closed, then renamed over path. True when path holds the
-// whole file. Otherwise false with failure filled in, the temporary file
-// removed and path as it was before.
+// For a program that reads inputPath and writes path: whether path may be
+// written, asked before anything is read. False, with failure (stage
+// kRefuse), when path (through any symbolic links) names something that
+// exists and is not a regular file, or the very file that inputPath names
+// (the same device and inode, so also through a link of either kind).
+// kStandardOutputName is refused only when standard output is inputPath's
+// file. An inputPath that names no file is no reason to refuse.
+bool CheckOutputFile(const std::string& path, const std::string& inputPath, WriteFailure& failure);
+
+// Writes path through write. kStandardOutputName writes to standard output
+// (flushed; nothing is renamed). Any other path is written into a new
+// temporary file ".<name>.XXXXXX" beside the file it names, flushed, synced
+// and closed, then renamed over that file in one step. A symbolic link is
+// followed to the file it ends at (which need not exist yet): the link stays
+// and that file is replaced, from a temporary file in that file's folder. A
+// target that exists and is not a regular file is refused (stage kRefuse);
+// one that is keeps its permission bits, and a new one gets the usual
+// permissions of a new file.
+//
+// True when the whole file is in place. Otherwise false with failure filled
+// in, the temporary file removed and the target as it was before. While the
+// temporary file exists, SIGTERM, SIGINT and SIGHUP (unless ignored) remove
+// it and then take their course as before (for a program that set none,
+// ending it with the signal's usual status), and SIGXFSZ is ignored, so
+// that a write beyond the file-size limit fails on the normal path. One
+// call at a time in a process: concurrent calls wait for each other.
 bool WriteFileBeside(const std::string& path, const FileWriter& write, WriteFailure& failure);
 
 }  // namespace field

@@ -1,6 +1,6 @@
 // quenmark-snapshot MODEL OUT.png [--size WIDTHxHEIGHT] [camera options]:
 // draws the viewer's picture of a model without a display and writes it as
-// a PNG file.
+// a PNG file (to standard output for OUT "-").
 #include <GL/gl.h>
 
 #include <chrono>
@@ -11,6 +11,7 @@
 
 #include "model/load.h"
 #include "model/messages.h"
+#include "model/write_beside.h"
 #include "scene/model_info.h"
 #include "scene/render.h"
 #include "scene/scene.h"
@@ -36,6 +37,17 @@ int main(int argc, char** argv)
     cli::CCommandLine commandLine = SnapshotCommandLine(options);
     const cli::ParseOutcome outcome = commandLine.Parse(argc, argv);
     if (outcome != cli::ParseOutcome::Run) return commandLine.Report(outcome);
+
+    // "-": the picture goes to standard output, so the program's own lines
+    // go to standard error
+    if (options.outPath == field::kStandardOutputName)
+        field::SetMessageSink(field::ToStandardError);
+    // an output that must not be replaced is refused before the model is read
+    field::WriteFailure refusal;
+    if (!field::CheckOutputFile(options.outPath, options.modelPath, refusal)) {
+        field::WriteError("Cannot write the picture " + options.outPath + ": " + refusal.text);
+        return EXIT_FAILURE;
+    }
 
     // loading as the viewer does it: same objects, same order, same messages
     const Clock::time_point start = Clock::now();

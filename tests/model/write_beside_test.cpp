@@ -2,24 +2,34 @@
 // file, or what it held before; no temporary file stays behind.
 #include "model/write_beside.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <set>
 #include <string>
+#include <vector>
 
+#include "standard_output.h"
 #include "temp_folder.h"
 #include "text_file.h"
 
 namespace {
 
+namespace fs = std::filesystem;
 using field::WriteFailure;
 using field::WriteFileBeside;
+using testsupport::TempFolder;
 using testsupport::TempModelFile;
 
 // The names in a folder.
@@ -82,8 +92,10 @@ TEST_F(WriteBeside, AFailureLeavesTheTargetAndNoTemporary)
     const Case cases[] = {
         {"MissingFolder", file.folder.Path("no/such.model"), Text("x"),
          WriteFailure::Stage::kCreate, "cannot create a file in its folder: "},
-        {"NoFileName", file.folder.path.string() + "/", Text("x"), WriteFailure::Stage::kCreate,
+        {"NoFileName", file.folder.Path("absent") + "/", Text("x"), WriteFailure::Stage::kCreate,
          "no file name"},
+        {"FolderWithASlash", file.folder.path.string() + "/", Text("x"),
+         WriteFailure::Stage::kRefuse, "it is a folder, not a regular file"},
         {"WriterFails", file.path,
          [](std::FILE* f, std::string& reason) {
              std::fputs("part", f);
@@ -93,8 +105,8 @@ TEST_F(WriteBeside, AFailureLeavesTheTargetAndNoTemporary)
          WriteFailure::Stage::kWrite, "the writer gave up"},
         {"WriterFailsSilently", file.path, [](std::FILE*, std::string&) { return false; },
          WriteFailure::Stage::kWrite, "cannot write the file"},
-        {"TargetIsAFolder", taken.string(), Text("x"), WriteFailure::Stage::kRename,
-         "cannot put the file in place: "},
+        {"TargetIsAFolder", taken.string(), Text("x"), WriteFailure::Stage::kRefuse,
+         "it is a folder, not a regular file"},
     };
     for (const Case& row : cases) {
         SCOPED_TRACE(row.name);
@@ -109,24 +121,252 @@ TEST_F(WriteBeside, AFailureLeavesTheTargetAndNoTemporary)
 }
 
 // A write the system refuses part way (the file size limit, as on a full
-// disk): found when the stream is flushed, the old file stays.
+// disk): found when the stream is flushed, the old file stays. The size
+// limit's signal, whose default action would end the process, is ignored
+// by the write itself and set back afterwards.
 TEST_F(WriteBeside, AWriteTheSystemRefusesLeavesTheTarget)
 {
     const std::set<std::string> before = file.folder.Names();
     rlimit old{};
     ASSERT_EQ(0, getrlimit(RLIMIT_FSIZE, &old));
-    void (*oldHandler)(int) = std::signal(SIGXFSZ, SIG_IGN);
+    void (*oldHandler)(int) = std::signal(SIGXFSZ, SIG_DFL);
     rlimit small = old;
     small.rlim_cur = 4096;
     ASSERT_EQ(0, setrlimit(RLIMIT_FSIZE, &small));
     const bool written = WriteFileBeside(file.path, Text(std::string(100000, 'x')), failure);
     setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_EQ(SIG_DFL, std::signal(SIGXFSZ, oldHandler));
 
     EXPECT_FALSE(written);
     EXPECT_EQ(WriteFailure::Stage::kWrite, failure.stage);
+    EXPECT_EQ("cannot write the file: File too large", failure.text);
     EXPECT_EQ("old content\n", file.Read());
     EXPECT_EQ(before, file.folder.Names());
 }
+
+// A link stays a link: the file at the end of its chain is replaced, from a
+// temporary file in that file's own folder, or made when it does not exist.
+TEST_F(WriteBeside, ALinkStaysAndTheFileItLeadsToIsReplaced)
+{
+    const TempFolder other;
+    const std::string target = other.Path("target.png");
+    testsupport::WriteText(target, "old target\n");
+    const std::string link = file.folder.Path("link.png");
+    fs::create_symlink(target, link);
+    const std::string chain = file.folder.Path("chain.png");
+    fs::create_symlink("link.png", chain);  // relative to the link's folder
+    const std::string dangling = file.folder.Path("dangling.png");
+    fs::create_symlink("new.png", dangling);
+
+    ASSERT_TRUE(WriteFileBeside(chain, Text("new target\n"), failure)) << failure.text;
+    EXPECT_EQ("new target\n", testsupport::ReadText(target));
+    EXPECT_EQ(target, fs::read_symlink(link).string());
+    EXPECT_EQ("link.png", fs::read_symlink(chain).string());
+    EXPECT_EQ(std::set<std::string>{"target.png"}, other.Names());
+
+    ASSERT_TRUE(WriteFileBeside(dangling, Text("made\n"), failure)) << failure.text;
+    EXPECT_EQ("new.png", fs::read_symlink(dangling).string());
+    EXPECT_EQ("made\n", testsupport::ReadText(file.folder.Path("new.png")));
+    EXPECT_EQ((std::set<std::string>{"case.model", "chain.png", "dangling.png", "link.png",
+                                     "new.png"}),
+              file.folder.Names());
+
+    const std::string loop = file.folder.Path("loop.png");
+    fs::create_symlink("loop.png", loop);
+    EXPECT_FALSE(WriteFileBeside(loop, Text("x"), failure));
+    EXPECT_EQ(WriteFailure::Stage::kRefuse, failure.stage);
+    EXPECT_EQ(ELOOP, failure.error);
+}
+
+// A file that is replaced keeps its permissions (a private file stays
+// private); mkstemp's 0600 is only for a new file's first moment.
+TEST_F(WriteBeside, AReplacedFileKeepsItsPermissions)
+{
+    for (const mode_t mode : {0600, 0640, 0755}) {
+        SCOPED_TRACE(mode);
+        ASSERT_EQ(0, chmod(file.path.c_str(), mode));
+        ASSERT_TRUE(WriteFileBeside(file.path, Text("new content\n"), failure)) << failure.text;
+        struct stat status {};
+        ASSERT_EQ(0, stat(file.path.c_str(), &status));
+        EXPECT_EQ(mode, status.st_mode & 0777);
+    }
+}
+
+// "-" is standard output: the bytes go there, and no file of that name is
+// made.
+TEST_F(WriteBeside, DashWritesToStandardOutput)
+{
+    std::string written;
+    {
+        testsupport::CCapturedStdout captured;
+        ASSERT_TRUE(WriteFileBeside("-", Text("to the stream\n"), failure)) << failure.text;
+        written = captured.Text();
+    }
+    EXPECT_EQ("to the stream\n", written);
+    EXPECT_FALSE(fs::exists("-"));
+}
+
+// What may be written as the output of a program that reads an input, told
+// before the input is read.
+TEST_F(WriteBeside, CheckOutputFileRefusesWhatMustNotBeReplaced)
+{
+    const TempFolder folder;
+    const std::string input = folder.Path("in.model");
+    testsupport::WriteText(input, "input\n");
+    fs::create_hard_link(input, folder.Path("hard.model"));
+    fs::create_symlink("in.model", folder.Path("soft.model"));
+    const std::string fifo = folder.Path("fifo");
+    ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
+    fs::create_symlink("fifo", folder.Path("to-fifo"));
+    fs::create_directory(folder.Path("folder"));
+    testsupport::WriteText(folder.Path("other.png"), "other\n");
+
+    struct Case {
+        std::string output;
+        const char* refusal;  // nullptr: may be written
+    };
+    std::vector<Case> cases = {
+        {"new.png", nullptr},
+        {"other.png", nullptr},
+        {"-", nullptr},
+        {"in.model", "it is the input file itself"},
+        {"hard.model", "it is the input file itself"},
+        {"soft.model", "it is the input file itself"},
+        {"fifo", "it is a FIFO, not a regular file"},
+        {"to-fifo", "it is a FIFO, not a regular file"},
+        {"folder", "it is a folder, not a regular file"},
+        {"no/such/folder.png", nullptr},  // its creation tells why not
+    };
+    if (geteuid() == 0) {
+        ASSERT_EQ(0, mknod(folder.Path("null").c_str(), S_IFCHR | 0600, makedev(1, 3)));
+        cases.push_back({"null", "it is a character device, not a regular file"});
+    }
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.output);
+        const std::string output = row.output == "-" ? "-" : folder.Path(row.output);
+        failure = WriteFailure{};
+        EXPECT_EQ(row.refusal == nullptr, field::CheckOutputFile(output, input, failure));
+        if (row.refusal != nullptr) {
+            EXPECT_EQ(WriteFailure::Stage::kRefuse, failure.stage);
+            EXPECT_EQ(row.refusal, failure.text);
+        }
+    }
+    // standard output that is the input file, as in "> in.model" or ">>"
+    const int saved = dup(STDOUT_FILENO);
+    const int inputFd = open(input.c_str(), O_WRONLY | O_APPEND);
+    ASSERT_GE(inputFd, 0);
+    std::fflush(stdout);
+    dup2(inputFd, STDOUT_FILENO);
+    const bool dashAllowed = field::CheckOutputFile("-", input, failure);
+    dup2(saved, STDOUT_FILENO);
+    close(saved);
+    close(inputFd);
+    EXPECT_FALSE(dashAllowed);
+    EXPECT_EQ("standard output is the input file itself", failure.text);
+    EXPECT_EQ("input\n", testsupport::ReadText(input));
+}
+
+// The writes refuse the same targets at the moment they would replace them.
+TEST_F(WriteBeside, ATargetThatIsNoRegularFileIsLeftAlone)
+{
+    const std::string fifo = file.folder.Path("fifo");
+    ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
+    fs::create_symlink("fifo", file.folder.Path("to-fifo"));
+    std::vector<std::string> targets = {fifo, file.folder.Path("to-fifo")};
+    if (geteuid() == 0) {
+        const std::string device = file.folder.Path("null");
+        ASSERT_EQ(0, mknod(device.c_str(), S_IFCHR | 0600, makedev(1, 3)));
+        targets.push_back(device);
+    }
+    const std::set<std::string> before = file.folder.Names();
+    for (const std::string& target : targets) {
+        SCOPED_TRACE(target);
+        EXPECT_FALSE(WriteFileBeside(target, Text("x"), failure));
+        EXPECT_EQ(WriteFailure::Stage::kRefuse, failure.stage);
+        EXPECT_EQ(before, file.folder.Names());
+    }
+    struct stat status {};
+    ASSERT_EQ(0, lstat(fifo.c_str(), &status));
+    EXPECT_TRUE(S_ISFIFO(status.st_mode));
+    EXPECT_TRUE(fs::is_symlink(file.folder.Path("to-fifo")));
+}
+
+// ---------------------------------------------------------------------------
+// Signals while the temporary file exists.
+
+// A writer that writes part of the file, then gets the signal, then writes
+// the rest.
+field::FileWriter SignalledHalfWay(int signal)
+{
+    return [signal](std::FILE* f, std::string&) {
+        std::fputs("first half\n", f);
+        std::fflush(f);
+        raise(signal);
+        std::fputs("second half\n", f);
+        return true;
+    };
+}
+
+class WriteBesideSignal : public testing::TestWithParam<int> {};
+
+// SIGTERM, SIGINT and SIGHUP half way through: the temporary file goes,
+// then the program ends as the signal ends it; the old file stays.
+TEST_P(WriteBesideSignal, RemovesTheTemporaryThenEndsAsTheSignalDoes)
+{
+    const int signal = GetParam();
+    TempModelFile file("old content\n");
+    const std::set<std::string> before = file.folder.Names();
+    EXPECT_EXIT(
+        {
+            std::signal(signal, SIG_DFL);
+            WriteFailure failure;
+            WriteFileBeside(file.path, SignalledHalfWay(signal), failure);
+            std::exit(0);
+        },
+        testing::KilledBySignal(signal), "");
+    EXPECT_EQ("old content\n", file.Read());
+    EXPECT_EQ(before, file.folder.Names());
+}
+
+// A signal the program ignores (a run under nohup) stays ignored: the file
+// is written whole.
+TEST_P(WriteBesideSignal, AnIgnoredSignalStaysIgnored)
+{
+    const int signal = GetParam();
+    TempModelFile file("old content\n");
+    void (*before)(int) = std::signal(signal, SIG_IGN);
+    WriteFailure failure;
+    const bool written = WriteFileBeside(file.path, SignalledHalfWay(signal), failure);
+    EXPECT_EQ(SIG_IGN, std::signal(signal, before));
+    EXPECT_TRUE(written) << failure.text;
+    EXPECT_EQ("first half\nsecond half\n", file.Read());
+}
+
+int g_caught = 0;
+void Catch(int) { ++g_caught; }
+
+// A handler of the program's own still gets the signal, after the
+// temporary file is gone; the program then goes on, the write has failed
+// and the old file stays.
+TEST_P(WriteBesideSignal, AHandlerFromBeforeStillGetsTheSignal)
+{
+    const int signal = GetParam();
+    TempModelFile file("old content\n");
+    const std::set<std::string> names = file.folder.Names();
+    g_caught = 0;
+    void (*before)(int) = std::signal(signal, Catch);
+    WriteFailure failure;
+    const bool written = WriteFileBeside(file.path, SignalledHalfWay(signal), failure);
+    EXPECT_EQ(&Catch, std::signal(signal, before));
+    EXPECT_EQ(1, g_caught);
+    EXPECT_FALSE(written);
+    EXPECT_EQ("old content\n", file.Read());
+    EXPECT_EQ(names, file.folder.Names());
+}
+
+INSTANTIATE_TEST_SUITE_P(EndingSignals, WriteBesideSignal, testing::Values(SIGTERM, SIGINT, SIGHUP),
+                         [](const testing::TestParamInfo<int>& row) {
+                             return std::string(sigabbrev_np(row.param));
+                         });
 
 }  // namespace

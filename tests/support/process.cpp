@@ -120,6 +120,15 @@ CChildProcess::CChildProcess(const std::vector<std::string>& args, const Process
                            static_cast<rlim_t>(options.fileSizeLimit)};
         setrlimit(RLIMIT_FSIZE, &limit);
     }
+    if (!options.defaultSignals.empty()) {
+        sigset_t blocked;
+        sigemptyset(&blocked);
+        for (int number : options.defaultSignals) {
+            signal(number, SIG_DFL);
+            sigaddset(&blocked, number);
+        }
+        sigprocmask(SIG_UNBLOCK, &blocked, nullptr);
+    }
     if (argv[0] != nullptr) execvpe(argv[0], argv.data(), envp.data());
     _exit(127);
 }

@@ -25,6 +25,11 @@ struct ProcessOptions {
     // Its captured output streams count as files too.
     long long fileSizeLimit = -1;
     int keepFd = -1;  // a descriptor of this process the child keeps open
+    // Signals set back to their default action, and not blocked, in the
+    // child before it starts the program: an ignored signal stays ignored
+    // across exec, as SIGINT is in a job that a shell starts in the
+    // background. SIGXFSZ here undoes what fileSizeLimit sets.
+    std::vector<int> defaultSignals;
 };
 
 // A child process. Its standard output and standard error are captured
