@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <string_view>
 #include <vector>
@@ -163,6 +164,9 @@ int ImportMain(int argc, const char* const* argv)
     const cli::ParseOutcome outcome = commandLine.Parse(argc, argv);
     if (outcome != cli::ParseOutcome::Run) return commandLine.Report(outcome);
 
+    // a write beyond the file-size limit (the private copy of the input, the
+    // model file) fails and is reported, instead of ending the program
+    std::signal(SIGXFSZ, SIG_IGN);
     const CLinesOnStandardError lines(options.output == field::kStandardOutputName);
     // an output that must not be replaced is refused before the input is read
     field::WriteFailure refusal;

@@ -4,6 +4,7 @@
 #include <GL/gl.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -38,6 +39,9 @@ int main(int argc, char** argv)
     const cli::ParseOutcome outcome = commandLine.Parse(argc, argv);
     if (outcome != cli::ParseOutcome::Run) return commandLine.Report(outcome);
 
+    // a write beyond the file-size limit fails and is reported, instead of
+    // ending the program
+    std::signal(SIGXFSZ, SIG_IGN);
     // "-": the picture goes to standard output, so the program's own lines
     // go to standard error
     if (options.outPath == field::kStandardOutputName)
