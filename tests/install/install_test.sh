@@ -47,24 +47,69 @@ run() {
 }
 status() { cat "$work/run.status"; }
 
+# A build without quenmark-snapshot (QUENMARK_BUILD_SNAPSHOT=OFF) checks the
+# viewer, the generator and the library alone.
+have_snapshot=0
+[[ -x $bin/quenmark-snapshot ]] && have_snapshot=1
+
 # The reference: the build tree's snapshot of the source example.
-run "$bin/quenmark-snapshot" "$source/examples/cantilever.model" "$work/reference.png"
-check_equal "build tree's quenmark-snapshot status" 0 "$(status)"
-cp "$work/run.out" "$work/reference.out"
+if ((have_snapshot)); then
+  run "$bin/quenmark-snapshot" "$source/examples/cantilever.model" "$work/reference.png"
+  check_equal "build tree's quenmark-snapshot status" 0 "$(status)"
+  cp "$work/run.out" "$work/reference.out"
+fi
+
+# quenmark on a model, on a virtual display of its own, until its window
+# shows; its standard output in the file out. False without a window.
+viewer_lines() { # programs-bin model out
+  local programs=$1 model=$2 out=$3
+  exec 3>"$work/display"
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset >/dev/null 2>&1 &
+  local xvfb=$!
+  pids+=("$xvfb")
+  exec 3>&-
+  local display="" viewer found=0
+  for _ in $(seq 100); do
+    display=$(cat "$work/display")
+    [[ -n $display ]] && break
+    sleep 0.1
+  done
+  DISPLAY=":$display" "$programs/quenmark" "$model" >"$out" 2>"$work/viewer.err" &
+  viewer=$!
+  pids+=("$viewer")
+  for _ in $(seq 200); do
+    if xwininfo -display ":$display" -name Quenmark >/dev/null 2>&1; then
+      found=1
+      break
+    fi
+    kill -0 "$viewer" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill "$viewer" "$xvfb" 2>/dev/null || true
+  wait "$viewer" "$xvfb" 2>/dev/null || true
+  ((found)) || echo "no window titled Quenmark on :$display ($(cat "$work/viewer.err"))" >&2
+  ((found))
+}
+
+# The loading lines of the build tree's own viewer on the source example.
+viewer_lines "$bin" "$source/examples/cantilever.model" "$work/reference-viewer.out" ||
+  fail "build tree's quenmark opens no window"
 
 # Every program of the tree at prefix (bin/ and its example), on the example.
 check_programs() { # label prefix-bin example
   local label=$1 programs=$2 example=$3
-  for program in quenmark quenmark-snapshot quenmark-gen; do
-    [[ -x $programs/$program ]] || fail "$label: no $program"
+  for program in "$bin"/*; do
+    [[ -x $programs/$(basename "$program") ]] || fail "$label: no $(basename "$program")"
   done
 
-  run "$programs/quenmark-snapshot" "$example" "$work/$label.png"
-  check_equal "$label quenmark-snapshot status" 0 "$(status)"
-  cmp -s "$work/reference.out" "$work/run.out" ||
-    fail "$label quenmark-snapshot: standard output differs from the build tree's"
-  cmp -s "$work/reference.png" "$work/$label.png" ||
-    fail "$label quenmark-snapshot: the picture differs from the build tree's"
+  if ((have_snapshot)); then
+    run "$programs/quenmark-snapshot" "$example" "$work/$label.png"
+    check_equal "$label quenmark-snapshot status" 0 "$(status)"
+    cmp -s "$work/reference.out" "$work/run.out" ||
+      fail "$label quenmark-snapshot: standard output differs from the build tree's"
+    cmp -s "$work/reference.png" "$work/$label.png" ||
+      fail "$label quenmark-snapshot: the picture differs from the build tree's"
+  fi
 
   # every other program tells its name and the project's version
   local version
@@ -85,8 +130,10 @@ check_programs() { # label prefix-bin example
   # quenmark-gen writes a grid that quenmark-snapshot draws
   run "$programs/quenmark-gen" QUAD 3 2 "$work/$label-grid.model"
   check_equal "$label quenmark-gen status" 0 "$(status)"
-  run "$programs/quenmark-snapshot" "$work/$label-grid.model" "$work/$label-grid.png"
-  check_equal "$label quenmark-snapshot on the grid: status" 0 "$(status)"
+  if ((have_snapshot)); then
+    run "$programs/quenmark-snapshot" "$work/$label-grid.model" "$work/$label-grid.png"
+    check_equal "$label quenmark-snapshot on the grid: status" 0 "$(status)"
+  fi
 
   if [[ -e $bin/quenmark-import ]]; then
     # a two-triangle Gmsh mesh in, a model file out
@@ -109,41 +156,20 @@ $EndElements
 EOF
     run "$programs/quenmark-import" "$work/square.msh" "$work/$label-square.model"
     check_equal "$label quenmark-import status" 0 "$(status)"
-    run "$programs/quenmark-snapshot" "$work/$label-square.model" "$work/$label-square.png"
-    check_equal "$label quenmark-snapshot on the import: status" 0 "$(status)"
+    if ((have_snapshot)); then
+      run "$programs/quenmark-snapshot" "$work/$label-square.model" "$work/$label-square.png"
+      check_equal "$label quenmark-snapshot on the import: status" 0 "$(status)"
+    fi
   fi
 
-  # the viewer's window on the example, on a virtual display of its own
-  exec 3>"$work/display"
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset >/dev/null 2>&1 &
-  local xvfb=$!
-  pids+=("$xvfb")
-  exec 3>&-
-  local display="" viewer found=0
-  for _ in $(seq 100); do
-    display=$(cat "$work/display")
-    [[ -n $display ]] && break
-    sleep 0.1
-  done
-  DISPLAY=":$display" "$programs/quenmark" "$example" >"$work/viewer.out" 2>"$work/viewer.err" &
-  viewer=$!
-  pids+=("$viewer")
-  for _ in $(seq 200); do
-    if xwininfo -display ":$display" -name Quenmark >/dev/null 2>&1; then
-      found=1
-      break
-    fi
-    kill -0 "$viewer" 2>/dev/null || break
-    sleep 0.1
-  done
-  ((found)) || fail "$label quenmark: no window titled Quenmark on :$display" \
-    "($(cat "$work/viewer.err"))"
-  kill "$viewer" "$xvfb" 2>/dev/null || true
-  wait "$viewer" "$xvfb" 2>/dev/null || true
-  # the loading lines, without the node array's destruction message that
-  # the snapshot writes at its end
-  cmp -s <(head -n 3 "$work/reference.out") "$work/viewer.out" ||
-    fail "$label quenmark: the loading lines differ from the build tree's"
+  # the viewer's window on the example, and the same loading lines as the
+  # build tree's viewer
+  if viewer_lines "$programs" "$example" "$work/viewer.out"; then
+    cmp -s "$work/reference-viewer.out" "$work/viewer.out" ||
+      fail "$label quenmark: the loading lines differ from the build tree's"
+  else
+    fail "$label quenmark: no window titled Quenmark"
+  fi
 }
 
 case $mode in
