@@ -233,19 +233,36 @@ protected:
         frames = FramesDrawn();
     }
 
-    // Waits until no frame has come for a while (a drag's frames may follow
-    // one another for some time on a loaded machine).
+    // The longest drawing time of a frame so far, from the --timings lines.
+    std::chrono::milliseconds LongestFrame() const
+    {
+        const std::string errors = view->Errors();
+        double longest = 0.0;
+        for (std::size_t at = errors.find("frame "); at != std::string::npos;
+             at = errors.find("frame ", at + 1)) {
+            const std::size_t number = errors.find_first_of("0123456789", errors.find(':', at));
+            if (number != std::string::npos)
+                longest = std::max(longest, std::stod(errors.substr(number)));
+        }
+        return std::chrono::milliseconds(static_cast<long>(longest));
+    }
+
+    // Waits until no frame has come for a while: longer than three frames,
+    // so that one still being drawn is not missed (a drag's frames, or those
+    // that the window's mapping brings, may follow one another for some
+    // time on a loaded machine).
     void AwaitQuiet()
     {
         int seen = FramesDrawn();
         auto since = std::chrono::steady_clock::now();
-        testsupport::WaitFor(20s, [&] {
+        testsupport::WaitFor(30s, [&] {
             const int now = FramesDrawn();
             if (now != seen) {
                 seen = now;
                 since = std::chrono::steady_clock::now();
             }
-            return std::chrono::steady_clock::now() - since > 400ms;
+            return std::chrono::steady_clock::now() - since >
+                   std::max<std::chrono::milliseconds>(400ms, 3 * LongestFrame());
         });
         frames = FramesDrawn();
     }
