@@ -293,6 +293,22 @@ protected:
         return command;
     }
 
+    // Runs args; a run on several ranks is tried again, up to twice, when
+    // Open MPI's launcher could not start its daemon (it gives up on a
+    // loaded machine before any rank has run), so that only the plugin's
+    // own failures fail a test.
+    testsupport::RunResult RunParaView(const std::vector<std::string>& args) const
+    {
+        testsupport::RunResult run = testsupport::Run(args, Options(), kTimeout);
+        for (int again = 0;
+             again < 2 && args.front() == kMpiexec && run.status != 0 &&
+             (run.err + run.out).find("Unable to start a daemon") != std::string::npos;
+             ++again) {
+            run = testsupport::Run(args, Options(), kTimeout);
+        }
+        return run;
+    }
+
     // The reports of every rank for each model, read after a probe run.
     std::vector<std::vector<Report>> Probe(const std::vector<std::string>& models, int ranks,
                                            testsupport::RunResult& run)
@@ -308,7 +324,7 @@ protected:
             args.insert(args.begin(), "--symmetric");
             args = OnRanks(ranks, args);
         }
-        run = testsupport::Run(args, Options(), kTimeout);
+        run = RunParaView(args);
         std::vector<std::vector<Report>> reports(models.size());
         for (std::size_t k = 0; k < models.size(); ++k) {
             for (int r = 0; r < std::max(ranks, 1); ++r) {
@@ -501,7 +517,7 @@ TEST_F(ParaViewPlugin, PvbatchDrawsTheQuenmarkPictureOnOneTwoAndFourRanks)
         } else {
             args = OnRanks(ranks, args);
         }
-        const testsupport::RunResult run = testsupport::Run(args, Options(), kTimeout);
+        const testsupport::RunResult run = RunParaView(args);
         ASSERT_EQ(0, run.status) << run.err;
         // Every colour region within 2 pixels of the same region in the
         // viewer's picture, both ways, and of about the same size.
