@@ -2,11 +2,32 @@
 // client-side vertex arrays and compute nothing here.
 #include <GL/gl.h>
 
+#include "draw/colour_bar.h"
+#include "draw/colour_map.h"
 #include "draw/drawer_edge.h"
 #include "draw/drawer_face.h"
 
+// The map is loaded into the default texture object whenever it is used:
+// 768 bytes, and no texture name that could outlive its context.
+void UseColourMapTexture(ColourMap map)
+{
+    glEnable(GL_TEXTURE_1D);
+    glBindTexture(GL_TEXTURE_1D, 0);
+    glTexParameteri(GL_TEXTURE_1D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_1D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_1D, GL_TEXTURE_WRAP_S, GL_CLAMP);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage1D(GL_TEXTURE_1D, 0, GL_RGB8, kColourMapSize, 0, GL_RGB, GL_UNSIGNED_BYTE,
+                 ColourMapTexels(map).data());
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+}
+
 bool CDrawerFace::Draw() const
 {
+    if (coloured) {
+        DrawColoured();
+        return true;
+    }
     glColor3d(0.8, 0.8, 0.8);
     glEnableClientState(GL_VERTEX_ARRAY);
     glVertexPointer(vertices.dim, GL_DOUBLE, 0, vertices.coords.data());
@@ -21,6 +42,34 @@ bool CDrawerFace::Draw() const
     return true;
 }
 
+void CDrawerFace::DrawColoured() const
+{
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glVertexPointer(vertices.dim, GL_DOUBLE, 0, vertices.coords.data());
+    if (nodesPerFace == 3 || nodesPerFace == 4) {
+        const GLenum mode = nodesPerFace == 3 ? GL_TRIANGLES : GL_QUADS;
+        const std::vector<std::uint32_t>& faces = ColouredFaces();
+        const std::size_t valued = std::size_t{valuedFaceNum} * nodesPerFace;
+        const std::size_t rest = std::size_t{faceNum} * nodesPerFace - valued;
+        if (valued > 0) {
+            UseColourMapTexture(colourMap);
+            glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+            glTexCoordPointer(1, GL_FLOAT, 0, texCoords.data());
+            glDrawElements(mode, static_cast<GLsizei>(valued), GL_UNSIGNED_INT, faces.data());
+            glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+            glDisable(GL_TEXTURE_1D);
+        }
+        if (rest > 0) {
+            const Rgb8 none = NoValueColour(colourMap);
+            glColor3ub(none[0], none[1], none[2]);
+            glDrawElements(mode, static_cast<GLsizei>(rest), GL_UNSIGNED_INT,
+                           faces.data() + valued);
+        }
+    }
+    glDisableClientState(GL_VERTEX_ARRAY);
+    glDisableClientState(GL_COLOR_ARRAY);
+}
+
 bool CDrawerEdge::Draw() const
 {
     if (edgeNum == 0) return true;
@@ -29,5 +78,47 @@ bool CDrawerEdge::Draw() const
     glVertexPointer(vertices.dim, GL_DOUBLE, 0, vertices.coords.data());
     glDrawArrays(GL_LINES, 0, static_cast<GLsizei>(2 * std::size_t{edgeNum}));
     glDisableClientState(GL_VERTEX_ARRAY);
+    return true;
+}
+
+bool CColourBar::Draw() const
+{
+    if (!Shown()) return true;
+    // window pixels, over the scene
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    glOrtho(0.0, width, 0.0, height, -1.0, 1.0);
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+    const GLboolean depthTest = glIsEnabled(GL_DEPTH_TEST);
+    glDisable(GL_DEPTH_TEST);
+    glEnableClientState(GL_VERTEX_ARRAY);
+
+    UseColourMapTexture(spec.map);
+    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    glTexCoordPointer(1, GL_FLOAT, 0, barTexCoords.data());
+    glVertexPointer(2, GL_FLOAT, 0, barCorners.data());
+    glDrawArrays(GL_QUADS, 0, static_cast<GLsizei>(barCorners.size() / 2));
+    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+    glDisable(GL_TEXTURE_1D);
+
+    if (!swatchCorners.empty()) {
+        const Rgb8 none = NoValueColour(spec.map);
+        glColor3ub(none[0], none[1], none[2]);
+        glVertexPointer(2, GL_FLOAT, 0, swatchCorners.data());
+        glDrawArrays(GL_QUADS, 0, 4);
+    }
+    glColor3d(0, 0, 0);
+    glVertexPointer(2, GL_FLOAT, 0, ink.data());
+    glDrawArrays(GL_QUADS, 0, static_cast<GLsizei>(ink.size() / 2));
+
+    glDisableClientState(GL_VERTEX_ARRAY);
+    if (depthTest) glEnable(GL_DEPTH_TEST);
+    glPopMatrix();
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
     return true;
 }

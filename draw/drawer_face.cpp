@@ -1,5 +1,7 @@
 #include "draw/drawer_face.h"
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <utility>
@@ -106,4 +108,61 @@ void CDrawerFace::GetExtents(const std::array<double, 9>& rotation, double& size
                              double& sizeZ, double& centerX, double& centerY, double& centerZ) const
 {
     vertices.GetExtents(rotation, sizeX, sizeY, sizeZ, centerX, centerY, centerZ);
+}
+
+void CDrawerFace::SetColouring(const std::vector<double>& nodeValues, double low, double high,
+                               ColourMap map)
+{
+    // Texture coordinates far beyond the range show only the end colour, but
+    // would lose the rasteriser its precision: they are held to where the
+    // colour change along a face is less than a pixel for faces of up to
+    // ten thousand pixels.
+    constexpr double kFarBeyond = 1e4;
+    const std::size_t vertexNum = vertices.vertexCount;
+    // in halves, so that a range across most of the doubles keeps a finite span
+    const double halfLow = 0.5 * low;
+    const double halfSpan = 0.5 * high - halfLow;
+    texCoords.assign(vertexNum, 0.0f);
+    std::vector<std::uint8_t> hasValue(vertexNum, 0);
+    for (std::size_t i = 0; i < vertexNum && i < nodeValues.size(); ++i) {
+        const double value = nodeValues[i];
+        if (!std::isfinite(value)) continue;
+        hasValue[i] = 1;
+        const double t =
+            std::clamp((0.5 * value - halfLow) / halfSpan, -kFarBeyond, 1.0 + kFarBeyond);
+        texCoords[i] = static_cast<float>(t);
+    }
+
+    // the faces with a value at every node first, in their order, then the rest
+    const auto valued = [&](std::size_t f) {
+        for (std::uint32_t m = 0; m < nodesPerFace; ++m) {
+            if (!hasValue[indices[f * nodesPerFace + m]]) return false;
+        }
+        return true;
+    };
+    std::uint32_t valuedNum = 0;
+    for (std::size_t f = 0; f < faceNum; ++f) valuedNum += valued(f) ? 1 : 0;
+    colourOrder.clear();
+    if (valuedNum < faceNum) {
+        colourOrder.resize(indices.size());
+        std::size_t front = 0;
+        std::size_t back = std::size_t{valuedNum} * nodesPerFace;
+        for (std::size_t f = 0; f < faceNum; ++f) {
+            std::size_t& at = valued(f) ? front : back;
+            std::copy_n(indices.begin() + static_cast<std::ptrdiff_t>(f * nodesPerFace),
+                        nodesPerFace, colourOrder.begin() + static_cast<std::ptrdiff_t>(at));
+            at += nodesPerFace;
+        }
+    }
+    valuedFaceNum = valuedNum;
+    colourMap = map;
+    coloured = true;
+}
+
+void CDrawerFace::ClearColouring()
+{
+    coloured = false;
+    texCoords = {};
+    colourOrder = {};
+    valuedFaceNum = 0;
 }

@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "draw/colour_map.h"
 #include "draw/drawer.h"
 #include "draw/vertex_array.h"
 #include "model/elem_ary.h"
@@ -13,7 +14,8 @@
 
 // One vertex per node (position plus displacement) and an index list of
 // faces: the elements of a TRI or QUAD array, the boundary faces of a TET or
-// HEX array, none for other types. Keeps no reference to the model.
+// HEX array, none for other types. Keeps no reference to the model. Grey
+// unless it is given a value per node to colour the faces by.
 class CDrawerFace : public CDrawer {
 public:
     // A missing variable ends the run silently (a fatal model error without
@@ -42,12 +44,47 @@ public:
     const std::vector<std::uint32_t>& Indices() const { return indices; }
     const CVertexArray& Vertices() const { return vertices; }
 
+    // Colours the faces by nodeValues (one per node, so one per vertex)
+    // through map over the range low to high (low below high). The value
+    // is interpolated across each face and mapped pixel by pixel: every
+    // vertex gets the texture coordinate (value - low) / (high - low), and
+    // values beyond the range take the colour of its nearer end. A face with
+    // a node whose value is NaN or infinite is drawn in the map's no-value
+    // colour. The vertices and the face list stay as they are.
+    void SetColouring(const std::vector<double>& nodeValues, double low, double high,
+                      ColourMap map);
+    // Back to the grey faces.
+    void ClearColouring();
+    bool IsColoured() const { return coloured; }
+
+    // While coloured: the texture coordinate of every vertex, the faces in
+    // drawing order (ColouredFaces(): those with values first, then those
+    // without) and how many have values.
+    const std::vector<float>& TexCoords() const { return texCoords; }
+    const std::vector<std::uint32_t>& ColouredFaces() const
+    {
+        return colourOrder.empty() ? indices : colourOrder;
+    }
+    std::uint32_t ValuedFaceNum() const { return valuedFaceNum; }
+    ColourMap Map() const { return colourMap; }
+
 private:
     CDrawerFace(CVertexArray verticesIn, std::vector<std::uint32_t> indicesIn,
                 std::uint32_t faceNumIn, std::uint32_t nodesPerFaceIn);
+    // Draw while coloured.
+    void DrawColoured() const;
 
     std::uint32_t faceNum = 0;
     std::uint32_t nodesPerFace = 0;
     std::vector<std::uint32_t> indices;
     CVertexArray vertices;
+
+    // colouring, beside the vertices
+    bool coloured = false;
+    ColourMap colourMap = ColourMap::Viridis;
+    std::vector<float> texCoords;
+    // the faces reordered, those with values first; empty when every face
+    // has values, and indices is drawn as it is
+    std::vector<std::uint32_t> colourOrder;
+    std::uint32_t valuedFaceNum = 0;
 };
