@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "scene/colouring.h"
 #include "scene/view_state.h"
 
 float PolygonOffsetUnits(int depthBits)
@@ -55,6 +56,13 @@ void BeginFrame()
 
 bool Hidden(std::size_t i) { return i < 32 && (viewState.hiddenDrawers >> i & 1u) != 0; }
 
+// Everything of a frame after its drawers: the colour bar of a coloured
+// scene, over it.
+void EndFrame()
+{
+    if (colourBar) colourBar->Draw();
+}
+
 }  // namespace
 
 void DrawScene()
@@ -63,6 +71,7 @@ void DrawScene()
     for (std::size_t i = 0; i < drawerList.size(); ++i) {
         if (drawerList[i] && !Hidden(i)) drawerList[i]->Draw();
     }
+    EndFrame();
 }
 
 void DrawScene(const std::vector<const CDrawer*>& drawers)
@@ -71,12 +80,14 @@ void DrawScene(const std::vector<const CDrawer*>& drawers)
     for (std::size_t i = 0; i < drawers.size(); ++i) {
         if (drawers[i] != nullptr && !Hidden(i)) drawers[i]->Draw();
     }
+    EndFrame();
 }
 
 void Reshape(int width, int height)
 {
     if (height <= 0) return;
     viewState.aspect = static_cast<double>(width) / static_cast<double>(height);
+    if (SceneIsColoured()) LayOutColourBar(width, height);
     glViewport(0, 0, width, height);
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();

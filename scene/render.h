@@ -9,8 +9,8 @@
 // Clears to light blue, sets depth test and the filled-polygon offset, moves
 // the scene centre to the origin, turns the scene by the camera's rotation
 // (no call for that while it is not turned) and draws the drawer list in
-// order, leaving out the entries viewState.hiddenDrawers names. The caller
-// shows the buffer.
+// order, leaving out the entries viewState.hiddenDrawers names, then the
+// colour bar of a coloured scene over them. The caller shows the buffer.
 void DrawScene();
 // The same frame with other drawers in place of the list's (a lighter
 // picture of the same scene): entry i stands for list entry i.

@@ -1,6 +1,7 @@
 #include "scene/view_state.h"
 
 #include <algorithm>
+#include <cmath>
 
 CViewState viewState;
 std::vector<std::unique_ptr<CDrawer>> drawerList;
@@ -9,22 +10,32 @@ OrthoBox ProjectionBox(const CViewState& view)
 {
     const CCamera& camera = view.camera;
     OrthoBox box;
-    if (camera.IsDefault()) {
+    if (camera.IsDefault() && !(view.barShare > 0.0)) {
         // the viewer's own projection, computed as it always was
         const double depth = std::max(10.0, view.sizeZ);
         const double half = view.halfHeight;
         box = {-view.aspect * half, view.aspect * half, -half, half, -depth, depth};
         return box;
     }
-    const double half = view.halfHeight / camera.zoom;
+    double fitted = view.halfHeight;
+    double leftPart = 1.0;   // of the half-width left of the centre, as a share
+    double rightPart = 1.0;  // and right of it
+    if (view.barShare > 0.0 && view.barShare < 1.0) {
+        const double share = 1.0 - view.barShare;
+        const double across = 0.75 * view.sizeX / (view.aspect * share);
+        if (std::isfinite(across) && across > fitted) fitted = across;
+        leftPart = share;
+        rightPart = 2.0 - share;
+    }
+    const double half = fitted / camera.zoom;
     double depth = std::max(10.0, view.sizeZ);
     if (camera.IsTurned()) {
         // twice the sphere, as the default's planes are twice the scene's
         // half depth away: room for the filled polygons' offset
         depth = view.radius > 0.0 ? 2.0 * view.radius : 1.0;
     }
-    box = {camera.panX - view.aspect * half,
-           camera.panX + view.aspect * half,
+    box = {camera.panX - leftPart * view.aspect * half,
+           camera.panX + rightPart * view.aspect * half,
            camera.panY - half,
            camera.panY + half,
            -depth,

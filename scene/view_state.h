@@ -25,6 +25,9 @@ public:
     CCamera camera;
     // Drawer list entries left out of the picture: bit i for entry i.
     std::uint32_t hiddenDrawers = 0;
+    // The share of the window's width along its right side that the fit
+    // leaves to the colour bar (0 without one); set by Reshape.
+    double barShare = 0.0;
 };
 
 extern CViewState viewState;
@@ -46,5 +49,9 @@ struct OrthoBox {
 // half-height up and down, both divided by the zoom and moved by the pan;
 // near and far at least 10 and the scene's depth away from the centre while
 // the camera is not turned, and twice the bounding sphere's radius when it
-// is, so that no rotation about the centre cuts the scene.
+// is, so that no rotation about the centre cuts the scene. With a colour
+// bar the fit is made in the part of the window left of it: the scene's
+// centre comes to that part's centre, and the half-height grows where the
+// scene's width would take more of that part than it takes of a square
+// window (two thirds), so that the bar never covers the fitted scene.
 OrthoBox ProjectionBox(const CViewState& view);

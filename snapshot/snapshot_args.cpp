@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "scene/camera_options.h"
+#include "scene/colour_options.h"
 
 cli::CCommandLine SnapshotCommandLine(SnapshotOptions& options)
 {
@@ -10,10 +11,13 @@ cli::CCommandLine SnapshotCommandLine(SnapshotOptions& options)
         "quenmark-snapshot",
         "usage: quenmark-snapshot MODEL OUT.png [--size WIDTHxHEIGHT]\n"
         "           " +
-            std::string(kCameraUsage) + " [--info] [--timings]\n",
+            std::string(kCameraUsage) + " [--info]\n           " + std::string(kColourUsage) +
+            " [--timings]\n",
         "Draws the picture that quenmark shows for MODEL, without a display,\n"
         "and writes it to OUT.png as an 8-bit RGB PNG. The camera options turn\n"
-        "and enlarge the view; without them it is quenmark's own picture.\n");
+        "and enlarge the view; --color-by colours the surface by a node\n"
+        "variable, with a colour bar beside the model. Without them it is\n"
+        "quenmark's own picture.\n");
     commandLine.AddValue("size", 0, "WIDTHxHEIGHT", "picture size in pixels (default 400x400)",
                          [&options](const std::string& value, std::string& error) {
                              if (cli::ParsePictureSize(value, kMaxSnapshotSide, options.width,
@@ -30,6 +34,7 @@ cli::CCommandLine SnapshotCommandLine(SnapshotOptions& options)
                         "the view block's choice) and the scene (outer faces,\n"
                         "edges, box) on standard error",
                         [&options] { options.info = true; });
+    AddColourOptions(commandLine, options.colour);
     commandLine.AddFlag("timings", 0,
                         "print the time of loading, scene, rendering and\n"
                         "writing to standard error",
@@ -46,6 +51,8 @@ cli::CCommandLine SnapshotCommandLine(SnapshotOptions& options)
             error = arguments.size() < 2 ? "MODEL and OUT.png are needed" : "too many arguments";
             return false;
         }
+        error = ColourOptionsProblem(options.colour);
+        if (!error.empty()) return false;
         options.modelPath = arguments[0];
         options.outPath = arguments[1];
         return true;

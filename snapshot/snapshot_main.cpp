@@ -1,6 +1,6 @@
-// quenmark-snapshot MODEL OUT.png [--size WIDTHxHEIGHT] [camera options]:
-// draws the viewer's picture of a model without a display and writes it as
-// a PNG file (to standard output for OUT "-").
+// quenmark-snapshot MODEL OUT.png [--size WIDTHxHEIGHT] [camera options]
+// [colour options]: draws the viewer's picture of a model without a display
+// and writes it as a PNG file (to standard output for OUT "-").
 #include <GL/gl.h>
 
 #include <chrono>
@@ -13,6 +13,7 @@
 #include "model/load.h"
 #include "model/messages.h"
 #include "model/write_beside.h"
+#include "scene/colouring.h"
 #include "scene/model_info.h"
 #include "scene/render.h"
 #include "scene/scene.h"
@@ -59,9 +60,26 @@ int main(int argc, char** argv)
         LoadModelTelling("quenmark-snapshot", options.modelPath, options.info);
     const Clock::time_point loaded = Clock::now();
 
+    // the colouring is checked before the scene is built
+    Colouring colouring;
+    const bool coloured = !options.colour.variable.empty();
+    if (coloured) {
+        std::string problem;
+        if (!PrepareColouring(options.colour, *model->nodes, *model->elemAry, colouring, problem)) {
+            std::fprintf(stderr, "quenmark-snapshot: %s\n", problem.c_str());
+            model.reset();
+            return cli::kUsageStatus;
+        }
+        std::fprintf(stderr, "%s\n", ColouringLine(colouring).c_str());
+    }
+
     // the fit is made in the camera's frame
     viewState.camera = MakeCamera(options.camera);
     AssembleScene(model->view->posVarId, model->view->dispVarId, *model->nodes, *model->elemAry);
+    if (coloured) {
+        ApplyColouring(colouring);
+        colouring = Colouring();
+    }
     const Clock::time_point assembled = Clock::now();
     if (options.info) std::fputs(SceneInfo().c_str(), stderr);
 

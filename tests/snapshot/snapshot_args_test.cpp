@@ -388,4 +388,74 @@ TEST_P(SnapshotArgs, Parses)
 INSTANTIATE_TEST_SUITE_P(Cases, SnapshotArgs, testing::ValuesIn(kArgsCases),
                          testsupport::CaseName{});
 
+// The colour options: what they ask for, or the start of the reason they
+// are refused.
+struct ColourArgsCase {
+    const char* name;
+    std::vector<const char*> args;  // after "m o"
+    ColourRequest colour;           // asked for, when refusal is empty
+    const char* refusal;
+};
+
+void PrintTo(const ColourArgsCase& row, std::ostream* os) { *os << row.name; }
+
+const ColourArgsCase kColourArgsCases[] = {
+    {"None", {}, {}, ""},
+    {"Variable", {"--color-by", "stress"}, {"stress", false, 0, 0, ColourMap::Viridis, false}, ""},
+    {"Component",
+     {"--color-by=displacement:2"},
+     {"displacement:2", false, 0, 0, ColourMap::Viridis, false},
+     ""},
+    {"RangeAndMap",
+     {"--color-by", "t", "--range", "-1.5,2e3", "--colormap", "coolwarm"},
+     {"t", true, -1.5, 2000, ColourMap::Coolwarm, true},
+     ""},
+    {"OptionsBeforeColorBy",
+     {"--colormap=gray", "--range", "+0,1", "--color-by", "t"},
+     {"t", true, 0, 1, ColourMap::Gray, true},
+     ""},
+    {"NegativeRange",
+     {"--color-by", "t", "--range", "-3,-2"},
+     {"t", true, -3, -2, ColourMap::Viridis, false},
+     ""},
+    {"EmptyVariable", {"--color-by", ""}, {}, "--color-by needs a node variable's name"},
+    {"RangeEmpty", {"--color-by", "t", "--range", "1,1"}, {}, "empty range '1,1'"},
+    {"RangeReversed", {"--color-by", "t", "--range", "2,1"}, {}, "empty range '2,1'"},
+    {"RangeOneNumber", {"--color-by", "t", "--range", "1"}, {}, "bad range '1'"},
+    {"RangeThreeNumbers", {"--color-by", "t", "--range", "1,2,3"}, {}, "bad range '1,2,3'"},
+    {"RangeNotFinite", {"--color-by", "t", "--range", "0,inf"}, {}, "bad range '0,inf'"},
+    {"RangeText", {"--color-by", "t", "--range", "low,high"}, {}, "bad range"},
+    {"RangeSpaces", {"--color-by", "t", "--range", "0, 1"}, {}, "bad range"},
+    {"MapUnknown", {"--color-by", "t", "--colormap", "jet"}, {}, "bad colour map 'jet'"},
+    {"RangeWithoutVariable", {"--range", "0,1"}, {}, "--range needs --color-by"},
+    {"MapWithoutVariable", {"--colormap", "gray"}, {}, "--colormap needs --color-by"},
+    {"AmbiguousPrefix", {"--colo", "t"}, {}, "ambiguous option '--colo'"},
+};
+
+class SnapshotColourArgs : public testing::TestWithParam<ColourArgsCase> {};
+
+TEST_P(SnapshotColourArgs, Parses)
+{
+    const ColourArgsCase& row = GetParam();
+    std::vector<const char*> argv{"quenmark-snapshot", "m", "o"};
+    argv.insert(argv.end(), row.args.begin(), row.args.end());
+    SnapshotOptions options;
+    cli::CCommandLine commandLine = SnapshotCommandLine(options);
+    const ParseOutcome outcome = commandLine.Parse(static_cast<int>(argv.size()), argv.data());
+    if (*row.refusal != 0) {
+        ASSERT_EQ(ParseOutcome::Error, outcome);
+        EXPECT_EQ(0u, commandLine.Error().find(row.refusal)) << commandLine.Error();
+        return;
+    }
+    ASSERT_EQ(ParseOutcome::Run, outcome) << commandLine.Error();
+    EXPECT_EQ(row.colour.variable, options.colour.variable);
+    EXPECT_EQ(row.colour.hasRange, options.colour.hasRange);
+    EXPECT_EQ(row.colour.min, options.colour.min);
+    EXPECT_EQ(row.colour.max, options.colour.max);
+    EXPECT_EQ(row.colour.map, options.colour.map);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SnapshotColourArgs, testing::ValuesIn(kColourArgsCases),
+                         testsupport::CaseName{});
+
 }  // namespace

@@ -1,0 +1,118 @@
+#include "scene/colouring.h"
+
+#include <cmath>
+#include <cstdio>
+#include <optional>
+
+#include "draw/drawer_face.h"
+#include "scene/view_state.h"
+
+std::unique_ptr<CColourBar> colourBar;
+
+namespace {
+
+// What the bar shows while the scene is coloured.
+std::optional<ColourBarSpec> barSpec;
+
+std::string Number(double value)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", value);
+    return text;
+}
+
+CDrawerFace* SceneFaces()
+{
+    for (const std::unique_ptr<CDrawer>& drawer : drawerList) {
+        if (auto* faces = dynamic_cast<CDrawerFace*>(drawer.get())) return faces;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+bool PrepareColouring(const ColourRequest& request, const field::CNodeAry& nodes,
+                      const field::CElemAry& shown, Colouring& colouring, std::string& error)
+{
+    Colouring made;
+    if (!ChooseNodeScalar(nodes, request.variable, made.scalar, error)) return false;
+    made.values = NodeScalarValues(nodes, made.scalar);
+    made.found = UsedNodeRange(made.values, shown);
+    made.map = request.map;
+    if (request.hasRange) {
+        made.given = true;
+        made.min = request.min;
+        made.max = request.max;
+    } else if (!made.found.hasValues) {
+        error = "'" + made.scalar.label + "' has no finite value at the " +
+                std::to_string(made.found.usedNodes) +
+                " nodes of the shown elements, so it has no range; give one with --range MIN,MAX";
+        return false;
+    } else {
+        made.min = made.found.min;
+        made.max = made.found.max;
+        if (!(made.min < made.max)) {
+            const double widen = made.min != 0.0 ? std::fabs(made.min) * 0.1 : 1.0;
+            made.min -= widen;
+            made.max += widen;
+        }
+    }
+    colouring = std::move(made);
+    return true;
+}
+
+std::string ColouringLine(const Colouring& colouring)
+{
+    std::string line = "colour by " + colouring.scalar.label + ": range " + Number(colouring.min) +
+                       " to " + Number(colouring.max);
+    if (colouring.given) {
+        line += " (given";
+        if (colouring.found.hasValues) {
+            line += "; the values of the shown nodes lie from " + Number(colouring.found.min) +
+                    " to " + Number(colouring.found.max);
+        }
+        line += ")";
+    } else if (colouring.found.min == colouring.found.max) {
+        line += " (every shown node has " + Number(colouring.found.min) + ")";
+    } else {
+        line += " (the values of the shown nodes)";
+    }
+    line += ", " + std::string(ColourMapName(colouring.map));
+    if (colouring.found.noValueNodes > 0) {
+        line += "; " + std::to_string(colouring.found.noValueNodes) + " of " +
+                std::to_string(colouring.found.usedNodes) +
+                " shown nodes have no value (NaN or infinite)";
+    }
+    return line;
+}
+
+void ApplyColouring(const Colouring& colouring)
+{
+    if (CDrawerFace* faces = SceneFaces()) {
+        faces->SetColouring(colouring.values, colouring.min, colouring.max, colouring.map);
+    }
+    barSpec = ColourBarSpec{colouring.scalar.label, colouring.min, colouring.max, colouring.map,
+                            colouring.found.noValueNodes > 0};
+}
+
+void ClearColouring()
+{
+    if (CDrawerFace* faces = SceneFaces()) faces->ClearColouring();
+    barSpec.reset();
+    colourBar.reset();
+    viewState.barShare = 0.0;
+}
+
+bool SceneIsColoured() { return barSpec.has_value(); }
+
+void LayOutColourBar(int width, int height)
+{
+    if (!barSpec) {
+        colourBar.reset();
+        viewState.barShare = 0.0;
+        return;
+    }
+    colourBar = std::make_unique<CColourBar>(*barSpec, width, height);
+    viewState.barShare =
+        width > 0 ? static_cast<double>(colourBar->StripWidth()) / static_cast<double>(width) : 0.0;
+}

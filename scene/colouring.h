@@ -1,0 +1,64 @@
+// Colouring the surface by a node variable: the choice, the values and
+// their range, the face drawer set to them, and the colour bar beside the
+// model. No OpenGL here.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "draw/colour_bar.h"
+#include "draw/colour_map.h"
+#include "draw/node_scalar.h"
+#include "model/elem_ary.h"
+#include "model/node_ary.h"
+
+// What a program's colour options ask for.
+struct ColourRequest {
+    std::string variable;   // NAME or NAME:K; empty: the grey surface
+    bool hasRange = false;  // --range MIN,MAX: min below max, both finite
+    double min = 0.0;
+    double max = 0.0;
+    ColourMap map = ColourMap::Viridis;
+    bool mapGiven = false;  // --colormap was given
+};
+
+// A colouring made ready: the number of every node and the range mapped.
+struct Colouring {
+    NodeScalar scalar;
+    std::vector<double> values;  // one per node
+    ScalarRange found;           // over the nodes the shown array uses
+    double min = 0.0;            // the range the map spans
+    double max = 1.0;
+    bool given = false;  // the range was asked for
+    ColourMap map = ColourMap::Viridis;
+};
+
+// Chooses the variable and takes its values and range. Without a range
+// asked for, the range is the least to the greatest finite value of the
+// nodes the shown array uses; one value alone is widened by a tenth of
+// itself (1 for 0) either way, so it shows the map's middle. False with the
+// reason in error when the variable or its component is not there, or when
+// no range is asked for and none of those nodes has a finite value.
+bool PrepareColouring(const ColourRequest& request, const field::CNodeAry& nodes,
+                      const field::CElemAry& shown, Colouring& colouring, std::string& error);
+
+// The line a program writes to standard error about a colouring, without
+// a newline: "colour by |displacement|: range 0 to 2.5 (the values of the
+// shown nodes), viridis", with how many of those nodes have no value.
+std::string ColouringLine(const Colouring& colouring);
+
+// Colours the face drawer of the scene (drawerList) and puts the colour bar
+// beside the model; Reshape lays the bar out for the window and leaves it
+// its room, DrawScene draws it.
+void ApplyColouring(const Colouring& colouring);
+// The grey surface again, without a bar.
+void ClearColouring();
+bool SceneIsColoured();
+
+// The bar for a window of width x height pixels, or nullptr without a
+// colouring; sets the view state's share of the width left to it.
+void LayOutColourBar(int width, int height);
+
+// The bar as last laid out, drawn over the scene; nullptr without one.
+extern std::unique_ptr<CColourBar> colourBar;
