@@ -281,6 +281,57 @@ TEST_F(ViewerWindow, ClosingTheWindowEndsWithStatusZero)
     EXPECT_EQ(0u, client->FindWindow("Quenmark"));
 }
 
+// Node variables beyond the two the view block names change nothing: the
+// same standard output, byte for byte, and the same picture, with a scalar
+// before the position's columns and a vector after the displacement's.
+TEST_F(ViewerWindow, ExtraNodeVariablesChangeNothing)
+{
+    TestModel plain = FlatPatch();
+    // a displacement that shows, so that the columns must be the right ones
+    for (std::size_t i = 0; i < plain.vars[1].values.size(); i += 3) {
+        plain.vars[1].values[i] = 0.1 * plain.vars[0].values[i + 1];
+    }
+    TestModel extra = plain;
+    std::vector<double> temperature(9);
+    std::vector<double> velocity(27);
+    for (std::size_t i = 0; i < temperature.size(); ++i) temperature[i] = 20.0 + double(i);
+    for (std::size_t i = 0; i < velocity.size(); ++i) velocity[i] = -3.5 * double(i);
+    extra.vars.insert(extra.vars.begin(), {7, 1, "temperature", temperature});
+    extra.vars.push_back({8, 3, "velocity", velocity});
+
+    std::vector<std::string> outputs;
+    std::vector<Picture> pictures;
+    for (const TestModel& model : {plain, extra}) {
+        const std::string path = folder.Path(outputs.empty() ? "plain.model" : "extra.model");
+        testsupport::WriteText(path, testsupport::ModelText(model));
+        Start(path);
+        const unsigned long window = AwaitWindow();
+        ASSERT_NE(0u, window) << Output();
+        // inside the displaced lower left cell: the scene box is x 0 to 2.2,
+        // y 0 to 2
+        const auto cell = testsupport::ToPixel(0.55, 0.5, 1.1, 1.0, 0.75 * 2.2, 400, 400);
+        const std::optional<Picture> shot = AwaitPicture(window, cell[0], cell[1], kFace);
+        ASSERT_TRUE(shot);
+        // the same grab twice: the picture stands
+        std::optional<Picture> again;
+        testsupport::WaitFor(10s, [&] {
+            again = client->Capture(window);
+            return again && *again == *shot;
+        });
+        ASSERT_TRUE(again && *again == *shot);
+        pictures.push_back(*shot);
+        client->Close(window);
+        const std::optional<int> status = viewer->WaitExit(20s);
+        ASSERT_TRUE(status && WIFEXITED(*status));
+        EXPECT_EQ(0, WEXITSTATUS(*status));
+        outputs.push_back(Output());
+        viewer.reset();
+        ASSERT_TRUE(testsupport::WaitFor(5s, [&] { return client->FindWindow("Quenmark") == 0; }));
+    }
+    EXPECT_EQ(outputs[0], outputs[1]);
+    EXPECT_TRUE(pictures[0] == pictures[1]);
+}
+
 TEST_F(ViewerWindow, KillingTheViewerLeavesNothingRunning)
 {
     Start(Write(UnitQuad()));

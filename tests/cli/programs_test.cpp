@@ -156,7 +156,8 @@ std::vector<Row> Rows()
          0,
          Has("VECTOR\n\n"),
          Has("nodes: 99\n"
-             "node variables: 1 (position, 3 components), 2 (displacement, 3 components)\n"
+             "node variables: 1 (position, 3 components), 2 (displacement, 3 components), 3 "
+             "(stress_xx, 1 component)\n"
              "element arrays: 1 (HEX, 40 elements)\n"
              "view block: element array 1, position 1 (position, 3 components), displacement 2 "
              "(displacement, 3 components)\n"
@@ -168,8 +169,8 @@ std::vector<Row> Rows()
          {"NOVAR", "OUT"},
          1,
          Has("VECTOR\n\n"),
-         Exactly("quenmark-snapshot: the view block names node variable 7; the node block has 1 "
-                 "and 2\n")},
+         Exactly("quenmark-snapshot: the view block names node variable 7; the node block has 1, "
+                 "2 and 3\n")},
         {"SnapshotCannotOpen",
          "quenmark-snapshot",
          {"MISSING", "OUT"},
@@ -195,8 +196,8 @@ std::vector<Row> Rows()
          {"NOVAR"},
          1,
          Has("VECTOR\n\n"),
-         Exactly("quenmark-view: the view block names node variable 7; the node block has 1 "
-                 "and 2\n")},
+         Exactly("quenmark-view: the view block names node variable 7; the node block has 1, "
+                 "2 and 3\n")},
         {"ViewBadValue",
          "quenmark-view",
          {"--size=0x0", "MODEL"},

@@ -6,9 +6,11 @@
 #include <algorithm>
 #include <array>
 #include <filesystem>
+#include <limits>
 #include <string>
 #include <vector>
 
+#include "model_builders.h"
 #include "picture.h"
 #include "png_read.h"
 #include "process.h"
@@ -249,9 +251,13 @@ TEST_F(SnapshotProgram, LoadsAsTheViewerDoes)
 TEST_F(SnapshotProgram, ReadmePictureIsCurrent)
 {
     const std::string source = QUENMARK_SOURCE_DIR;
-    const std::pair<const char*, std::vector<std::string>> pictures[] = {{"cantilever.png", {}},
-                                                                         {"cantilever-iso.png",
-                                                                          {"--view", "iso"}}};
+    const std::pair<const char*, std::vector<std::string>> pictures[] = {
+        {"cantilever.png", {}},
+        {"cantilever-iso.png", {"--view", "iso"}},
+        {"cantilever-displacement.png", {"--size", "600x400", "--color-by", "displacement"}},
+        {"cantilever-stress.png",
+         {"--size", "600x400", "--color-by", "stress_xx", "--colormap", "coolwarm"}},
+    };
     for (const auto& [name, options] : pictures) {
         SCOPED_TRACE(name);
         std::vector<std::string> args{source + "/examples/cantilever.model", folder.Path("c.png")};
@@ -398,6 +404,111 @@ TEST_F(SnapshotProgram, NoOffscreenContextFails)
               run.out.find("Error!-->Cannot create an offscreen OpenGL context: "))
         << run.out;
     EXPECT_FALSE(std::filesystem::exists(folder.Path("out.png")));
+}
+
+}  // namespace
+
+namespace {
+
+// The unit quad with a scalar before the position's columns and a vector
+// after the displacement's: t is x + 2y, v is (x, y, 0) at each corner,
+// none is NaN everywhere.
+std::string QuadWithResults()
+{
+    testsupport::TestModel model;
+    model.nodeNum = 4;
+    const std::vector<double> pos = {0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0};
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    model.vars = {{5, 1, "t", {0, 1, 3, 2}},
+                  {1, 3, "pos", pos},
+                  {2, 3, "disp", std::vector<double>(12, 0.0)},
+                  {3, 3, "v", pos},
+                  {4, 1, "none", {nan, nan, nan, nan}}};
+    model.elems = {0, 1, 2, 3};
+    return testsupport::ModelText(model);
+}
+
+// Refusals that need the model: a clear line on standard error, status 2,
+// the viewer's loading output on standard output and no picture.
+TEST_F(SnapshotProgram, ColourChoiceRefusedAgainstTheModel)
+{
+    WriteText(folder.Path("r.model"), QuadWithResults());
+    const std::string model = folder.Path("r.model");
+    const RunResult plain = Snapshot({model, folder.Path("plain.png")});
+    ASSERT_EQ(0, plain.status) << plain.err;
+    const struct {
+        const char* name;
+        std::vector<std::string> args;
+        std::string line;
+    } cases[] = {
+        {"UnknownName",
+         {"--color-by", "stress"},
+         "no node variable 'stress'; the model has t (1 component), pos (3 components), disp (3 "
+         "components), v (3 components), none (1 component)"},
+        {"ComponentBeyond",
+         {"--color-by", "v:4"},
+         "bad component '4' in 'v:4': node variable 'v' has 3 components (1 to 3)"},
+        {"NoFiniteValue",
+         {"--color-by", "none"},
+         "'none' has no finite value at the 4 nodes of the shown elements, so it has no range; "
+         "give one with --range MIN,MAX"},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        std::vector<std::string> args = {model, folder.Path("o.png")};
+        args.insert(args.end(), row.args.begin(), row.args.end());
+        const RunResult run = Snapshot(args);
+        EXPECT_EQ(2, run.status);
+        EXPECT_EQ("quenmark-snapshot: " + row.line + "\n", run.err);
+        EXPECT_EQ(plain.out, run.out);
+        EXPECT_FALSE(std::filesystem::exists(folder.Path("o.png")));
+    }
+}
+
+// Colouring writes its range on standard error, one line, and nothing more
+// on standard output; the variables that are not coloured by change nothing
+// of the grey picture.
+TEST_F(SnapshotProgram, ColouredPictureWritesItsRange)
+{
+    WriteText(folder.Path("r.model"), QuadWithResults());
+    const std::string model = folder.Path("r.model");
+    const std::string bare = ModelFile(UnitQuad(), "bare.model");
+    const RunResult grey = Snapshot({bare, folder.Path("bare.png")});
+    const RunResult extra = Snapshot({model, folder.Path("extra.png")});
+    ASSERT_EQ(0, extra.status) << extra.err;
+    EXPECT_EQ("", extra.err);
+    EXPECT_EQ(grey.out, extra.out);
+    EXPECT_EQ(ReadText(folder.Path("bare.png")), ReadText(folder.Path("extra.png")));
+
+    const struct {
+        std::vector<std::string> args;
+        std::string line;
+    } cases[] = {
+        {{"--color-by", "t"},
+         "colour by t: range 0 to 3 (the values of the shown nodes), viridis\n"},
+        {{"--color-by", "v", "--colormap", "gray"},
+         "colour by |v|: range 0 to 1.41421 (the values of the shown nodes), gray\n"},
+        {{"--color-by", "v:2", "--range", "-1,0.5"},
+         "colour by v:2: range -1 to 0.5 (given; the values of the shown nodes lie from 0 to 1), "
+         "viridis\n"},
+        {{"--color-by", "none", "--range", "0,1"},
+         "colour by none: range 0 to 1 (given), viridis; 4 of 4 shown nodes have no value (NaN or "
+         "infinite)\n"},
+        {{"--color-by", "pos:3"},
+         "colour by pos:3: range -1 to 1 (every shown node has 0), viridis\n"},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.line);
+        std::vector<std::string> args = {model, folder.Path("c.png")};
+        args.insert(args.end(), row.args.begin(), row.args.end());
+        const RunResult run = Snapshot(args);
+        ASSERT_EQ(0, run.status) << run.err;
+        EXPECT_EQ(row.line, run.err);
+        EXPECT_EQ(grey.out, run.out);
+        const PngPicture picture = Picture(folder.Path("c.png"));
+        EXPECT_NE(kFace, picture.At(150, 200));
+        EXPECT_NE(kBackground, picture.At(150, 200));
+    }
 }
 
 }  // namespace
