@@ -100,8 +100,21 @@ std::unique_ptr<CDrawerFace> CDrawerFace::CompactCopy() const
             compact.coords[renumbered[v] * dim + c] = vertices.coords[v * dim + c];
         }
     }
-    return std::unique_ptr<CDrawerFace>(
+    auto copy = std::unique_ptr<CDrawerFace>(
         new CDrawerFace(std::move(compact), std::move(compactIndices), faceNum, nodesPerFace));
+    // the colouring too, through the same renumbering
+    if (coloured) {
+        copy->coloured = true;
+        copy->colourMap = colourMap;
+        copy->valuedFaceNum = valuedFaceNum;
+        copy->texCoords.assign(used, 0.0f);
+        for (std::uint32_t v = 0; v < vertices.vertexCount && v < texCoords.size(); ++v) {
+            if (renumbered[v] != kUnused) copy->texCoords[renumbered[v]] = texCoords[v];
+        }
+        copy->colourOrder.reserve(colourOrder.size());
+        for (const std::uint32_t node : colourOrder) copy->colourOrder.push_back(renumbered[node]);
+    }
+    return copy;
 }
 
 void CDrawerFace::GetExtents(const std::array<double, 9>& rotation, double& sizeX, double& sizeY,

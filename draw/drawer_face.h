@@ -35,7 +35,8 @@ public:
     // The same faces with a vertex only for each node they use, renumbered
     // in the order of first use: the same picture from far fewer vertices
     // where most nodes lie inside a volume (a lighter stand-in while the
-    // view moves). The extents are those of the used nodes alone.
+    // view moves). The extents are those of the used nodes alone. A
+    // colouring comes along.
     std::unique_ptr<CDrawerFace> CompactCopy() const;
 
     std::uint32_t FaceNum() const { return faceNum; }

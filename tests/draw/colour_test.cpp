@@ -322,6 +322,31 @@ TEST_F(ColouredFaces, FarBeyondTheRangeIsHeld)
     EXPECT_TRUE(std::isfinite(drawer.TexCoords()[1]));
 }
 
+// The lighter copy of the view's drags keeps the colouring: each corner of
+// each face has the texture coordinate it had, the faces without a value
+// still come last.
+TEST_F(ColouredFaces, CompactCopyKeepsTheColouring)
+{
+    drawer.SetColouring({0, 1, 2, 3, 4, kNaN, 6, 7, 8}, 0.0, 8.0, ColourMap::Coolwarm);
+    const std::unique_ptr<CDrawerFace> copy = drawer.CompactCopy();
+    ASSERT_TRUE(copy->IsColoured());
+    EXPECT_EQ(ColourMap::Coolwarm, copy->Map());
+    EXPECT_EQ(drawer.ValuedFaceNum(), copy->ValuedFaceNum());
+    const std::vector<std::uint32_t>& faces = drawer.ColouredFaces();
+    const std::vector<std::uint32_t>& copied = copy->ColouredFaces();
+    ASSERT_EQ(faces.size(), copied.size());
+    ASSERT_EQ(copy->Vertices().vertexCount, copy->TexCoords().size());
+    for (std::size_t k = 0; k < faces.size(); ++k) {
+        EXPECT_EQ(drawer.TexCoords()[faces[k]], copy->TexCoords()[copied[k]]) << k;
+        for (int c = 0; c < 2; ++c) {
+            EXPECT_EQ(drawer.Vertices().coords[2 * faces[k] + c],
+                      copy->Vertices().coords[2 * copied[k] + c]);
+        }
+    }
+    drawer.ClearColouring();
+    EXPECT_FALSE(drawer.CompactCopy()->IsColoured());
+}
+
 // --- the colour bar's layout --------------------------------------------
 
 TEST(BarLabels, FewestDigitsThatTellThemApart)
