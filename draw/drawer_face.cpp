@@ -131,6 +131,13 @@ void CDrawerFace::SetColouring(const std::vector<double>& nodeValues, double low
     // colour change along a face is less than a pixel for faces of up to
     // ten thousand pixels.
     constexpr double kFarBeyond = 1e4;
+    // A value on the boundary of two entries takes the upper one, as
+    // ColourMapEntry says. The rasteriser's interpolation may round such a
+    // value either way, and round it differently in another context (a
+    // window, an offscreen buffer): regular meshes with round values put
+    // many pixels on boundaries. A thousandth of an entry upwards keeps
+    // them clear of the rounding, far below anything the eye could see.
+    constexpr double kUpToTheEntry = 1.0 / (1024.0 * kColourMapSize);
     const std::size_t vertexNum = vertices.vertexCount;
     // in halves, so that a range across most of the doubles keeps a finite span
     const double halfLow = 0.5 * low;
@@ -141,8 +148,8 @@ void CDrawerFace::SetColouring(const std::vector<double>& nodeValues, double low
         const double value = nodeValues[i];
         if (!std::isfinite(value)) continue;
         hasValue[i] = 1;
-        const double t =
-            std::clamp((0.5 * value - halfLow) / halfSpan, -kFarBeyond, 1.0 + kFarBeyond);
+        const double t = std::clamp((0.5 * value - halfLow) / halfSpan + kUpToTheEntry, -kFarBeyond,
+                                    1.0 + kFarBeyond);
         texCoords[i] = static_cast<float>(t);
     }
 

@@ -48,8 +48,10 @@ public:
     // Colours the faces by nodeValues (one per node, so one per vertex)
     // through map over the range low to high (low below high). The value
     // is interpolated across each face and mapped pixel by pixel: every
-    // vertex gets the texture coordinate (value - low) / (high - low), and
-    // values beyond the range take the colour of its nearer end. A face with
+    // vertex gets the texture coordinate (value - low) / (high - low) (and
+    // a thousandth of an entry, so that a value on the boundary of two
+    // entries takes the upper one in every context), and values beyond the
+    // range take the colour of its nearer end. A face with
     // a node whose value is NaN or infinite is drawn in the map's no-value
     // colour. The vertices and the face list stay as they are.
     void SetColouring(const std::vector<double>& nodeValues, double low, double high,

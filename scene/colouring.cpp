@@ -34,8 +34,17 @@ CDrawerFace* SceneFaces()
 bool PrepareColouring(const ColourRequest& request, const field::CNodeAry& nodes,
                       const field::CElemAry& shown, Colouring& colouring, std::string& error)
 {
+    NodeScalar scalar;
+    if (!ChooseNodeScalar(nodes, request.variable, scalar, error)) return false;
+    return MakeColouring(scalar, request, nodes, shown, colouring, error);
+}
+
+bool MakeColouring(const NodeScalar& scalar, const ColourRequest& request,
+                   const field::CNodeAry& nodes, const field::CElemAry& shown, Colouring& colouring,
+                   std::string& error)
+{
     Colouring made;
-    if (!ChooseNodeScalar(nodes, request.variable, made.scalar, error)) return false;
+    made.scalar = scalar;
     made.values = NodeScalarValues(nodes, made.scalar);
     made.found = UsedNodeRange(made.values, shown);
     made.map = request.map;
@@ -58,6 +67,19 @@ bool PrepareColouring(const ColourRequest& request, const field::CNodeAry& nodes
         }
     }
     colouring = std::move(made);
+    return true;
+}
+
+bool PrepareColouringTelling(const char* program, const ColourRequest& request,
+                             const field::CNodeAry& nodes, const field::CElemAry& shown,
+                             Colouring& colouring)
+{
+    std::string problem;
+    if (!PrepareColouring(request, nodes, shown, colouring, problem)) {
+        std::fprintf(stderr, "%s: %s\n", program, problem.c_str());
+        return false;
+    }
+    std::fprintf(stderr, "%s\n", ColouringLine(colouring).c_str());
     return true;
 }
 
@@ -115,4 +137,44 @@ void LayOutColourBar(int width, int height)
     colourBar = std::make_unique<CColourBar>(*barSpec, width, height);
     viewState.barShare =
         width > 0 ? static_cast<double>(colourBar->StripWidth()) / static_cast<double>(width) : 0.0;
+}
+
+CColourCycle::CColourCycle(const field::CNodeAry& nodesIn, const field::CElemAry& shownIn,
+                           ColourMap mapIn)
+    : nodes(nodesIn), shown(shownIn), map(mapIn), at(nodesIn.GetVarIds().size())
+{
+}
+
+void CColourCycle::StartAt(std::uint32_t varId)
+{
+    const std::vector<std::int32_t>& ids = nodes.GetVarIds();
+    at = ids.size();
+    for (std::size_t k = 0; k < ids.size(); ++k) {
+        if (static_cast<std::uint32_t>(ids[k]) == varId) at = k;
+    }
+}
+
+std::string CColourCycle::Next()
+{
+    const std::vector<std::int32_t>& ids = nodes.GetVarIds();
+    std::string lines;
+    // from none to the first variable, from the last to none
+    for (at = at >= ids.size() ? 0 : at + 1; at < ids.size(); ++at) {
+        const auto id = static_cast<std::uint32_t>(ids[at]);
+        const NodeVar* var = nodes.FindVar(id);
+        if (var == nullptr || var->compNum == 0) continue;
+        const NodeScalar scalar{id, 0, var->compNum == 1 ? var->name : "|" + var->name + "|"};
+        ColourRequest request;
+        request.map = map;
+        Colouring colouring;
+        std::string error;
+        if (MakeColouring(scalar, request, nodes, shown, colouring, error)) {
+            ApplyColouring(colouring);
+            return lines + ColouringLine(colouring) + "\n";
+        }
+        lines +=
+            "colour by " + scalar.label + ": no finite value at the shown nodes, passed over\n";
+    }
+    ClearColouring();
+    return lines + "colour off\n";
 }

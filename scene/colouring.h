@@ -43,6 +43,19 @@ struct Colouring {
 bool PrepareColouring(const ColourRequest& request, const field::CNodeAry& nodes,
                       const field::CElemAry& shown, Colouring& colouring, std::string& error);
 
+// The same for a variable already chosen; the request gives the range
+// asked for (if any) and the map.
+bool MakeColouring(const NodeScalar& scalar, const ColourRequest& request,
+                   const field::CNodeAry& nodes, const field::CElemAry& shown,
+                   Colouring& colouring, std::string& error);
+
+// What quenmark-snapshot and quenmark-view do with their colour options
+// before they build the scene: PrepareColouring, then its line on standard
+// error, or "program: reason" there and false.
+bool PrepareColouringTelling(const char* program, const ColourRequest& request,
+                             const field::CNodeAry& nodes, const field::CElemAry& shown,
+                             Colouring& colouring);
+
 // The line a program writes to standard error about a colouring, without
 // a newline: "colour by |displacement|: range 0 to 2.5 (the values of the
 // shown nodes), viridis", with how many of those nodes have no value.
@@ -62,3 +75,29 @@ void LayOutColourBar(int width, int height);
 
 // The bar as last laid out, drawn over the scene; nullptr without one.
 extern std::unique_ptr<CColourBar> colourBar;
+
+// The node variables one after the other in the node block's order, each
+// by its value or magnitude over its own range, then the grey surface, and
+// round again: what quenmark-view's c key steps through.
+class CColourCycle {
+public:
+    // The arrays must outlive the cycle; map colours every variable.
+    CColourCycle(const field::CNodeAry& nodes, const field::CElemAry& shown, ColourMap map);
+
+    // The variable the scene is coloured by at the start (0: none), so that
+    // the first step goes on from it.
+    void StartAt(std::uint32_t varId);
+
+    // Colours the scene by the next variable that has a finite value at a
+    // shown node (ApplyColouring), or makes it grey after the last one
+    // (ClearColouring). Gives the lines for standard error, each with its
+    // newline: one for each variable passed over, then the colouring's line
+    // or "colour off".
+    std::string Next();
+
+private:
+    const field::CNodeAry& nodes;
+    const field::CElemAry& shown;
+    ColourMap map;
+    std::size_t at;  // in the node block's ids; their count: none
+};

@@ -63,14 +63,10 @@ int main(int argc, char** argv)
     // the colouring is checked before the scene is built
     Colouring colouring;
     const bool coloured = !options.colour.variable.empty();
-    if (coloured) {
-        std::string problem;
-        if (!PrepareColouring(options.colour, *model->nodes, *model->elemAry, colouring, problem)) {
-            std::fprintf(stderr, "quenmark-snapshot: %s\n", problem.c_str());
-            model.reset();
-            return cli::kUsageStatus;
-        }
-        std::fprintf(stderr, "%s\n", ColouringLine(colouring).c_str());
+    if (coloured && !PrepareColouringTelling("quenmark-snapshot", options.colour, *model->nodes,
+                                             *model->elemAry, colouring)) {
+        model.reset();
+        return cli::kUsageStatus;
     }
 
     // the fit is made in the camera's frame

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "scene/camera_options.h"
+#include "scene/colour_options.h"
 
 const char* ViewBindingsText()
 {
@@ -19,6 +20,8 @@ const char* ViewBindingsText()
            "  e                    show or hide the displaced edges\n"
            "  u                    show or hide the edges at rest\n"
            "  f                    show or hide the surface\n"
+           "  c                    colour by the next node variable (after the last:\n"
+           "                       grey again); its range on standard error\n"
            "  s                    write the picture to quenmark-view-NNNN.png\n"
            "  h                    print these bindings to standard error\n"
            "  q, Escape            close the window and end\n";
@@ -29,12 +32,16 @@ cli::CCommandLine ViewCommandLine(ViewOptions& options)
     cli::CCommandLine commandLine(
         "quenmark-view",
         "usage: quenmark-view MODEL [--view VIEW] [--azimuth DEG] [--elevation DEG]\n"
-        "           [--zoom F] [--size WIDTHxHEIGHT] [--info] [--timings]\n",
+        "           [--zoom F] [--size WIDTHxHEIGHT] [--info] [--timings]\n"
+        "           " +
+            std::string(kColourUsage) + "\n",
         "Shows MODEL as quenmark does, in a window that the mouse and keys turn,\n"
         "move and zoom. It loads the model exactly as quenmark does (the same lines\n"
         "on standard output, the same errors and exit statuses); the camera options\n"
-        "choose the starting view, as in quenmark-snapshot.\n");
+        "choose the starting view and the colour options the starting colouring,\n"
+        "as in quenmark-snapshot.\n");
     AddCameraOptions(commandLine, options.camera);
+    AddColourOptions(commandLine, options.colour);
     commandLine.AddValue("size", 0, "WIDTHxHEIGHT", "window size in pixels (default 400x400)",
                          [&options](const std::string& value, std::string& error) {
                              if (cli::ParsePictureSize(value, kMaxWindowSide, options.width,
@@ -62,6 +69,8 @@ cli::CCommandLine ViewCommandLine(ViewOptions& options)
                 error = "empty file name";
                 return false;
             }
+            error = ColourOptionsProblem(options.colour);
+            if (!error.empty()) return false;
             options.modelPath = arguments[0];
             return true;
         });

@@ -5,6 +5,7 @@
 
 #include "cli/command_line.h"
 #include "scene/camera.h"
+#include "scene/colouring.h"
 
 struct ViewOptions {
     std::string modelPath;
@@ -13,12 +14,14 @@ struct ViewOptions {
     CameraRequest camera;  // --view, --azimuth, --elevation, --zoom: the starting camera
     bool timings = false;  // --timings: the drawing time of every frame on standard error
     bool info = false;     // --info: report the model and the scene on standard error
+    ColourRequest colour;  // --color-by, --range, --colormap: the starting colouring
 };
 
 // The largest window side accepted.
 inline constexpr int kMaxWindowSide = 8192;
 
-// "MODEL [camera options] [--size WIDTHxHEIGHT] [--timings]", the options
+// "MODEL [camera options] [colour options] [--size WIDTHxHEIGHT]
+// [--timings]", the options
 // anywhere, read into options (which must outlive the result).
 cli::CCommandLine ViewCommandLine(ViewOptions& options);
 

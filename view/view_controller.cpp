@@ -124,6 +124,11 @@ ViewResponse CViewController::Key(unsigned char key)
     case 'e': return toggle(kDisplacedEdgesBit);
     case 'u': return toggle(kRestEdgesBit);
     case 'f': return toggle(kSurfaceBit);
+    case 'c': {
+        ViewResponse response = Full();
+        response.colour = true;
+        return response;
+    }
     case 's': {
         ViewResponse response = Full();
         response.save = true;

@@ -18,6 +18,7 @@ struct ViewResponse {
     bool help = false;    // print the bindings
     bool quit = false;    // close the window and end
     bool settle = false;  // draw the full picture once the input has paused
+    bool colour = false;  // colour by the next node variable (CColourCycle)
 };
 
 enum class MouseButton { Left, Middle, Right };

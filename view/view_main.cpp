@@ -1,9 +1,11 @@
-// quenmark-view MODEL [camera options] [--size WIDTHxHEIGHT]: the viewer's
-// picture in a window that the mouse and the keys turn, move and zoom.
+// quenmark-view MODEL [camera options] [colour options] [--size
+// WIDTHxHEIGHT]: the viewer's picture in a window that the mouse and the
+// keys turn, move, zoom and colour.
 #include <cstdio>
 #include <memory>
 
 #include "model/load.h"
+#include "scene/colouring.h"
 #include "scene/model_info.h"
 #include "scene/scene.h"
 #include "scene/view_state.h"
@@ -20,8 +22,20 @@ int main(int argc, char** argv)
     // loading as the viewer does it: same objects, same order, same messages
     std::unique_ptr<LoadedModel> model =
         LoadModelTelling("quenmark-view", options.modelPath, options.info);
+    // the colouring is checked before the scene is built
+    Colouring colouring;
+    const bool coloured = !options.colour.variable.empty();
+    if (coloured && !PrepareColouringTelling("quenmark-view", options.colour, *model->nodes,
+                                             *model->elemAry, colouring)) {
+        model.reset();
+        return cli::kUsageStatus;
+    }
     viewState.camera = MakeCamera(options.camera);
     AssembleScene(model->view->posVarId, model->view->dispVarId, *model->nodes, *model->elemAry);
+    if (coloured) {
+        ApplyColouring(colouring);
+        colouring = Colouring();
+    }
     if (options.info) std::fputs(SceneInfo().c_str(), stderr);
     RunViewWindow(options, *model);
 

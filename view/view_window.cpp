@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "draw/drawer_face.h"
+#include "scene/colouring.h"
 #include "scene/render.h"
 #include "scene/scene.h"
 #include "scene/view_state.h"
@@ -28,6 +30,7 @@ struct ViewWindow {
     const ViewOptions* options = nullptr;
     const LoadedModel* model = nullptr;
     std::unique_ptr<CViewController> controller;
+    std::unique_ptr<CColourCycle> colours;
     int width = 0;
     int height = 0;
     // The camera moved since the projection was set: set it again before
@@ -53,8 +56,8 @@ void BuildLightList()
     const LoadedModel& model = *window.model;
     window.lightDrawers = AssembleLightScene(model.view->posVarId, model.view->dispVarId,
                                              *model.nodes, *model.elemAry);
-    const CDrawer* faces = window.lightDrawers[0] ? window.lightDrawers[0].get()
-                                                  : drawerList[0].get();
+    const CDrawer* faces =
+        window.lightDrawers[0] ? window.lightDrawers[0].get() : drawerList[0].get();
     window.lightList = {faces, window.lightDrawers[1].get(), window.lightDrawers[2].get()};
 }
 
@@ -156,6 +159,16 @@ void Apply(const ViewResponse& response)
         if (window.drawLight && !window.lightBuilt) BuildLightList();
         glutPostRedisplay();
     }
+    if (response.colour) {
+        std::fputs(window.colours->Next().c_str(), stderr);
+        // the lighter picture's faces take the new colouring too
+        if (window.lightBuilt && window.lightDrawers[0]) {
+            if (const auto* faces = dynamic_cast<const CDrawerFace*>(drawerList[0].get())) {
+                window.lightDrawers[0] = faces->CompactCopy();
+                window.lightList[0] = window.lightDrawers[0].get();
+            }
+        }
+    }
     if (response.save) window.saveRequested = true;
     if (response.settle) glutTimerFunc(300, Settle, ++window.settleSerial);
 }
@@ -210,6 +223,14 @@ void RunViewWindow(const ViewOptions& options, const LoadedModel& model)
     window.lightFrames = UseLightFrames(LineVertices());
     window.controller = std::make_unique<CViewController>(options.camera, viewState, drawerList,
                                                           window.lightFrames);
+    window.colours =
+        std::make_unique<CColourCycle>(*model.nodes, *model.elemAry, options.colour.map);
+    NodeScalar start;
+    std::string unused;
+    if (!options.colour.variable.empty() &&
+        ChooseNodeScalar(*model.nodes, options.colour.variable, start, unused)) {
+        window.colours->StartAt(start.varId);
+    }
 
     // The toolkit sees only the program's name: the options are read
     // already, and none of them is the toolkit's.
@@ -231,4 +252,5 @@ void RunViewWindow(const ViewOptions& options, const LoadedModel& model)
     glutSetOption(GLUT_ACTION_ON_WINDOW_CLOSE, GLUT_ACTION_GLUTMAINLOOP_RETURNS);
     glutMainLoop();
     window.controller.reset();
+    window.colours.reset();
 }

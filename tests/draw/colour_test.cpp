@@ -281,8 +281,18 @@ TEST_F(ColouredFaces, TextureCoordinateOfEveryVertex)
     drawer.SetColouring({0, 1, 2, 3, 4, 5, 6, 7, 8}, 2.0, 6.0, ColourMap::Coolwarm);
     EXPECT_TRUE(drawer.IsColoured());
     EXPECT_EQ(ColourMap::Coolwarm, drawer.Map());
-    EXPECT_EQ((std::vector<float>{-0.5f, -0.25f, 0.0f, 0.25f, 0.5f, 0.75f, 1.0f, 1.25f, 1.5f}),
-              drawer.TexCoords());
+    const std::vector<float> expected = {-0.5f, -0.25f, 0.0f,  0.25f, 0.5f,
+                                         0.75f, 1.0f,   1.25f, 1.5f};
+    ASSERT_EQ(expected.size(), drawer.TexCoords().size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_NEAR(expected[i], drawer.TexCoords()[i], 1e-5) << i;
+        // a value on the boundary of two entries lies within the upper one,
+        // whatever way the rasteriser rounds
+        if (i >= 2 && i <= 6) {
+            EXPECT_GT(drawer.TexCoords()[i] * kColourMapSize, expected[i] * kColourMapSize + 1e-4)
+                << i;
+        }
+    }
     // every face has values: the faces as they are
     EXPECT_EQ(4u, drawer.ValuedFaceNum());
     EXPECT_EQ(drawer.Indices(), drawer.ColouredFaces());
@@ -315,10 +325,10 @@ TEST_F(ColouredFaces, FarBeyondTheRangeIsHeld)
     drawer.SetColouring({-1e300, 1e300, 0.5, 0, 0, 0, 0, 0, 0}, 0.0, 1.0, ColourMap::Gray);
     EXPECT_EQ(-1e4f, drawer.TexCoords()[0]);
     EXPECT_EQ(1.0f + 1e4f, drawer.TexCoords()[1]);
-    EXPECT_EQ(0.5f, drawer.TexCoords()[2]);
+    EXPECT_NEAR(0.5f, drawer.TexCoords()[2], 1e-5);
     // a range as wide as the doubles
     drawer.SetColouring({0, 1e308, -1e308, 0, 0, 0, 0, 0, 0}, -1.5e308, 1.5e308, ColourMap::Gray);
-    EXPECT_EQ(0.5f, drawer.TexCoords()[0]);
+    EXPECT_NEAR(0.5f, drawer.TexCoords()[0], 1e-5);
     EXPECT_TRUE(std::isfinite(drawer.TexCoords()[1]));
 }
 

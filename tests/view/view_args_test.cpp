@@ -75,6 +75,38 @@ TEST_P(ViewArgs, Parses)
 
 INSTANTIATE_TEST_SUITE_P(Cases, ViewArgs, testing::ValuesIn(kArgsCases), testsupport::CaseName());
 
+// The colour options are quenmark-snapshot's: the same values, the same
+// refusals.
+TEST(ViewArgs, ColourOptionsAsTheSnapshotsOnes)
+{
+    const auto parse = [](std::vector<const char*> args, ViewOptions& options) {
+        args.insert(args.begin(), "quenmark-view");
+        cli::CCommandLine commandLine = ViewCommandLine(options);
+        const ParseOutcome outcome = commandLine.Parse(static_cast<int>(args.size()), args.data());
+        return outcome == ParseOutcome::Run ? std::string() : commandLine.Error();
+    };
+    ViewOptions options;
+    EXPECT_EQ("", parse({"m", "--color-by", "stress:2", "--range=-1,2", "--colormap", "gray"},
+                        options));
+    EXPECT_EQ("stress:2", options.colour.variable);
+    EXPECT_TRUE(options.colour.hasRange);
+    EXPECT_EQ(-1.0, options.colour.min);
+    EXPECT_EQ(2.0, options.colour.max);
+    EXPECT_EQ(ColourMap::Gray, options.colour.map);
+    const std::pair<std::vector<const char*>, const char*> refused[] = {
+        {{"m", "--color-by", "t", "--range", "3,3"}, "empty range '3,3' (MIN must be below MAX)"},
+        {{"m", "--color-by", "t", "--colormap", "jet"},
+         "bad colour map 'jet' (viridis, coolwarm or gray)"},
+        {{"m", "--range", "0,1"}, "--range needs --color-by"},
+        {{"m", "--colormap", "gray"}, "--colormap needs --color-by"},
+    };
+    for (const auto& [args, error] : refused) {
+        SCOPED_TRACE(error);
+        ViewOptions refusedOptions;
+        EXPECT_EQ(error, parse(args, refusedOptions));
+    }
+}
+
 // The help ends with the bindings, which the h key prints as well.
 TEST(ViewHelp, EndsWithTheBindings)
 {
@@ -82,7 +114,7 @@ TEST(ViewHelp, EndsWithTheBindings)
     const std::string help = ViewCommandLine(options).HelpText();
     EXPECT_TRUE(help.ends_with(std::string("\n\n") + ViewBindingsText())) << help;
     for (const char* key : {"left drag", "shift+left", "wheel", "  r ", "x y z i", "X Y Z", "  e ",
-                            "  u ", "  f ", "  s ", "  h ", "q, Escape"}) {
+                            "  u ", "  f ", "  c ", "  s ", "  h ", "q, Escape"}) {
         EXPECT_NE(std::string::npos, help.find(key)) << key;
     }
 }

@@ -219,6 +219,20 @@ TEST_F(ViewBindings, KeysSaveHelpAndQuit)
     EXPECT_TRUE(viewState.camera.IsDefault());
 }
 
+// c asks the window to colour by the next variable and to draw it all; the
+// camera and the layers stay.
+TEST_F(ViewBindings, CStepsTheColouring)
+{
+    CViewController controller = Controller(true);
+    const ViewResponse colour = controller.Key('c');
+    EXPECT_TRUE(colour.colour);
+    EXPECT_EQ(Redraw::Full, colour.redraw);
+    EXPECT_TRUE(viewState.camera.IsDefault());
+    EXPECT_EQ(0u, viewState.hiddenDrawers);
+    EXPECT_FALSE(controller.Key('C').colour);
+    EXPECT_FALSE(controller.Key('s').colour);
+}
+
 TEST(PictureNames, NextFreeNumber)
 {
     testsupport::TempFolder folder;

@@ -9,7 +9,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -19,6 +21,7 @@
 
 #include "case_name.h"
 #include "grid/mesh_grid.h"
+#include "model_builders.h"
 #include "picture.h"
 #include "png_read.h"
 #include "process.h"
@@ -74,6 +77,29 @@ long Differing(const Picture& a, const Picture& b)
         for (int x = 0; x < a.width; ++x) count += a.At(x, y) == b.At(x, y) ? 0 : 1;
     }
     return count;
+}
+
+// Coloured pictures of two contexts: the rasterisers may round a value
+// that lies on the boundary of two entries of the map either way, so a few
+// pixels may show the neighbouring entry. Everything else must agree.
+void ExpectSameColouring(const Picture& expected, const Picture& actual)
+{
+    ASSERT_EQ(expected.width, actual.width);
+    ASSERT_EQ(expected.height, actual.height);
+    long differing = 0;
+    for (int y = 0; y < expected.height; ++y) {
+        for (int x = 0; x < expected.width; ++x) {
+            const testsupport::Rgb a = expected.At(x, y);
+            const testsupport::Rgb b = actual.At(x, y);
+            if (a == b) continue;
+            ++differing;
+            for (int c = 0; c < 3; ++c) {
+                // neighbouring entries of the maps lie a few levels apart
+                ASSERT_LE(std::abs(a[c] - b[c]), 6) << x << ", " << y;
+            }
+        }
+    }
+    EXPECT_LE(differing, expected.width * expected.height / 2000);
 }
 
 Picture FromPng(const std::string& path)
@@ -547,6 +573,116 @@ TEST_F(ViewWindow, QuitEndsWithStatusZero)
         ASSERT_NE(std::string::npos, echo) << output;
         EXPECT_LT(echo + 8, output.size());  // the node array's destruction line
         EXPECT_TRUE(testsupport::WaitFor(5s, [&] { return client->FindWindow("Quenmark") == 0; }));
+    }
+}
+
+// A 2 x 2 QUAD patch, its top row lifted towards the viewer, with results:
+// t = x + 2y, nothing for w, v = (x, y, 0).
+std::string PatchWithResults()
+{
+    testsupport::TestModel model;
+    model.nodeNum = 9;
+    std::vector<double> pos;
+    std::vector<double> t;
+    std::vector<double> w;
+    std::vector<double> v;
+    for (int j = 0; j <= 2; ++j) {
+        for (int i = 0; i <= 2; ++i) {
+            pos.insert(pos.end(), {double(i), double(j), j == 2 ? 0.5 : 0.0});
+            t.push_back(i + 2.0 * j);
+            w.push_back(std::numeric_limits<double>::quiet_NaN());
+            v.insert(v.end(), {double(i), double(j), 0.0});
+        }
+    }
+    model.vars = {{1, 3, "pos", pos},
+                  {2, 3, "disp", std::vector<double>(27, 0.0)},
+                  {3, 1, "t", t},
+                  {4, 1, "w", w},
+                  {5, 3, "v", v}};
+    model.elems = {0, 1, 4, 3, 1, 2, 5, 4, 3, 4, 7, 6, 4, 5, 8, 7};
+    return testsupport::ModelText(model);
+}
+
+// Coloured from the command line, the window is quenmark-snapshot's
+// coloured picture; c goes on to the next variable (passing over the one
+// without values) and then back to grey, each time the snapshot's picture,
+// with its line on standard error.
+TEST_F(ViewWindow, ColourKeyStepsAsTheSnapshotsColour)
+{
+    WriteText(folder.Path("results.model"), PatchWithResults());
+    const std::string model = folder.Path("results.model");
+    const std::vector<std::string> size = {"--size", "360x300"};
+    const unsigned long window =
+        Start(model, {"--color-by", "t", "--colormap", "coolwarm", "--size", "360x300"});
+    ASSERT_NE(0u, window);
+    const std::vector<std::string> coolwarm = {"--colormap", "coolwarm", "--size", "360x300"};
+    const auto colouredBy = [&](const char* name) {
+        std::vector<std::string> options = {"--color-by", name};
+        options.insert(options.end(), coolwarm.begin(), coolwarm.end());
+        return Snapshot(model, options);
+    };
+    ExpectSameColouring(colouredBy("t"), Shot(window));
+    Type(window, "c");
+    AwaitFrames(1);
+    const Picture magnitude = Shot(window);
+    magnitude.Save("ColourKeyMagnitude");
+    ExpectSameColouring(colouredBy("v"), magnitude);
+    // grey again: exactly the plain picture
+    Type(window, "c");
+    AwaitFrames(1);
+    EXPECT_EQ(0, Differing(Snapshot(model, size), Shot(window)));
+    Type(window, "c");
+    AwaitFrames(1);
+    ExpectSameColouring(colouredBy("pos"), Shot(window));
+    const std::string errors = view->Errors();
+    const char* lines[] = {
+        "colour by t: range 0 to 6 (the values of the shown nodes), coolwarm\n",
+        "colour by w: no finite value at the shown nodes, passed over\n"
+        "colour by |v|: range 0 to 2.82843 (the values of the shown nodes), coolwarm\n",
+        "colour off\n",
+        "colour by |pos|: range 0 to 2.87228 (the values of the shown nodes), coolwarm\n",
+    };
+    std::size_t at = 0;
+    for (const char* line : lines) {
+        SCOPED_TRACE(line);
+        const std::size_t found = errors.find(line, at);
+        ASSERT_NE(std::string::npos, found) << errors;
+        at = found + 1;
+    }
+}
+
+// A colouring the model cannot give ends before a window would open, as
+// quenmark-snapshot's does.
+TEST(ViewColour, RefusedBeforeTheWindow)
+{
+    TempFolder folder;
+    WriteText(folder.Path("results.model"), PatchWithResults());
+    const std::string model = folder.Path("results.model");
+    const RunResult plain = RunProgram(QUENMARK_VIEWER_EXE, {model}, NoDisplay());
+    const struct {
+        std::vector<std::string> args;
+        std::string line;
+    } cases[] = {
+        {{"--color-by", "stress"},
+         "quenmark-view: no node variable 'stress'; the model has pos (3 components), disp (3 "
+         "components), t (1 component), w (1 component), v (3 components)\n"},
+        {{"--color-by", "v:0"},
+         "quenmark-view: bad component '0' in 'v:0': node variable 'v' has 3 components (1 to "
+         "3)\n"},
+        {{"--color-by", "w"},
+         "quenmark-view: 'w' has no finite value at the 9 nodes of the shown elements, so it has "
+         "no range; give one with --range MIN,MAX\n"},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.line);
+        std::vector<std::string> args = {model};
+        args.insert(args.end(), row.args.begin(), row.args.end());
+        const RunResult run = RunProgram(QUENMARK_VIEW_EXE, args, NoDisplay());
+        EXPECT_EQ(2, run.status);
+        EXPECT_EQ(row.line, run.err);
+        // quenmark's loading lines, then the teardown's
+        EXPECT_EQ(0u, run.out.find(plain.out)) << run.out;
+        EXPECT_EQ(plain.out.size(), run.out.find("\tCNodeAry", 1)) << run.out;
     }
 }
 

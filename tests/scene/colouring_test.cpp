@@ -1,0 +1,107 @@
+// The colouring of the scene without a context: the cycle of quenmark-view's
+// c key through the node variables, and the lines it writes.
+#include "scene/colouring.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "draw/drawer_face.h"
+#include "model_builders.h"
+#include "scene/scene.h"
+#include "scene/view_state.h"
+
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+// The unit square as one QUAD: positions (id 1) and a zero displacement
+// (id 2), then t = x + 2y (id 7), a variable without a value (id 4) and
+// v = (x, y) (id 5).
+class ColourCycle : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        drawerList.clear();
+        viewState = CViewState();
+        ClearColouring();
+        nodes = testsupport::MakeNodeAry(4, {{1, 2, "pos", {0, 0, 1, 0, 1, 1, 0, 1}},
+                                             {2, 2, "disp", std::vector<double>(8, 0.0)},
+                                             {7, 1, "t", {0, 1, 3, 2}},
+                                             {4, 1, "none", {kNaN, kNaN, kNaN, kNaN}},
+                                             {5, 2, "v", {0, 0, 1, 0, 1, 1, 0, 1}}});
+        quad = testsupport::MakeElems("QUAD", 4, {0, 1, 2, 3});
+        AssembleScene(1, 2, *nodes, *quad);
+    }
+    void TearDown() override
+    {
+        ClearColouring();
+        drawerList.clear();
+    }
+
+    const CDrawerFace& Faces() const { return dynamic_cast<const CDrawerFace&>(*drawerList[0]); }
+
+    std::unique_ptr<field::CNodeAry> nodes;
+    std::unique_ptr<field::CElemAry_UNS> quad;
+};
+
+TEST_F(ColourCycle, EveryVariableThenGreyAndRoundAgain)
+{
+    CColourCycle cycle(*nodes, *quad, ColourMap::Coolwarm);
+    const std::string expected[] = {
+        "colour by |pos|: range 0 to 1.41421 (the values of the shown nodes), coolwarm\n",
+        "colour by |disp|: range -1 to 1 (every shown node has 0), coolwarm\n",
+        "colour by t: range 0 to 3 (the values of the shown nodes), coolwarm\n",
+        "colour by none: no finite value at the shown nodes, passed over\n"
+        "colour by |v|: range 0 to 1.41421 (the values of the shown nodes), coolwarm\n",
+        "colour off\n",
+        "colour by |pos|: range 0 to 1.41421 (the values of the shown nodes), coolwarm\n",
+    };
+    for (const std::string& line : expected) {
+        SCOPED_TRACE(line);
+        EXPECT_EQ(line, cycle.Next());
+        const bool on = line != "colour off\n";
+        EXPECT_EQ(on, SceneIsColoured());
+        EXPECT_EQ(on, Faces().IsColoured());
+        if (on) {
+            EXPECT_EQ(ColourMap::Coolwarm, Faces().Map());
+        }
+    }
+}
+
+// Started on a variable, the first step goes on from it.
+TEST_F(ColourCycle, GoesOnFromTheStartingVariable)
+{
+    CColourCycle cycle(*nodes, *quad, ColourMap::Viridis);
+    cycle.StartAt(7);
+    EXPECT_EQ(
+        "colour by none: no finite value at the shown nodes, passed over\n"
+        "colour by |v|: range 0 to 1.41421 (the values of the shown nodes), viridis\n",
+        cycle.Next());
+    const std::vector<float> expected = {0.0f, 0.70710677f, 1.0f, 0.70710677f};
+    ASSERT_EQ(expected.size(), Faces().TexCoords().size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_NEAR(expected[i], Faces().TexCoords()[i], 1e-5) << i;
+    }
+    cycle.StartAt(0);
+    EXPECT_EQ(0u, cycle.Next().find("colour by |pos|"));
+}
+
+// A model whose variables all lack values: the cycle only ever turns the
+// colouring off.
+TEST(ColourCycleAlone, NothingToColourBy)
+{
+    auto nodes = testsupport::MakeNodeAry(3, {{1, 1, "p", {kNaN, kNaN, -kNaN}}});
+    auto tri = testsupport::MakeElems("TRI", 3, {0, 1, 2});
+    CColourCycle cycle(*nodes, *tri, ColourMap::Gray);
+    EXPECT_EQ(
+        "colour by p: no finite value at the shown nodes, passed over\n"
+        "colour off\n",
+        cycle.Next());
+    EXPECT_FALSE(SceneIsColoured());
+}
+
+}  // namespace
