@@ -13,6 +13,23 @@ bool CBlockScanner::Open(const std::string& path, FileOffset offset)
     return false;
 }
 
+bool CBlockScanner::ParseRestOfListWith(std::int64_t k, std::int64_t n, RowParser parse,
+                                        void* context)
+{
+    // Row k must start a line of its own: behind a whole row k - 1.
+    if (k < 1 || k >= n || n > std::numeric_limits<std::uint32_t>::max() || !reader_.HasLine() ||
+        !reader_.LineEnded()) {
+        return false;
+    }
+    ParsedRows where;
+    if (!ParseRowsInParallel(reader_.Path(), reader_.Tell(), static_cast<std::uint32_t>(k),
+                             static_cast<std::uint32_t>(n), parse, context, where)) {
+        return false;
+    }
+    reader_.SkipTo(where.end, reader_.LineNo() + (n - k), where.lastLine);
+    return true;
+}
+
 void CBlockScanner::Fault(std::string_view what) const { FatalInputError(what, reader_.LineNo()); }
 
 void CBlockScanner::WindowsLineEnds() const

@@ -5,8 +5,10 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "model/line_reader.h"
+#include "model/parallel_rows.h"
 #include "model/text_scan.h"
 
 namespace field {
@@ -22,8 +24,8 @@ namespace field {
 //   "The file ends inside <block>, before its <what>"
 //   "The file ends inside <block>, after k of n <list>"
 // Rows are parsed by the readers themselves, from the line text alone (see
-// FirstField): the seam where a reader could parse rows [a, b) of a block
-// on their own once their lines are known.
+// FirstField), so that the rows of a large block can be parsed on every
+// core (ParseRestOfList) by the same code that parses them one by one.
 class CBlockScanner {
 public:
     // subject starts the messages about the block's lines ("Node block");
@@ -52,6 +54,26 @@ public:
     void NextOfList(std::int64_t k, std::int64_t n, std::string_view list)
     {
         if (!(k == 0 ? reader_.NextContentLine() : reader_.NextLine())) EndsInsideList(k, n, list);
+    }
+
+    // Rows k to n - 1 of a list of n whose row k - 1 is the current line,
+    // each parsed by parse(row, line, bufferEnd) from its line's text, on
+    // every core (see ParseRowsInParallel). True when all of them were
+    // taken: the scanner then stands on row n - 1 as NextOfList would have
+    // left it. False, with the scanner where it was, when the rows are
+    // better read one by one, or must be: the caller then reads them with
+    // NextOfList, which meets any fault with its message and line, and
+    // parse's output for them is to be overwritten.
+    template <typename Parse>
+    bool ParseRestOfList(std::int64_t k, std::int64_t n, Parse&& parse)
+    {
+        using ParseType = std::remove_reference_t<Parse>;
+        return ParseRestOfListWith(
+            k, n,
+            [](void* c, std::uint32_t row, const char* line, const char* end) {
+                return (*static_cast<ParseType*>(c))(row, line, end);
+            },
+            &parse);
     }
 
     // The integer at the start of the line, as "%d" takes it; "<what> line
@@ -92,6 +114,7 @@ public:
     FileOffset Tell() const { return reader_.Tell(); }
 
 private:
+    bool ParseRestOfListWith(std::int64_t k, std::int64_t n, RowParser parse, void* context);
     [[noreturn]] void EndsInside(const std::string& where) const;
     [[noreturn]] void EndsInsideList(std::int64_t k, std::int64_t n, std::string_view list) const;
 

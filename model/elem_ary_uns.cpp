@@ -9,7 +9,9 @@
 
 #include "model/block_scanner.h"
 #include "model/block_writer.h"
+#include "model/huge_pages.h"
 #include "model/messages.h"
+#include "model/parallel.h"
 #include "model/text_scan.h"
 
 namespace field {
@@ -17,6 +19,10 @@ namespace field {
 namespace {
 
 constexpr std::string_view kElemBlockName = "ELEM_ARY_UNS";
+
+// Below these counts a slice costs more in hand-over than it saves.
+constexpr std::size_t kMinRowsPerSlice = std::size_t{1} << 15;
+constexpr std::size_t kMinNodesPerSlice = std::size_t{1} << 18;
 
 [[noreturn]] void UnknownElemType(const std::string& typeName)
 {
@@ -95,11 +101,47 @@ std::uint32_t ScanElemLine(const char* line, const char* bufferEnd, std::uint32_
     return perElem;
 }
 
+// The largest node number of a table of rows of perElem node numbers, and
+// the first row that holds it, as the serial reader finds them row by row.
+std::uint32_t FirstRowOfLargest(const std::vector<std::uint32_t>& table, std::uint32_t perElem,
+                                std::uint32_t& largest)
+{
+    struct Found {
+        std::uint32_t value = 0;
+        std::size_t row = 0;
+        bool any = false;
+    };
+    const std::size_t rowNum = table.size() / perElem;
+    std::vector<Found> found(static_cast<std::size_t>(SliceCount(rowNum, kMinRowsPerSlice)));
+    ForEachRange(rowNum, kMinRowsPerSlice, [&](std::size_t begin, std::size_t end, int s) {
+        Found best;
+        for (std::size_t r = begin; r < end; ++r) {
+            const std::uint32_t* row = table.data() + r * perElem;
+            const std::uint32_t value = *std::max_element(row, row + perElem);
+            if (!best.any || value > best.value) best = Found{value, r, true};
+        }
+        found[static_cast<std::size_t>(s)] = best;
+    });
+    Found best;
+    for (const Found& f : found) {
+        if (f.any && (!best.any || f.value > best.value)) best = f;
+    }
+    largest = best.value;
+    return static_cast<std::uint32_t>(best.row);
+}
+
 // The largest node number of a connectivity table, plus one; 1 when empty.
 std::uint32_t NodeNumOf(const std::vector<std::uint32_t>& nodes)
 {
+    std::vector<std::uint32_t> largestOf(
+        static_cast<std::size_t>(SliceCount(nodes.size(), kMinNodesPerSlice)));
+    ForEachRange(nodes.size(), kMinNodesPerSlice, [&](std::size_t begin, std::size_t end, int s) {
+        std::uint32_t largest = 0;
+        for (std::size_t k = begin; k < end; ++k) largest = std::max(largest, nodes[k]);
+        largestOf[static_cast<std::size_t>(s)] = largest;
+    });
     std::uint32_t largest = 0;
-    for (std::uint32_t node : nodes) largest = std::max(largest, node);
+    for (std::uint32_t value : largestOf) largest = std::max(largest, value);
     // A node number of 2^32 - 1 would leave no count above it.
     if (largest == std::numeric_limits<std::uint32_t>::max()) {
         FatalError("Node number 4294967296 is beyond the node numbers an element array can hold");
@@ -190,7 +232,7 @@ std::int32_t CElemAry_UNS::ReadBlock(const std::string& fileName, FileOffset& of
     // the selection keeps it.
     std::vector<std::uint32_t> table;
     if (rows == nullptr) {
-        table.resize(static_cast<std::size_t>(elemCount) * perElemU);
+        ResizeInHugePages(table, static_cast<std::size_t>(elemCount) * perElemU);
     } else {
         const std::uint32_t expected = std::min(rows->Begin(block, type, elemNumU), elemNumU);
         table.reserve((std::size_t{expected} + 1) * perElemU);
@@ -199,9 +241,18 @@ std::int32_t CElemAry_UNS::ReadBlock(const std::string& fileName, FileOffset& of
     std::uint32_t keptNum = 0;
     const bool unread = rows != nullptr && !rows->ChecksRows();
 
-    // element lines: the element number (not used), then the node numbers
+    // element lines: the element number (not used), then the node numbers.
+    // Behind the first line, a large block of whole lines is parsed on every
+    // core; any line it does not take sends the reader back to read them
+    // one by one.
     std::uint32_t largest = 0;
     std::int64_t largestLine = 0;
+    auto parseLine = [&table, perElemU](std::uint32_t e, const char* line, const char* end) {
+        const char* bad = nullptr;
+        std::uint32_t lineLargest = 0;
+        return ScanElemLine(line, end, perElemU, table.data() + std::size_t{e} * perElemU,
+                            lineLargest, bad) == perElemU;
+    };
     for (std::uint32_t e = 0; e < elemNumU; ++e) {
         std::uint32_t* out = table.data() + std::size_t{keptNum} * perElemU;
         in.NextOfList(e, elemCount, "element lines");
@@ -223,6 +274,15 @@ std::int32_t CElemAry_UNS::ReadBlock(const std::string& fileName, FileOffset& of
         }
         ++keptNum;
         if (rows != nullptr && e + 1 < elemNumU) table.resize(table.size() + perElemU);
+        if (e == 0 && rows == nullptr) {
+            const std::int64_t firstLine = in.LineNo();
+            if (in.ParseRestOfList(1, elemCount, parseLine)) {
+                keptNum = elemNumU;
+                const std::uint32_t row = FirstRowOfLargest(table, perElemU, largest);
+                largestLine = firstLine + row;
+                break;
+            }
+        }
     }
     offset = in.Tell();
     in.Close();

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace field {
@@ -107,6 +108,7 @@ bool CLineReader::Open(const std::string& path, FileOffset offset)
     eof_ = false;
     line_[0] = '\0';
     haveLine_ = false;
+    lineEnded_ = false;
     lineNo_ = 0;
 
     KnownLines& known = TheKnownLines();
@@ -180,6 +182,7 @@ bool CLineReader::NextLine()
     line_[take] = '\0';
     chunkPos_ += take;
     haveLine_ = true;
+    lineEnded_ = ended;
     lineNo_ = nextLineNo_;
     if (ended) ++nextLineNo_;
     return true;
@@ -215,6 +218,23 @@ std::int64_t CLineReader::FirstCrLfLine() const
     }
     std::fclose(scan);
     return found;
+}
+
+void CLineReader::SkipTo(FileOffset offset, std::int64_t lineNo, std::string_view line)
+{
+    if (file_ == nullptr) return;
+    std::fseek(file_, static_cast<long>(offset), SEEK_SET);
+    chunkStart_ = offset;
+    chunkLen_ = 0;
+    chunkPos_ = 0;
+    eof_ = false;
+    const std::size_t take = std::min(line.size(), kLineBufferSize - 1);
+    std::memcpy(line_, line.data(), take);
+    line_[take] = '\0';
+    haveLine_ = true;
+    lineEnded_ = true;
+    lineNo_ = lineNo;
+    nextLineNo_ = lineNo + 1;
 }
 
 bool CLineReader::NextContentLine()

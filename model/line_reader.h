@@ -59,6 +59,17 @@ public:
     std::string_view Line() const;
     // True once any line has been read since Open.
     bool HasLine() const { return haveLine_; }
+    // True when the last line read ended with its newline (not cut at the
+    // buffer's size, not the file's last line without one).
+    bool LineEnded() const { return lineEnded_; }
+
+    // Moves behind lines that were read elsewhere (the rows of a block
+    // parsed in parallel): to offset, just behind the newline of the last of
+    // them, which is physical line lineNo with the text line. The reader
+    // then stands where reading those lines one by one would have left it.
+    void SkipTo(FileOffset offset, std::int64_t lineNo, std::string_view line);
+    // The file the reader has open.
+    const std::string& Path() const { return path_; }
 
     // The file position behind the last line read (what ftell reports).
     FileOffset Tell() const { return chunkStart_ + static_cast<FileOffset>(chunkPos_); }
@@ -92,6 +103,7 @@ private:
 
     char line_[kLineBufferSize];
     bool haveLine_ = false;
+    bool lineEnded_ = false;
     std::int64_t lineNo_ = 0;
     std::int64_t nextLineNo_ = 1;
 };

@@ -141,7 +141,13 @@ bool CNodeAry::ReadBlock(const std::string& path, FileOffset& offset, CNodeRowSe
     std::uint32_t kept = 0;
     const bool unread = rows != nullptr && !rows->ChecksRows();
 
-    // node rows: the node number (not used), then the values
+    // node rows: the node number (not used), then the values. Behind the
+    // first row, a large block of whole rows is parsed on every core; any
+    // row it does not take sends the reader back to read them one by one.
+    double* const rowValues = block.values.data();
+    auto parseRow = [rowValues, columns](std::uint32_t r, const char* line, const char* end) {
+        return ScanNodeRow(line, end, columns, rowValues + std::size_t{r} * columns) == columns;
+    };
     for (std::uint32_t r = 0; r < nodeCount; ++r) {
         double* out =
             kept < room ? block.values.data() + std::size_t{kept} * columns : scratch.data();
@@ -150,6 +156,10 @@ bool CNodeAry::ReadBlock(const std::string& path, FileOffset& offset, CNodeRowSe
         const std::uint32_t got = ScanNodeRow(in.CStr(), in.BufferEnd(), columns, out);
         if (got < columns) in.ShortRow("Node row holds", got, width, "values");
         if (rows == nullptr || (rows->Keep(r) && kept < room)) ++kept;
+        if (r == 0 && rows == nullptr && in.ParseRestOfList(1, count, parseRow)) {
+            kept = nodeCount;
+            break;
+        }
     }
     offset = in.Tell();
     in.Close();
