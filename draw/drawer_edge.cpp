@@ -9,58 +9,77 @@
 
 namespace {
 
-// The edge list with its count; asked for before anything else is looked at.
-std::vector<NodePair> EdgesOf(const field::CElemAry& elemAry, std::uint32_t& edgeNum)
+// Two vertices per edge, first node then second. An edge with a node
+// beyond the node array ends the run with the line that names it, the
+// first such edge of the list.
+CVertexArray MakeEdgeVertices(const DrawnEdges& edges, const CNodeCoords& coords)
 {
-    std::vector<NodePair> edges;
-    edgeNum = 0;
-    elemAry.MakeEdgeList(edgeNum, edges);
-    if (edges.size() < edgeNum) edgeNum = static_cast<std::uint32_t>(edges.size());
-    // two vertices each must stay countable in 32 bits
-    if (edgeNum > UINT32_MAX / 2) {
-        field::FatalError(std::to_string(edgeNum) + " edges are too many to draw");
-    }
-    return edges;
-}
-
-// Two vertices per edge, first node then second.
-CVertexArray MakeEdgeVertices(const std::vector<NodePair>& edges, std::uint32_t edgeNum,
-                              const CNodeCoords& coords)
-{
-    CVertexArray vertices(coords.Dim(), 2 * edgeNum);
+    CVertexArray vertices(coords.Dim(), 2 * edges.edgeNum);
     const std::size_t dim = static_cast<std::size_t>(coords.Dim());
-    double* out = vertices.coords.data();
-    for (std::uint32_t k = 0; k < edgeNum; ++k) {
-        CheckNodeNumber(edges[k].first, coords.NodeNum(), "Edge", std::uint64_t{k} + 1);
-        CheckNodeNumber(edges[k].second, coords.NodeNum(), "Edge", std::uint64_t{k} + 1);
-        coords.Write(edges[k].first, out);
-        coords.Write(edges[k].second, out + dim);
-        out += 2 * dim;
+    const std::uint32_t nodeNum = coords.NodeNum();
+    const NodePair* pairs = edges.pairs.data();
+    const std::size_t refused =
+        vertices.Fill(edges.edgeNum, 2, [&coords, pairs, nodeNum, dim](std::size_t k, double* out) {
+            const NodePair& edge = pairs[k];
+            if (edge.first >= nodeNum || edge.second >= nodeNum) return false;
+            coords.Write(edge.first, out);
+            coords.Write(edge.second, out + dim);
+            return true;
+        });
+    if (refused < edges.edgeNum) {
+        CheckNodeNumber(pairs[refused].first, nodeNum, "Edge", std::uint64_t{refused} + 1);
+        CheckNodeNumber(pairs[refused].second, nodeNum, "Edge", std::uint64_t{refused} + 1);
     }
     return vertices;
 }
 
 }  // namespace
 
+DrawnEdges MakeDrawnEdges(const field::CElemAry& elemAry)
+{
+    DrawnEdges edges;
+    elemAry.MakeEdgeList(edges.edgeNum, edges.pairs);
+    if (edges.pairs.size() < edges.edgeNum) {
+        edges.edgeNum = static_cast<std::uint32_t>(edges.pairs.size());
+    }
+    // two vertices each must stay countable in 32 bits
+    if (edges.edgeNum > UINT32_MAX / 2) {
+        field::FatalError(std::to_string(edges.edgeNum) + " edges are too many to draw");
+    }
+    return edges;
+}
+
 CDrawerEdge::CDrawerEdge(std::uint32_t posVarId, const field::CNodeAry& nodeAry,
                          const field::CElemAry& elemAry)
-    : CDrawerEdge(posVarId, nullptr, nodeAry, elemAry)
+    : CDrawerEdge(posVarId, nullptr, nodeAry, MakeDrawnEdges(elemAry))
 {
 }
 
 CDrawerEdge::CDrawerEdge(std::uint32_t posVarId, std::uint32_t dispVarId,
                          const field::CNodeAry& nodeAry, const field::CElemAry& elemAry)
-    : CDrawerEdge(posVarId, &dispVarId, nodeAry, elemAry)
+    : CDrawerEdge(posVarId, &dispVarId, nodeAry, MakeDrawnEdges(elemAry))
 {
 }
 
-// The edge list is a local: it is released when the vertices are made.
-CDrawerEdge::CDrawerEdge(std::uint32_t posVarId, const std::uint32_t* dispVarId,
-                         const field::CNodeAry& nodeAry, const field::CElemAry& elemAry)
-    : vertices(2, 0)
+CDrawerEdge::CDrawerEdge(std::uint32_t posVarId, const field::CNodeAry& nodeAry,
+                         const DrawnEdges& edges)
+    : CDrawerEdge(posVarId, nullptr, nodeAry, edges)
 {
-    std::vector<NodePair> edges = EdgesOf(elemAry, edgeNum);
-    vertices = MakeEdgeVertices(edges, edgeNum, CNodeCoords(nodeAry, posVarId, dispVarId));
+}
+
+CDrawerEdge::CDrawerEdge(std::uint32_t posVarId, std::uint32_t dispVarId,
+                         const field::CNodeAry& nodeAry, const DrawnEdges& edges)
+    : CDrawerEdge(posVarId, &dispVarId, nodeAry, edges)
+{
+}
+
+// The edge list is the caller's, or a temporary of the forms that make it
+// themselves, released once the vertices are made.
+CDrawerEdge::CDrawerEdge(std::uint32_t posVarId, const std::uint32_t* dispVarId,
+                         const field::CNodeAry& nodeAry, const DrawnEdges& edges)
+    : edgeNum(edges.edgeNum),
+      vertices(MakeEdgeVertices(edges, CNodeCoords(nodeAry, posVarId, dispVarId)))
+{
 }
 
 void CDrawerEdge::GetExtents(const std::array<double, 9>& rotation, double& sizeX, double& sizeY,

@@ -3,11 +3,25 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 #include "draw/drawer.h"
 #include "draw/vertex_array.h"
 #include "model/elem_ary.h"
 #include "model/node_ary.h"
+
+// The edges an edge drawer draws: an element array's edge list with its
+// count. The displaced and the rest-shape edges of a scene have the same
+// topology, so the scene asks for the list once and builds both from it.
+struct DrawnEdges {
+    std::uint32_t edgeNum = 0;
+    std::vector<NodePair> pairs;
+};
+
+// The element array's MakeEdgeList: a type without edges stops the run
+// there; more edges than two vertices each can count in 32 bits end it with
+// an "Error!-->" line.
+DrawnEdges MakeDrawnEdges(const field::CElemAry& elemAry);
 
 // Two vertices per edge, not shared: vertex 2k is the first node of edge k,
 // vertex 2k + 1 its second. Keeps no reference to the model.
@@ -23,6 +37,11 @@ public:
     // beyond the node array with an "Error!-->" line.
     CDrawerEdge(std::uint32_t posVarId, std::uint32_t dispVarId, const field::CNodeAry& nodeAry,
                 const field::CElemAry& elemAry);
+    // The two forms again, on edges made before (MakeDrawnEdges), which
+    // stay the caller's; everything else as above.
+    CDrawerEdge(std::uint32_t posVarId, const field::CNodeAry& nodeAry, const DrawnEdges& edges);
+    CDrawerEdge(std::uint32_t posVarId, std::uint32_t dispVarId, const field::CNodeAry& nodeAry,
+                const DrawnEdges& edges);
 
     bool Draw() const override;
     void GetExtents(const std::array<double, 9>& rotation, double& sizeX, double& sizeY,
@@ -36,7 +55,7 @@ public:
 
 private:
     CDrawerEdge(std::uint32_t posVarId, const std::uint32_t* dispVarId,
-                const field::CNodeAry& nodeAry, const field::CElemAry& elemAry);
+                const field::CNodeAry& nodeAry, const DrawnEdges& edges);
 
     std::uint32_t edgeNum = 0;
     CVertexArray vertices;

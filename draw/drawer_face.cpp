@@ -15,10 +15,10 @@ namespace {
 CVertexArray MakeNodeVertices(const CNodeCoords& coords)
 {
     CVertexArray vertices(coords.Dim(), coords.NodeNum());
-    const std::size_t dim = static_cast<std::size_t>(coords.Dim());
-    for (std::uint32_t i = 0; i < coords.NodeNum(); ++i) {
-        coords.Write(i, vertices.coords.data() + i * dim);
-    }
+    vertices.Fill(coords.NodeNum(), 1, [&coords](std::size_t i, double* out) {
+        coords.Write(static_cast<std::uint32_t>(i), out);
+        return true;
+    });
     return vertices;
 }
 

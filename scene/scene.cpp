@@ -14,8 +14,12 @@ void AssembleScene(std::int32_t posVarId, std::int32_t dispVarId, const field::C
     const auto disp = static_cast<std::uint32_t>(dispVarId);
     drawerList.resize(3);
     drawerList[0] = std::make_unique<CDrawerFace>(pos, disp, nodeAry, elemAry);
-    drawerList[1] = std::make_unique<CDrawerEdge>(pos, disp, nodeAry, elemAry);
-    drawerList[2] = std::make_unique<CDrawerEdge>(pos, nodeAry, elemAry);
+    // one edge list for both edge layers, released once they are built
+    {
+        const DrawnEdges edges = MakeDrawnEdges(elemAry);
+        drawerList[1] = std::make_unique<CDrawerEdge>(pos, disp, nodeAry, edges);
+        drawerList[2] = std::make_unique<CDrawerEdge>(pos, nodeAry, edges);
+    }
     FitView(drawerList, viewState);
 }
 

@@ -135,7 +135,7 @@ TEST(EdgeDrawer, ArraysGiveTheirOwnEdges)
     EXPECT_EQ(24u, edges.Vertices().vertexCount);
     EXPECT_EQ(3, edges.Vertices().dim);
     // every edge joins two corners one unit apart
-    const std::vector<double>& v = edges.Vertices().coords;
+    const CVertexCoords& v = edges.Vertices().coords;
     for (std::size_t k = 0; k < 12; ++k) {
         double length = 0;
         for (std::size_t c = 0; c < 3; ++c) length += std::abs(v[6 * k + c] - v[6 * k + 3 + c]);
