@@ -28,6 +28,7 @@ constexpr std::size_t kMinSliceBytes = std::size_t{1} << 18;
 constexpr RowSlicing kDefaultSlicing{std::size_t{1} << 20, 0};
 
 RowSlicing g_slicing = kDefaultSlicing;
+std::atomic<std::uint64_t> g_blocksTaken{0};
 
 // The file, read-only, mapped from a page boundary at or before offset up
 // to end; unmapped and closed at the end of the scope.
@@ -123,6 +124,8 @@ void CountLines(SliceLines& slice)
 
 RowSlicing DefaultRowSlicing() { return kDefaultSlicing; }
 
+std::uint64_t ParallelRowBlocks() { return g_blocksTaken.load(); }
+
 RowSlicing SetRowSlicing(const RowSlicing& slicing)
 {
     const RowSlicing old = g_slicing;
@@ -206,6 +209,7 @@ bool ParseRowsInParallel(const std::string& path, FileOffset offset, std::uint32
     while (lastBegin > last.begin && lastBegin[-1] != '\n') --lastBegin;
     where.end = file.OffsetOf(last.end);
     where.lastLine.assign(lastBegin, static_cast<std::size_t>(last.end - lastBegin));
+    g_blocksTaken.fetch_add(1);
     return true;
 }
 

@@ -39,6 +39,10 @@ RowSlicing DefaultRowSlicing();
 // Replaces the cut (process-wide) and gives the one it replaces.
 RowSlicing SetRowSlicing(const RowSlicing& slicing);
 
+// How many blocks ParseRowsInParallel has taken whole since the process
+// began (for tests and benchmarks that must know which path a read took).
+std::uint64_t ParallelRowBlocks();
+
 // Parses rows firstRow up to, not including, endRow of a block from the
 // file at path: row firstRow on the line that begins at offset, each
 // further row on the very next line. Each slice of lines is parsed by parse
