@@ -16,16 +16,34 @@ int ThreadCount()
 #endif
 }
 
+namespace {
+
+int g_forcedSlices = 0;
+
+}  // namespace
+
+int SetForcedSliceCount(int slices)
+{
+    const int old = g_forcedSlices;
+    g_forcedSlices = slices;
+    return old;
+}
+
 int SliceCount(std::size_t items, std::size_t minItems)
 {
+    if (g_forcedSlices > 0) {
+        return static_cast<int>(
+            std::clamp<std::size_t>(items, 1, static_cast<std::size_t>(g_forcedSlices)));
+    }
     // A few slices per thread: the threads take them one at a time, so one
     // that other work on the machine holds up leaves its later slices to
     // the others instead of keeping them all waiting.
     constexpr std::size_t kSlicesPerThread = 4;
     const int threads = ThreadCount();
     if (threads <= 1 || minItems == 0 || items < 2 * minItems) return 1;
-    return static_cast<int>(std::min<std::size_t>(
-        kSlicesPerThread * static_cast<std::size_t>(threads), items / minItems));
+    return static_cast<int>(
+        std::min<std::size_t>(kSlicesPerThread * static_cast<std::size_t>(threads),
+                              items / minItems));
 }
 
 void ForEachSliceOf(int sliceCount, void (*run)(void* body, int slice), void* body)

@@ -24,6 +24,11 @@ int ThreadCount();
 // 2 * minItems items or with one thread, else up to four per thread.
 int SliceCount(std::size_t items, std::size_t minItems);
 
+// For tests: while not 0, SliceCount gives this many slices (fewer for
+// fewer items) whatever the threads and minItems, so that small inputs are
+// cut into slices too. Gives the value it replaces.
+int SetForcedSliceCount(int slices);
+
 // Item where slice s of count nearly equal slices of items begins; slice s
 // holds the items from SliceBegin(items, count, s) up to, not including,
 // SliceBegin(items, count, s + 1). The first items % count slices hold one

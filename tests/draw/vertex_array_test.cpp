@@ -3,11 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <limits>
 #include <ostream>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "case_name.h"
+#include "forced_slices.h"
 
 namespace {
 
@@ -78,6 +84,137 @@ TEST(VertexArray, PacksDimValuesPerVertex)
     EXPECT_EQ(5u, flat.vertexCount);
     CVertexArray solid(3, 4);
     EXPECT_EQ(12u, solid.coords.size());
+}
+
+// Vertex arrays filled through Fill, cut into slices: the extents gathered
+// on the way are exactly those of one walk over the filled vertices, and a
+// refused item stops the fill where a fill in order would.
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+struct FillCase {
+    std::string name;
+    std::int32_t dim;
+    // coordinate c of vertex k of count
+    std::function<double(std::size_t k, std::size_t count, int c)> value;
+};
+
+void PrintTo(const FillCase& row, std::ostream* os) { *os << row.name; }
+
+double Noise(std::size_t k, int c)
+{
+    std::mt19937_64 random(k * 3 + static_cast<std::size_t>(c));
+    return std::uniform_real_distribution<double>(-100, 100)(random);
+}
+
+const FillCase kFillCases[] = {
+    {"Random3D", 3, [](std::size_t k, std::size_t, int c) { return Noise(k, c); }},
+    {"Random2D", 2, [](std::size_t k, std::size_t, int c) { return Noise(k, c); }},
+    // a NaN first opens the box with it, and it stays
+    {"NaNFirst", 3, [](std::size_t k, std::size_t, int c) { return k == 0 ? kNaN : Noise(k, c); }},
+    // NaNs elsewhere, also where slices begin, are passed over
+    {"NaNEverySeventh", 3,
+     [](std::size_t k, std::size_t, int c) { return k % 7 == 1 ? kNaN : Noise(k, c); }},
+    // of equal values the first stays: the sign of a zero end tells which
+    {"SignedZeros", 2,
+     [](std::size_t k, std::size_t, int c) {
+         return (k + static_cast<std::size_t>(c)) % 2 ? 0.0 : -0.0;
+     }},
+    {"Infinities", 3,
+     [](std::size_t k, std::size_t, int c) {
+         return k % 5 == 2 ? (c == 0 ? kInf : -kInf) : Noise(k, c);
+     }},
+    // a z that is infinite makes 0 * z a NaN in the other axes
+    {"InfiniteZ", 3,
+     [](std::size_t k, std::size_t, int c) { return c == 2 && k == 3 ? kInf : Noise(k, c); }},
+    {"AllEqual", 3, [](std::size_t, std::size_t, int) { return 2.5; }},
+    {"Single", 3, [](std::size_t, std::size_t, int c) { return c - 1.0; }},
+};
+
+class VertexArrayFill : public testing::TestWithParam<FillCase> {};
+
+// The six results bit for bit, so that -0.0 and NaN count.
+std::array<std::uint64_t, 6> ExtentBits(const CVertexArray& vertices,
+                                        const std::array<double, 9>& rotation)
+{
+    std::array<double, 6> r{};
+    vertices.GetExtents(rotation, r[0], r[1], r[2], r[3], r[4], r[5]);
+    std::array<std::uint64_t, 6> bits{};
+    std::memcpy(bits.data(), r.data(), sizeof(r));
+    return bits;
+}
+
+TEST_P(VertexArrayFill, ExtentsAreThoseOfTheWalk)
+{
+    const FillCase& row = GetParam();
+    const std::size_t count = row.name == "Single" ? 1 : 1000;
+    const auto dim = static_cast<std::size_t>(row.dim);
+    std::vector<double> coords(count * dim);
+    for (std::size_t k = 0; k < count; ++k) {
+        for (std::size_t c = 0; c < dim; ++c)
+            coords[k * dim + c] = row.value(k, count, static_cast<int>(c));
+    }
+    // the walk: coordinates set directly
+    CVertexArray walked(row.dim, static_cast<std::uint32_t>(count));
+    walked.coords = coords;
+    for (int slices : {1, 2, 3, 7, 64, 1000}) {
+        SCOPED_TRACE("slices " + std::to_string(slices));
+        const testsupport::CForcedSlices forced(slices);
+        CVertexArray filled(row.dim, static_cast<std::uint32_t>(count));
+        EXPECT_EQ(count, filled.Fill(count, 1, [&](std::size_t k, double* out) {
+            std::copy_n(coords.data() + k * dim, dim, out);
+            return true;
+        }));
+        // read through a const view: writing access would forget the extents
+        const CVertexArray& view = filled;
+        EXPECT_EQ(coords.size(), view.coords.size());
+        EXPECT_TRUE(
+            std::memcmp(coords.data(), view.coords.data(), sizeof(double) * coords.size()) == 0);
+        EXPECT_EQ(ExtentBits(walked, CVertexArray::kFillFrame),
+                  ExtentBits(view, CVertexArray::kFillFrame));
+        // another frame walks the filled vertices
+        EXPECT_EQ(ExtentBits(walked, kQuarterX), ExtentBits(view, kQuarterX));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, VertexArrayFill, testing::ValuesIn(kFillCases),
+                         testsupport::CaseName{});
+
+TEST(VertexArray, FillStopsAtTheFirstItemRefused)
+{
+    for (int slices : {1, 3, 7}) {
+        SCOPED_TRACE("slices " + std::to_string(slices));
+        const testsupport::CForcedSlices forced(slices);
+        // two vertices per item
+        CVertexArray vertices(2, 2 * 100);
+        const auto refuse = [](std::size_t k, double* out) {
+            if (k == 17 || k == 60 || k == 99) return false;
+            std::fill_n(out, 4, static_cast<double>(k));
+            return true;
+        };
+        EXPECT_EQ(17u, vertices.Fill(100, 2, refuse));
+        EXPECT_EQ(100u, vertices.Fill(100, 2, [](std::size_t k, double* out) {
+            std::fill_n(out, 4, static_cast<double>(k));
+            return true;
+        }));
+        EXPECT_EQ(99.0, vertices.coords[2 * 2 * 99 + 3]);
+    }
+}
+
+TEST(VertexArray, WritingAfterTheFillForgetsItsExtents)
+{
+    CVertexArray vertices(2, 2);
+    vertices.Fill(2, 1, [](std::size_t k, double* out) {
+        out[0] = static_cast<double>(k);
+        out[1] = 0;
+        return true;
+    });
+    vertices.coords[2] = 5;
+    double sx, sy, sz, cx, cy, cz;
+    vertices.GetExtents(CVertexArray::kFillFrame, sx, sy, sz, cx, cy, cz);
+    EXPECT_EQ(5.0, sx);
+    EXPECT_EQ(2.5, cx);
 }
 
 }  // namespace
