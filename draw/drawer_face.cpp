@@ -7,7 +7,9 @@
 #include <utility>
 
 #include "draw/node_coords.h"
+#include "model/huge_pages.h"
 #include "model/messages.h"
+#include "model/parallel.h"
 
 namespace {
 
@@ -34,14 +36,37 @@ std::vector<std::uint32_t> CollectFaces(const field::CElemAry& faces, std::uint3
                           std::to_string(nodesPerFace) + " nodes, but the elements have " +
                           std::to_string(perElem));
     }
-    std::vector<std::uint32_t> indices(std::size_t{faceNum} * nodesPerFace);
-    std::vector<std::uint32_t> buffer(perElem);
-    for (std::uint32_t f = 0; f < faceNum; ++f) {
+    // Below this many faces a slice costs more in hand-over than it saves.
+    constexpr std::size_t kMinFacesPerSlice = std::size_t{1} << 15;
+    std::vector<std::uint32_t> indices;
+    field::ResizeInHugePages(indices, std::size_t{faceNum} * nodesPerFace);
+    // Each slice finds its first face with a node beyond the node array;
+    // the first of all of them is reported, by the check in order.
+    const int sliceNum = field::SliceCount(faceNum, kMinFacesPerSlice);
+    std::vector<std::uint32_t> firstBad(static_cast<std::size_t>(sliceNum), faceNum);
+    field::ForEachSlice(sliceNum, [&](int s) {
+        const auto begin = static_cast<std::uint32_t>(field::SliceBegin(faceNum, sliceNum, s));
+        const auto end = static_cast<std::uint32_t>(field::SliceBegin(faceNum, sliceNum, s + 1));
+        std::vector<std::uint32_t> buffer(perElem);
+        for (std::uint32_t f = begin; f < end; ++f) {
+            std::uint32_t count = 0;
+            faces.GetElemNodes(f, count, buffer.data());
+            for (std::uint32_t m = 0; m < nodesPerFace; ++m) {
+                if (buffer[m] >= nodeNum) {
+                    firstBad[static_cast<std::size_t>(s)] = f;
+                    return;
+                }
+                indices[std::size_t{f} * nodesPerFace + m] = buffer[m];
+            }
+        }
+    });
+    for (const std::uint32_t f : firstBad) {
+        if (f == faceNum) continue;
+        std::vector<std::uint32_t> buffer(perElem);
         std::uint32_t count = 0;
         faces.GetElemNodes(f, count, buffer.data());
         for (std::uint32_t m = 0; m < nodesPerFace; ++m) {
             CheckNodeNumber(buffer[m], nodeNum, "Face", std::uint64_t{f} + 1);
-            indices[std::size_t{f} * nodesPerFace + m] = buffer[m];
         }
     }
     return indices;

@@ -1,4 +1,5 @@
 // Edge extraction: every edge of the mesh once, as a pair of node numbers.
+#include <algorithm>
 #include <array>
 #include <cassert>
 #include <cstddef>
@@ -6,13 +7,19 @@
 
 #include "model/elem_ary_uns.h"
 #include "model/messages.h"
+#include "model/parallel.h"
 #include "topology/checks.h"
 #include "topology/compressed_rows.h"
 #include "topology/node_stamps.h"
+#include "topology/parallel_walks.h"
 
 namespace field {
 
 namespace {
+
+// Below these counts a slice costs more in hand-over than it saves.
+constexpr std::size_t kMinElemsPerSlice = std::size_t{1} << 14;
+constexpr std::size_t kMinNodesPerSlice = std::size_t{1} << 13;
 
 // Runs walk(emit) twice: once counting the pairs it emits, then, with the
 // list allocated at exactly that count, storing them. One walk serves both
@@ -67,19 +74,23 @@ void SideEdges(const ElemTopology& topo, std::uint32_t elemNum,
                std::vector<NodePair>& edges)
 {
     const std::array<Side, kSides> sides = SidesOf<kSides>(topo);
-    CollectEdges(
-        [&](auto&& emit) {
-            const std::uint32_t* row = connectivity.data();
-            const std::int32_t* across = neighbors.data();
-            for (std::uint32_t i = 0; i < elemNum; ++i, row += kSides, across += kSides) {
-                for (const Side& side : sides) {
-                    const std::uint32_t a = row[side.from];
-                    const std::uint32_t b = row[side.to];
-                    if (a > b || across[side.face] == -1) emit(a, b);
-                }
+    auto walk = [&](std::size_t begin, std::size_t end, auto&& emit) {
+        const std::uint32_t* row = connectivity.data() + begin * kSides;
+        const std::int32_t* across = neighbors.data() + begin * kSides;
+        for (std::size_t i = begin; i < end; ++i, row += kSides, across += kSides) {
+            for (const Side& side : sides) {
+                const std::uint32_t a = row[side.from];
+                const std::uint32_t b = row[side.to];
+                if (a > b || across[side.face] == -1) emit(a, b);
             }
-        },
-        edgeNum, edges);
+        }
+    };
+    if (SliceCount(elemNum, kMinElemsPerSlice) > 1) {
+        edges = topology::CollectInSlices<NodePair>(elemNum, kMinElemsPerSlice, walk);
+        edgeNum = static_cast<std::uint32_t>(edges.size());
+        return;
+    }
+    CollectEdges([&](auto&& emit) { walk(0, elemNum, emit); }, edgeNum, edges);
 }
 
 // HEX: the edge neighbours of every node, found through the corners of the
@@ -99,10 +110,32 @@ void HexEdges(const ElemTopology& topo, std::uint32_t elemNum, std::uint32_t nod
     // corners by ascending element, then ascending local node
     std::vector<std::uint32_t> cornerStart(std::size_t{nodeNum} + 1);
     std::vector<std::uint32_t> corners;
-    BuildCompressedRows(nodeNum, cornerStart, corners, conn, positions,
-                        [](std::size_t pos) { return static_cast<std::uint32_t>(pos); });
+    topology::BuildAscendingRows(nodeNum, cornerStart, corners, conn, positions,
+                                 [](std::size_t pos) { return static_cast<std::uint32_t>(pos); });
 
     const CRowsView<std::uint32_t> cornersOf(cornerStart, corners, nodeNum);
+    if (SliceCount(nodeNum, kMinNodesPerSlice) > 1) {
+        // The same turns on every core, each slice of nodes finding the
+        // repeats of its turns on its own.
+        edges = topology::CollectInSlices<NodePair>(
+            nodeNum, kMinNodesPerSlice, [&](std::size_t begin, std::size_t end, auto&& emit) {
+                topology::CTurnNodes turn(nodeNum);
+                for (auto i = static_cast<std::uint32_t>(begin); i < end; ++i) {
+                    turn.Begin(i);
+                    for (const std::uint32_t pos : cornersOf.Row(i)) {
+                        const std::uint32_t local = pos % kPerElem;
+                        const std::uint32_t* row = conn + (pos - local);
+                        const std::int32_t* adj = topo.adjNodes + local * topo.adjStride;
+                        for (std::int32_t m = 0; m < topo.adjCount[local]; ++m) {
+                            const std::uint32_t nb = row[adj[m]];
+                            if (nb > i && turn.FirstInTurn(nb)) emit(i, nb);
+                        }
+                    }
+                }
+            });
+        edgeNum = static_cast<std::uint32_t>(edges.size());
+        return;
+    }
     topology::CNodeStamps stamps(nodeNum);
     CollectEdges(
         [&](auto&& emit) {
@@ -120,6 +153,38 @@ void HexEdges(const ElemTopology& topo, std::uint32_t elemNum, std::uint32_t nod
             }
         },
         edgeNum, edges);
+}
+
+// TET on every core: for each node i, the nodes above i of the elements
+// around it, each once and ascending, which is the part above i of i's row
+// of the node graph, without making the graph.
+void TetEdgesInSlices(const CElemAry_UNS& ary, std::uint32_t& edgeNum, std::vector<NodePair>& edges)
+{
+    const std::uint32_t nodeNum = ary.GetNodeNum();
+    std::vector<std::uint32_t> nodeElemStart(std::size_t{nodeNum} + 1);
+    std::uint32_t total = 0;
+    std::vector<std::uint32_t> nodeElem;
+    ary.MakeNodeElemIndex(nodeNum, nodeElemStart, total, nodeElem);
+    const CRowsView<std::uint32_t> elemsOf(nodeElemStart, nodeElem, nodeNum);
+    const std::uint32_t* conn = ary.GetConnectivity().data();
+    const std::uint32_t perElem = ary.GetNodesPerElem();
+    edges = topology::CollectInSlices<NodePair>(
+        nodeNum, kMinNodesPerSlice, [&](std::size_t begin, std::size_t end, auto&& emit) {
+            topology::CTurnNodes turn(nodeNum);
+            for (auto i = static_cast<std::uint32_t>(begin); i < end; ++i) {
+                turn.Begin(i);
+                for (const std::uint32_t elem : elemsOf.Row(i)) {
+                    const std::uint32_t* row = conn + std::size_t{elem} * perElem;
+                    for (std::uint32_t k = 0; k < perElem; ++k) {
+                        if (row[k] > i) turn.FirstInTurn(row[k]);
+                    }
+                }
+                std::vector<std::uint32_t>& above = turn.Met();
+                std::sort(above.begin(), above.end());
+                for (const std::uint32_t j : above) emit(i, j);
+            }
+        });
+    edgeNum = static_cast<std::uint32_t>(edges.size());
 }
 
 }  // namespace
@@ -146,6 +211,10 @@ bool CElemAry_UNS::MakeEdgeList(std::uint32_t& edgeNum, std::vector<NodePair>& e
         // sorted by first, then second. The node-to-element index it is
         // built from is gone before the pairs are collected.
         topology::RequireTypeShape(*this);
+        if (SliceCount(nodeNum, kMinNodesPerSlice) > 1) {
+            TetEdgesInSlices(*this, edgeNum, edges);
+            return true;
+        }
         std::vector<std::uint32_t> graphStart(std::size_t{nodeNum} + 1);
         std::uint32_t graphSize = 0;
         std::vector<std::uint32_t> graphNodes;

@@ -4,6 +4,7 @@
 #include <span>
 #include <vector>
 
+#include "model/parallel.h"
 #include "topology/neighbor_search.h"
 #include "topology/node_match.h"
 
@@ -107,16 +108,61 @@ void SearchFaceGroupsOf(const SearchInput& in)
     }
 }
 
+// The same answers on every core. A face settled by a lower member of its
+// group cannot be skipped here, since that member may be in another slice:
+// each face scans the whole list of its key node instead and takes the
+// first other element that covers it, which is the lowest other member, the
+// answer the group search gives every member.
+template <std::uint32_t kPerElem>
+void SearchFaceGroupsInSlicesOf(const SearchInput& in, std::size_t minElems)
+{
+    const ElemTopology& topo = in.topo;
+    const std::uint32_t faceCount = static_cast<std::uint32_t>(topo.faceCount);
+    const FaceCover cover = MakeFaceCover(topo);
+    ForEachRange(in.elemNum, minElems, [&](std::size_t begin, std::size_t end, int) {
+        for (std::size_t i = begin; i < end; ++i) {
+            const std::uint32_t* row = in.conn + i * in.perElem;
+            for (std::uint32_t j = 0; j < faceCount; ++j) {
+                std::uint32_t g[kMaxFaceStride];
+                FaceNodesOf(topo, row, static_cast<std::int32_t>(j), g);
+                const FaceNodeTest<kPerElem> test{g[0], g[1], g[2], g[3], in.perElem};
+                const std::uint32_t key = ShortListNode(in, g, topo.faceSize[j]);
+                std::int32_t lowest = -1;
+                for (const std::uint32_t a : in.elemsOf.Row(key)) {
+                    if (a == i) continue;
+                    if (cover.covered[test.Mask(in.conn + std::size_t{a} * in.perElem)]) {
+                        lowest = static_cast<std::int32_t>(a);
+                        break;
+                    }
+                }
+                in.out[i * faceCount + j] = lowest;
+            }
+        }
+    });
+}
+
+template <std::uint32_t kPerElem>
+void SearchFaceGroupsBySize(const SearchInput& in)
+{
+    // Below this many elements a slice costs more in hand-over than it saves.
+    constexpr std::size_t kMinElemsPerSlice = std::size_t{1} << 13;
+    if (SliceCount(in.elemNum, kMinElemsPerSlice) > 1) {
+        SearchFaceGroupsInSlicesOf<kPerElem>(in, kMinElemsPerSlice);
+    } else {
+        SearchFaceGroupsOf<kPerElem>(in);
+    }
+}
+
 }  // namespace
 
 void SearchFaceGroups(const SearchInput& in)
 {
     switch (in.perElem) {
-    case 2: SearchFaceGroupsOf<2>(in); break;
-    case 3: SearchFaceGroupsOf<3>(in); break;
-    case 4: SearchFaceGroupsOf<4>(in); break;
-    case 8: SearchFaceGroupsOf<8>(in); break;
-    default: SearchFaceGroupsOf<0>(in); break;
+    case 2: SearchFaceGroupsBySize<2>(in); break;
+    case 3: SearchFaceGroupsBySize<3>(in); break;
+    case 4: SearchFaceGroupsBySize<4>(in); break;
+    case 8: SearchFaceGroupsBySize<8>(in); break;
+    default: SearchFaceGroupsBySize<0>(in); break;
     }
 }
 
