@@ -277,6 +277,8 @@ struct FaultPlace {
     std::size_t at;
 };
 
+void PrintTo(const FaultPlace& place, std::ostream* os) { *os << place.name; }
+
 const FaultPlace kPlaces[] = {
     {"FirstNodeRowTakenInParallel", kFirstNodeRow + 1},
     {"NodeRowInside", kFirstNodeRow + 47},

@@ -137,7 +137,7 @@ TEST_P(TopologyInSlices, RandomArrays)
     for (std::uint32_t seed = 0; seed < 6; ++seed) {
         SCOPED_TRACE("seed " + std::to_string(seed));
         std::mt19937 random(seed);
-        const std::uint32_t nodeNum = 6 + seed * 5;
+        const std::uint32_t nodeNum = NodesOf(row.type) + 2 + seed * 5;
         const std::uint32_t elemNum = seed == 0 ? 3 : 40 * seed;
         const bool repeats = seed % 2 == 1;
         std::vector<std::uint32_t> conn;
