@@ -4,6 +4,12 @@
 // a pixel of the picture's light blue background, which only a drawn and
 // swapped frame puts there. The viewer is ended after each run; its peak
 // resident memory at the first frame is printed too.
+//
+// quenmark-first-frame --once VIEWER MODEL: one run that ends as soon as
+// the frame is there, killing the viewer without waiting for the system to
+// take its memory back, for a timer of whole commands such as hyperfine:
+// the command's time is then the viewer's start to its first frame (plus
+// this program's own few milliseconds).
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <fcntl.h>
@@ -90,8 +96,10 @@ void Stop(pid_t pid)
 }
 
 // Milliseconds to the first frame, or a negative value when none came;
-// peakMb gets the viewer's peak resident memory at that moment.
-double OneRun(Display* display, const char* viewer, const char* model, double& peakMb)
+// peakMb gets the viewer's peak resident memory at that moment. With once,
+// the viewer is killed at its first frame and the program ends at once.
+double OneRun(Display* display, const char* viewer, const char* model, double& peakMb,
+              bool once = false)
 {
     const Clock::time_point start = Clock::now();
     const pid_t pid = fork();
@@ -109,6 +117,10 @@ double OneRun(Display* display, const char* viewer, const char* model, double& p
         if (window == 0) window = FindWindow(display, "Quenmark");
         if (window != 0 && ShowsBackground(display, window)) {
             elapsed = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+            if (once) {
+                kill(pid, SIGKILL);
+                std::_Exit(0);
+            }
             peakMb = PeakRssMb(pid);
             break;
         }
@@ -124,12 +136,16 @@ int main(int argc, char** argv)
 {
     int runs = 1;
     int arg = 1;
+    bool once = false;
     if (argc > 2 && std::strcmp(argv[1], "--runs") == 0) {
         runs = std::max(1, std::atoi(argv[2]));
         arg = 3;
+    } else if (argc > 1 && std::strcmp(argv[1], "--once") == 0) {
+        once = true;
+        arg = 2;
     }
     if (argc - arg != 2) {
-        std::fputs("usage: quenmark-first-frame [--runs N] VIEWER MODEL\n", stderr);
+        std::fputs("usage: quenmark-first-frame [--runs N | --once] VIEWER MODEL\n", stderr);
         return 1;
     }
     Display* display = XOpenDisplay(nullptr);
@@ -141,7 +157,7 @@ int main(int argc, char** argv)
     std::vector<double> times;
     for (int r = 0; r < runs; ++r) {
         double peakMb = 0.0;
-        const double ms = OneRun(display, argv[arg], argv[arg + 1], peakMb);
+        const double ms = OneRun(display, argv[arg], argv[arg + 1], peakMb, once);
         if (ms < 0) {
             std::fprintf(stderr, "quenmark-first-frame: no frame (%s)\n",
                          ms < -1.5 ? "the viewer ended" : "timed out");

@@ -19,11 +19,11 @@ group_snapshot=(libegl-dev libegl-mesa0 libpng-dev)
 group_import=(libgmsh-dev libseccomp-dev)
 # The test suite and the benchmarks: GoogleTest, Google Benchmark, a virtual
 # X server and an X client with XTest for synthetic input, man to check the
-# manual pages.
+# manual pages, hyperfine for the first-frame comparison.
 group_test=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth x11-utils libx11-dev libxtst-dev
-  man-db groff-base
+  man-db groff-base hyperfine
 )
 # The fuzzers: clang with libFuzzer and the sanitizer runtimes.
 group_fuzz=(clang libclang-rt-14-dev)
@@ -32,10 +32,12 @@ group_package=(dpkg-dev file)
 # The ParaView reader plugin and its tests: ParaView 5.11 with its Python
 # (pvpython, pvbatch) and MPI. Debian's paraview-dev leaves out development
 # packages that its CMake package config looks for: MPI's, double-conversion's
-# and lz4's.
+# and lz4's; GLEW's for the VTK comparison of the benchmarks, built on
+# ParaView's VTK (Debian's own, libvtk9-dev, cannot be installed beside
+# ParaView's Python).
 group_paraview=(
   paraview paraview-dev python3-paraview python3-numpy openmpi-bin
-  libopenmpi-dev libdouble-conversion-dev liblz4-dev
+  libopenmpi-dev libdouble-conversion-dev liblz4-dev libglew-dev
 )
 
 all_groups=(viewer snapshot import test fuzz package paraview)
