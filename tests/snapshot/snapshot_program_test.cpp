@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "grid/mesh_grid.h"
 #include "model_builders.h"
 #include "picture.h"
 #include "png_read.h"
@@ -186,6 +187,41 @@ TEST_F(SnapshotProgram, DisplacedShapeAndRestShapeBothShow)
     EXPECT_TRUE(EdgeInRow(picture, 200, 130, 136));
     EXPECT_EQ(kFace, picture.At(300, 200));
     EXPECT_EQ(kBackground, picture.At(200, 200));
+}
+
+// Models large enough for every parallel path (the rows, the topology, the
+// vertex fills) give the same picture and the same lines on one thread as
+// on all of them.
+TEST_F(SnapshotProgram, OneThreadAndAllGiveTheSamePicture)
+{
+    struct Grid {
+        const char* name;
+        ElemType type;
+        std::uint32_t n;
+    };
+    for (const Grid& g : {Grid{"hex", ElemType::HEX, 42}, Grid{"tet", ElemType::TET, 24},
+                          Grid{"tri", ElemType::TRI, 200}}) {
+        SCOPED_TRACE(g.name);
+        const std::string model = folder.Path(std::string(g.name) + ".model");
+        ASSERT_TRUE(grid::WriteModelFile(model, grid::MakeGrid(g.type, g.n, g.n, g.n)));
+        std::array<RunResult, 2> runs;
+        std::array<std::string, 2> pictures;
+        for (int k = 0; k < 2; ++k) {
+            ProcessOptions options;
+            if (k == 0) {
+                options.env = {"OMP_NUM_THREADS=1"};
+            } else {
+                options.unset = {"OMP_NUM_THREADS"};
+            }
+            const std::string png = folder.Path(g.name + std::to_string(k) + ".png");
+            runs[k] = Snapshot({model, png}, options);
+            ASSERT_EQ(0, runs[k].status) << runs[k].out << runs[k].err;
+            pictures[k] = ReadText(png);
+        }
+        EXPECT_EQ(runs[0].out, runs[1].out);
+        EXPECT_FALSE(pictures[0].empty());
+        EXPECT_TRUE(pictures[0] == pictures[1]) << "the PNG files differ";
+    }
 }
 
 // Loading is the viewer's: the same lines on standard output and the same
