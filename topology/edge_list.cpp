@@ -110,8 +110,8 @@ void HexEdges(const ElemTopology& topo, std::uint32_t elemNum, std::uint32_t nod
     // corners by ascending element, then ascending local node
     std::vector<std::uint32_t> cornerStart(std::size_t{nodeNum} + 1);
     std::vector<std::uint32_t> corners;
-    topology::BuildAscendingRows(nodeNum, cornerStart, corners, conn, positions,
-                                 [](std::size_t pos) { return static_cast<std::uint32_t>(pos); });
+    topology::BuildRowsInSlices(nodeNum, cornerStart, corners, conn, positions,
+                                [](std::size_t pos) { return static_cast<std::uint32_t>(pos); });
 
     const CRowsView<std::uint32_t> cornersOf(cornerStart, corners, nodeNum);
     if (SliceCount(nodeNum, kMinNodesPerSlice) > 1) {

@@ -108,11 +108,16 @@ void SearchFaceGroupsOf(const SearchInput& in)
     }
 }
 
-// The same answers on every core. A face settled by a lower member of its
-// group cannot be skipped here, since that member may be in another slice:
-// each face scans the whole list of its key node instead and takes the
-// first other element that covers it, which is the lowest other member, the
-// answer the group search gives every member.
+// The same answers on every core, for slices of consecutive elements. The
+// group search runs within each slice as it runs over the whole array,
+// settling the faces of the members that lie in the slice. A member in an
+// earlier slice may be the lowest of a face's group, so a face first looks
+// at the candidates below the slice: the first that covers it is the lowest
+// member, its answer. Only where there is none does the face go on as in the
+// group search, over the candidates above its element; candidates between
+// the slice's start and the element need no look, since a member there
+// would have settled the face. Each slice writes its own elements' entries
+// only.
 template <std::uint32_t kPerElem>
 void SearchFaceGroupsInSlicesOf(const SearchInput& in, std::size_t minElems)
 {
@@ -120,22 +125,56 @@ void SearchFaceGroupsInSlicesOf(const SearchInput& in, std::size_t minElems)
     const std::uint32_t faceCount = static_cast<std::uint32_t>(topo.faceCount);
     const FaceCover cover = MakeFaceCover(topo);
     ForEachRange(in.elemNum, minElems, [&](std::size_t begin, std::size_t end, int) {
-        for (std::size_t i = begin; i < end; ++i) {
-            const std::uint32_t* row = in.conn + i * in.perElem;
+        const auto first = static_cast<std::uint32_t>(begin);
+        // one bit per face of the slice: settled by a lower member in it
+        std::vector<std::uint64_t> settledBits(((end - begin) * faceCount + 63) / 64);
+        const auto settled = [&](std::size_t face) {
+            const std::size_t bit = face - begin * faceCount;
+            return (settledBits[bit / 64] >> (bit % 64) & 1) != 0;
+        };
+        const auto settle = [&](std::size_t face) {
+            const std::size_t bit = face - begin * faceCount;
+            settledBits[bit / 64] |= std::uint64_t{1} << (bit % 64);
+        };
+        for (auto i = static_cast<std::uint32_t>(begin); i < end; ++i) {
+            const std::uint32_t* row = in.conn + std::size_t{i} * in.perElem;
             for (std::uint32_t j = 0; j < faceCount; ++j) {
+                const std::size_t face = std::size_t{i} * faceCount + j;
+                if (settled(face)) continue;
                 std::uint32_t g[kMaxFaceStride];
                 FaceNodesOf(topo, row, static_cast<std::int32_t>(j), g);
                 const FaceNodeTest<kPerElem> test{g[0], g[1], g[2], g[3], in.perElem};
                 const std::uint32_t key = ShortListNode(in, g, topo.faceSize[j]);
+                const std::span<const std::uint32_t> list = in.elemsOf.Row(key);
+                // a member below the slice: the lowest one answers
                 std::int32_t lowest = -1;
-                for (const std::uint32_t a : in.elemsOf.Row(key)) {
-                    if (a == i) continue;
+                for (const std::uint32_t a : list) {
+                    if (a >= first) break;
                     if (cover.covered[test.Mask(in.conn + std::size_t{a} * in.perElem)]) {
                         lowest = static_cast<std::int32_t>(a);
                         break;
                     }
                 }
-                in.out[i * faceCount + j] = lowest;
+                if (lowest >= 0) {
+                    in.out[face] = lowest;
+                    continue;
+                }
+                // i is the lowest member: as in the group search
+                const std::uint32_t* listBegin = list.data();
+                const std::uint32_t* candidate = list.data() + list.size();
+                for (; candidate != listBegin && candidate[-1] > i; --candidate) {
+                    const std::uint32_t a = candidate[-1];
+                    const unsigned mask = test.Mask(in.conn + std::size_t{a} * in.perElem);
+                    if (!cover.covered[mask]) continue;
+                    if (a < end) {
+                        const std::size_t memberFace =
+                            std::size_t{a} * faceCount + cover.firstFace[mask];
+                        in.out[memberFace] = static_cast<std::int32_t>(i);
+                        settle(memberFace);
+                    }
+                    lowest = static_cast<std::int32_t>(a);
+                }
+                in.out[face] = lowest;
             }
         }
     });

@@ -14,17 +14,17 @@ namespace {
 // order and every row ascends; a node listed twice by one element gets two
 // adjacent entries. The element of entry pos is pos / P, with P a constant
 // wherever the type allows (a division by a run-time count would dominate).
-// Entries ascend with the items, so large tables are built on every core.
+// Large tables are built on every core.
 template <std::uint32_t kPerElem>
 std::uint32_t IndexRowsOf(std::uint32_t nodeNum, std::uint32_t perElem,
                           const std::vector<std::uint32_t>& connectivity,
                           std::vector<std::uint32_t>& start, std::vector<std::uint32_t>& elems)
 {
-    return topology::BuildAscendingRows(nodeNum, start, elems, connectivity.data(),
-                                        connectivity.size(), [perElem](std::size_t pos) {
-                                            return static_cast<std::uint32_t>(
-                                                pos / (kPerElem ? kPerElem : perElem));
-                                        });
+    return topology::BuildRowsInSlices(nodeNum, start, elems, connectivity.data(),
+                                       connectivity.size(), [perElem](std::size_t pos) {
+                                           return static_cast<std::uint32_t>(
+                                               pos / (kPerElem ? kPerElem : perElem));
+                                       });
 }
 
 std::uint32_t IndexRows(std::uint32_t nodeNum, std::uint32_t perElem,

@@ -1,11 +1,10 @@
 // Helpers of the topology algorithms that run on every core: results
-// collected slice by slice in the order of one walk, rows built with atomic
-// cursors and put back in order, and repeats found within a turn without a
-// stamp array of the mesh's size for every slice.
+// collected slice by slice in the order of one walk, compressed rows built
+// by slices of keys, and repeats found within a turn without a stamp array
+// of the mesh's size for every slice.
 #pragma once
 
 #include <algorithm>
-#include <atomic>
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
@@ -47,89 +46,95 @@ std::vector<T> CollectInSlices(std::size_t itemNum, std::size_t minItems, Walk&&
     return entries;
 }
 
-// BuildCompressedRows (compressed_rows.h) for entries that never decrease
-// from item to item (entryOf(p) <= entryOf(q) for p < q), on every core for
-// many items: the counts and the cursors are taken atomically, so a row's
-// entries land in any order, and each row is then sorted, which puts them
-// back in item order. The same rows as BuildCompressedRows, bit for bit.
+// BuildCompressedRows (compressed_rows.h) on every core for many items,
+// the same rows bit for bit, each in the order of its items. The keys are
+// cut into blocks of consecutive keys: each slice of items counts its items
+// per block, then copies their positions into the block's bucket, slice
+// after slice, so that a bucket lists its items in item order; each bucket
+// is then sorted into the rows of its keys by counting, which keeps that
+// order. No counter is shared between threads. Costs a table of one
+// position per item while it runs.
 template <typename Entry, typename EntryOf>
-std::uint32_t BuildAscendingRows(std::uint32_t keyNum, std::vector<std::uint32_t>& start,
-                                 std::vector<Entry>& entries, const std::uint32_t* keys,
-                                 std::size_t itemNum, EntryOf&& entryOf)
+std::uint32_t BuildRowsInSlices(std::uint32_t keyNum, std::vector<std::uint32_t>& start,
+                                std::vector<Entry>& entries, const std::uint32_t* keys,
+                                std::size_t itemNum, EntryOf&& entryOf)
 {
     constexpr std::size_t kMinItems = std::size_t{1} << 16;
-    constexpr std::size_t kMinKeys = std::size_t{1} << 16;
-    if (SliceCount(itemNum, kMinItems) <= 1) {
-        return BuildCompressedRows(keyNum, start, entries, keys, itemNum, entryOf);
+    const int sliceNum = SliceCount(itemNum, kMinItems);
+    if (sliceNum <= 1) return BuildCompressedRows(keyNum, start, entries, keys, itemNum, entryOf);
+    assert(start.size() > keyNum && itemNum <= std::numeric_limits<std::uint32_t>::max());
+
+    // blocks of 2^shift keys, a few for every slice
+    unsigned shift = 0;
+    while ((std::size_t{keyNum} >> shift) > 8 * static_cast<std::size_t>(sliceNum)) ++shift;
+    const std::size_t blockNum = (std::size_t{keyNum} >> shift) + 1;
+    const auto slices = static_cast<std::size_t>(sliceNum);
+
+    // items per block and slice, then where each slice's part of a bucket begins
+    std::vector<std::uint32_t> cursor(slices * blockNum, 0);
+    ForEachSlice(sliceNum, [&](int s) {
+        std::uint32_t* count = cursor.data() + static_cast<std::size_t>(s) * blockNum;
+        const std::size_t end = SliceBegin(itemNum, sliceNum, s + 1);
+        for (std::size_t p = SliceBegin(itemNum, sliceNum, s); p < end; ++p)
+            ++count[keys[p] >> shift];
+    });
+    std::vector<std::uint32_t> bucket(blockNum + 1, 0);
+    std::uint32_t at = 0;
+    for (std::size_t b = 0; b < blockNum; ++b) {
+        bucket[b] = at;
+        for (std::size_t s = 0; s < slices; ++s) {
+            const std::uint32_t n = cursor[s * blockNum + b];
+            cursor[s * blockNum + b] = at;
+            at += n;
+        }
     }
-    assert(start.size() > keyNum);
-    std::uint32_t* offsets = start.data();
+    bucket[blockNum] = at;
 
-    // count into key + 1
-    ForEachRange(std::size_t{keyNum} + 1, kMinKeys, [&](std::size_t b, std::size_t e, int) {
-        std::fill(offsets + b, offsets + e, 0u);
-    });
-    ForEachRange(itemNum, kMinItems, [&](std::size_t b, std::size_t e, int) {
-        for (std::size_t p = b; p < e; ++p) {
-            std::atomic_ref<std::uint32_t>(offsets[keys[p] + 1])
-                .fetch_add(1, std::memory_order_relaxed);
+    // the positions of the items, bucket by bucket, each in item order
+    std::vector<std::uint32_t> positions;
+    ResizeInHugePages(positions, itemNum);
+    ForEachSlice(sliceNum, [&](int s) {
+        std::uint32_t* next = cursor.data() + static_cast<std::size_t>(s) * blockNum;
+        const std::size_t end = SliceBegin(itemNum, sliceNum, s + 1);
+        for (std::size_t p = SliceBegin(itemNum, sliceNum, s); p < end; ++p) {
+            positions[next[keys[p] >> shift]++] = static_cast<std::uint32_t>(p);
         }
     });
+    cursor = {};
 
-    // prefix sums: offset v becomes the start of row v; each slice of keys
-    // sums its own, then adds what the slices before it hold
-    const int keySlices = SliceCount(std::size_t{keyNum} + 1, kMinKeys);
-    std::vector<std::uint32_t> sliceSums(static_cast<std::size_t>(keySlices), 0);
-    ForEachSlice(keySlices, [&](int s) {
-        const std::size_t b = SliceBegin(std::size_t{keyNum} + 1, keySlices, s);
-        const std::size_t e = SliceBegin(std::size_t{keyNum} + 1, keySlices, s + 1);
-        for (std::size_t v = b + 1; v < e; ++v) offsets[v] += offsets[v - 1];
-        sliceSums[static_cast<std::size_t>(s)] = e > b ? offsets[e - 1] : 0;
-    });
-    for (std::size_t s = 1; s < sliceSums.size(); ++s) sliceSums[s] += sliceSums[s - 1];
-    ForEachSlice(keySlices, [&](int s) {
-        if (s == 0) return;
-        const std::size_t b = SliceBegin(std::size_t{keyNum} + 1, keySlices, s);
-        const std::size_t e = SliceBegin(std::size_t{keyNum} + 1, keySlices, s + 1);
-        const std::uint32_t before = sliceSums[static_cast<std::size_t>(s) - 1];
-        for (std::size_t v = b; v < e; ++v) offsets[v] += before;
-    });
-    const std::uint32_t total = offsets[keyNum];
-
-    // fill while advancing: offset v ends as the end of row v
+    // each bucket into the rows of its keys: count, offsets, fill in order
     std::vector<Entry> filled;
-    ResizeInHugePages(filled, total);
-    Entry* out = filled.data();
-    ForEachRange(itemNum, kMinItems, [&](std::size_t b, std::size_t e, int) {
-        for (std::size_t p = b; p < e; ++p) {
-            const std::uint32_t slot = std::atomic_ref<std::uint32_t>(offsets[keys[p]])
-                                           .fetch_add(1, std::memory_order_relaxed);
-            out[slot] = entryOf(p);
+    ResizeInHugePages(filled, itemNum);
+    std::uint32_t* offsets = start.data();
+    const int blockSlices = static_cast<int>(std::min<std::size_t>(blockNum, 4 * slices));
+    ForEachSlice(blockSlices, [&](int q) {
+        const std::size_t firstBlock = SliceBegin(blockNum, blockSlices, q);
+        const std::size_t endBlock = SliceBegin(blockNum, blockSlices, q + 1);
+        const std::size_t firstKey = std::min<std::size_t>(firstBlock << shift, keyNum);
+        const std::size_t endKey = std::min<std::size_t>(endBlock << shift, keyNum);
+        // rows of the keys firstKey..endKey - 1, counted from the bucket's start
+        std::fill(offsets + firstKey, offsets + endKey, 0u);
+        for (std::uint32_t k = bucket[firstBlock]; k < bucket[endBlock]; ++k) {
+            ++offsets[keys[positions[k]]];
         }
+        std::uint32_t row = bucket[firstBlock];
+        for (std::size_t v = firstKey; v < endKey; ++v) {
+            const std::uint32_t n = offsets[v];
+            offsets[v] = row;
+            row += n;
+        }
+        for (std::uint32_t k = bucket[firstBlock]; k < bucket[endBlock]; ++k) {
+            const std::uint32_t p = positions[k];
+            filled[offsets[keys[p]]++] = entryOf(std::size_t{p});
+        }
+        // offset v is now the end of row v, which is the start of row v + 1
     });
-
-    // shift back, then each row in item order
     for (std::uint32_t v = keyNum; v > 0; --v) offsets[v] = offsets[v - 1];
     offsets[0] = 0;
-    ForEachRange(keyNum, kMinKeys, [&](std::size_t b, std::size_t e, int) {
-        for (std::size_t v = b; v < e; ++v) {
-            Entry* first = out + offsets[v];
-            Entry* last = out + offsets[v + 1];
-            if (last - first <= 16) {
-                for (Entry* p = first + 1; p < last; ++p) {
-                    const Entry x = *p;
-                    Entry* q = p;
-                    for (; q > first && x < q[-1]; --q) *q = q[-1];
-                    *q = x;
-                }
-            } else {
-                std::sort(first, last);
-            }
-        }
-    });
+    assert(offsets[keyNum] == itemNum);
 
     entries = std::move(filled);
-    return total;
+    return static_cast<std::uint32_t>(itemNum);
 }
 
 // Finds the nodes met for the first time in a turn of a walk whose turns
