@@ -1,26 +1,54 @@
-// The one file that talks to the OpenMP runtime.
+// The one file that talks to the threads' runtime, oneTBB.
 #include "model/parallel.h"
 
-#ifdef _OPENMP
-#include <omp.h>
+#include <cstdlib>
+#include <memory>
+
+#ifdef QUENMARK_WITH_TBB
+#include <oneapi/tbb/blocked_range.h>
+#include <oneapi/tbb/global_control.h>
+#include <oneapi/tbb/parallel_for.h>
+#include <oneapi/tbb/partitioner.h>
+#include <oneapi/tbb/task_arena.h>
 #endif
 
 namespace field {
-
-int ThreadCount()
-{
-#ifdef _OPENMP
-    return std::max(1, omp_get_max_threads());
-#else
-    return 1;
-#endif
-}
 
 namespace {
 
 int g_forcedSlices = 0;
 
+#ifdef QUENMARK_WITH_TBB
+// QUENMARK_NUM_THREADS=N, N from 1 up, caps the threads for the whole run
+// (1: everything on the calling thread); else oneTBB takes one per CPU the
+// process may run on (taskset narrows them).
+int FindThreadCount()
+{
+    static std::unique_ptr<oneapi::tbb::global_control> cap;
+    const int available = std::max(1, oneapi::tbb::this_task_arena::max_concurrency());
+    const char* asked = std::getenv("QUENMARK_NUM_THREADS");
+    if (asked == nullptr || *asked == '\0') return available;
+    char* end = nullptr;
+    const long n = std::strtol(asked, &end, 10);
+    if (*end != '\0' || n < 1) return available;
+    const int threads = static_cast<int>(std::min<long>(n, available));
+    cap = std::make_unique<oneapi::tbb::global_control>(
+        oneapi::tbb::global_control::max_allowed_parallelism, static_cast<std::size_t>(threads));
+    return threads;
+}
+#endif
+
 }  // namespace
+
+int ThreadCount()
+{
+#ifdef QUENMARK_WITH_TBB
+    static const int threads = FindThreadCount();
+    return threads;
+#else
+    return 1;
+#endif
+}
 
 int SetForcedSliceCount(int slices)
 {
@@ -35,9 +63,9 @@ int SliceCount(std::size_t items, std::size_t minItems)
         return static_cast<int>(
             std::clamp<std::size_t>(items, 1, static_cast<std::size_t>(g_forcedSlices)));
     }
-    // A few slices per thread: the threads take them one at a time, so one
-    // that other work on the machine holds up leaves its later slices to
-    // the others instead of keeping them all waiting.
+    // A few slices per thread: threads take them one at a time, so one that
+    // other work on the machine holds up leaves its later slices to the
+    // others.
     constexpr std::size_t kSlicesPerThread = 4;
     const int threads = ThreadCount();
     if (threads <= 1 || minItems == 0 || items < 2 * minItems) return 1;
@@ -52,11 +80,16 @@ void ForEachSliceOf(int sliceCount, void (*run)(void* body, int slice), void* bo
         if (sliceCount == 1) run(body, 0);
         return;
     }
-#ifdef _OPENMP
-    // slices are handed out one at a time
-    const int threads = std::min(sliceCount, ThreadCount());
-#pragma omp parallel for schedule(dynamic, 1) num_threads(threads)
-    for (int s = 0; s < sliceCount; ++s) run(body, s);
+#ifdef QUENMARK_WITH_TBB
+    // One task per slice. The calling thread takes part, and the loop ends
+    // when the slices are done: a thread that never got to run holds up no
+    // one.
+    oneapi::tbb::parallel_for(
+        oneapi::tbb::blocked_range<int>(0, sliceCount, 1),
+        [run, body](const oneapi::tbb::blocked_range<int>& range) {
+            for (int s = range.begin(); s < range.end(); ++s) run(body, s);
+        },
+        oneapi::tbb::simple_partitioner());
 #else
     for (int s = 0; s < sliceCount; ++s) run(body, s);
 #endif

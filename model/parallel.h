@@ -1,5 +1,5 @@
-// Work spread over the cores: loops cut into slices that the threads of
-// OpenMP's runtime (GCC's libgomp) run at the same time.
+// Work spread over the cores: loops cut into slices that oneTBB's threads
+// run at the same time.
 //
 // Every parallel algorithm of the system gives exactly what its serial form
 // gives, whatever the number of slices and threads: each slice writes only
@@ -15,8 +15,9 @@
 
 namespace field {
 
-// The threads parallel loops use: OpenMP's count (OMP_NUM_THREADS, else the
-// CPUs the process may run on); 1 in a build without OpenMP.
+// The threads parallel loops use: one per CPU the process may run on, or
+// as many as QUENMARK_NUM_THREADS gives, if fewer; 1 in a build without
+// oneTBB.
 int ThreadCount();
 
 // How many slices items should be cut into so that each slice holds at

@@ -8,10 +8,11 @@
 # run of the viewer needs only "viewer".
 set -euo pipefail
 
-# Build and run quenmark: compiler, CMake, OpenGL, freeglut and Mesa.
+# Build and run quenmark: compiler, CMake, OpenGL, freeglut and Mesa, and
+# oneTBB for the threads that read and assemble large models.
 group_viewer=(
   cmake g++ make pkg-config
-  freeglut3-dev libgl-dev libgl1-mesa-dri libglx-mesa0
+  freeglut3-dev libgl-dev libgl1-mesa-dri libglx-mesa0 libtbb-dev
 )
 # quenmark-snapshot: EGL (Mesa's surfaceless platform) and libpng.
 group_snapshot=(libegl-dev libegl-mesa0 libpng-dev)

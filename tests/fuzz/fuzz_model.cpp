@@ -78,8 +78,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     // The viewer's messages go to a scratch file instead of drowning
     // libFuzzer's own output; each run's error lines are read back from it.
     if (std::freopen(g_dir->Path("stdout").c_str(), "w+", stdout) == nullptr) std::abort();
-    // The threads' runtime sets itself up on its first use, once for the
-    // process: not on the account of the input that happens to come first.
+    // The threads' count is found once for the process: not on the account
+    // of the input that happens to come first.
     field::ThreadCount();
     __sanitizer_install_malloc_and_free_hooks(&OnMalloc, &OnFree);
     return 0;

@@ -209,9 +209,9 @@ TEST_F(SnapshotProgram, OneThreadAndAllGiveTheSamePicture)
         for (int k = 0; k < 2; ++k) {
             ProcessOptions options;
             if (k == 0) {
-                options.env = {"OMP_NUM_THREADS=1"};
+                options.env = {"QUENMARK_NUM_THREADS=1"};
             } else {
-                options.unset = {"OMP_NUM_THREADS"};
+                options.unset = {"QUENMARK_NUM_THREADS"};
             }
             const std::string png = folder.Path(g.name + std::to_string(k) + ".png");
             runs[k] = Snapshot({model, png}, options);
