@@ -101,6 +101,11 @@ void Stop(pid_t pid)
 double OneRun(Display* display, const char* viewer, const char* model, double& peakMb,
               bool once = false)
 {
+    // A viewer ended just before may still have its window until the system
+    // has taken its memory back: wait until it is gone.
+    for (int i = 0; i < 10000 && FindWindow(display, "Quenmark") != 0; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     const Clock::time_point start = Clock::now();
     const pid_t pid = fork();
     if (pid < 0) return -1.0;
