@@ -3,6 +3,7 @@
 #include <cstddef>
 
 #include "model/elem_ary_uns.h"
+#include "model/huge_pages.h"
 #include "model/parallel.h"
 #include "topology/checks.h"
 #include "topology/parallel_walks.h"
@@ -42,7 +43,8 @@ std::unique_ptr<CElemAry> CElemAry_UNS::MakeBoundary() const
 
     const std::uint32_t faceCount = static_cast<std::uint32_t>(topo.faceCount);
     const std::uint32_t stride = static_cast<std::uint32_t>(topo.faceStride);
-    std::vector<std::int32_t> neighbors(std::size_t{elemNum} * faceCount);
+    std::vector<std::int32_t> neighbors;
+    ResizeInHugePages(neighbors, std::size_t{elemNum} * faceCount);
     MakeNeighbors(neighbors);
 
     // Element order, then face order; each row in faceNodes order, which

@@ -10,6 +10,8 @@
 #include <span>
 #include <vector>
 
+#include "model/huge_pages.h"
+
 namespace field {
 
 // Read access to compressed rows of keyNum keys: their keyNum + 1 offsets
@@ -71,7 +73,8 @@ std::uint32_t BuildCompressedRows(std::uint32_t keyNum, std::vector<std::uint32_
     // fill while advancing: offset v ends as the end of row v. The slots of
     // a batch of items are taken first and written after, which keeps the
     // cursor updates apart from the scattered stores they address.
-    std::vector<Entry> filled(total);
+    std::vector<Entry> filled;
+    ResizeInHugePages(filled, total);
     Entry* out = filled.data();
     constexpr std::size_t kBatch = 64;
     std::uint32_t slot[kBatch];

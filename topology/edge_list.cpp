@@ -6,6 +6,7 @@
 #include <string>
 
 #include "model/elem_ary_uns.h"
+#include "model/huge_pages.h"
 #include "model/messages.h"
 #include "model/parallel.h"
 #include "topology/checks.h"
@@ -196,7 +197,8 @@ bool CElemAry_UNS::MakeEdgeList(std::uint32_t& edgeNum, std::vector<NodePair>& e
     case ElemType::QUAD: {
         topology::RequireTypeShape(*this);
         const ElemTopology& topo = TopologyOf(elemType);
-        std::vector<std::int32_t> neighbors(std::size_t{elemNum} * topo.faceCount);
+        std::vector<std::int32_t> neighbors;
+        ResizeInHugePages(neighbors, std::size_t{elemNum} * topo.faceCount);
         MakeNeighbors(neighbors);
         if (elemType == ElemType::TRI) {
             SideEdges<3>(topo, elemNum, connectivity, neighbors, edgeNum, edges);

@@ -59,6 +59,18 @@ inline std::uint32_t ShortListNode(const SearchInput& in, const std::uint32_t (&
     return key;
 }
 
+// The face node with the fewest elements: every member of the face's group
+// lists every face node, so the shortest list holds the whole group.
+inline std::uint32_t ShortestListNode(const SearchInput& in,
+                                      const std::uint32_t (&g)[kMaxFaceStride], std::int32_t size)
+{
+    std::uint32_t key = g[0];
+    for (std::int32_t m = 1; m < size; ++m) {
+        if (in.elemsOf.RowSize(g[m]) < in.elemsOf.RowSize(key)) key = g[m];
+    }
+    return key;
+}
+
 // Arrays whose elements list distinct nodes: the same answers with far less
 // searching. There every face has distinct nodes, and a candidate's face
 // whose nodes all lie in S has the node set S itself. So the elements that
@@ -144,7 +156,7 @@ void SearchFaceGroupsInSlicesOf(const SearchInput& in, std::size_t minElems)
                 std::uint32_t g[kMaxFaceStride];
                 FaceNodesOf(topo, row, static_cast<std::int32_t>(j), g);
                 const FaceNodeTest<kPerElem> test{g[0], g[1], g[2], g[3], in.perElem};
-                const std::uint32_t key = ShortListNode(in, g, topo.faceSize[j]);
+                const std::uint32_t key = ShortestListNode(in, g, topo.faceSize[j]);
                 const std::span<const std::uint32_t> list = in.elemsOf.Row(key);
                 // a member below the slice: the lowest one answers
                 std::int32_t lowest = -1;

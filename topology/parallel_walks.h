@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <vector>
 
 #include "model/huge_pages.h"
@@ -90,9 +91,10 @@ std::uint32_t BuildRowsInSlices(std::uint32_t keyNum, std::vector<std::uint32_t>
     }
     bucket[blockNum] = at;
 
-    // the positions of the items, bucket by bucket, each in item order
-    std::vector<std::uint32_t> positions;
-    ResizeInHugePages(positions, itemNum);
+    // the positions of the items, bucket by bucket, each in item order; a
+    // scratch table every entry of which is written next, so not cleared
+    const std::unique_ptr<std::uint32_t[]> positions(new std::uint32_t[itemNum]);
+    AdviseHugePages(positions.get(), itemNum * sizeof(std::uint32_t));
     ForEachSlice(sliceNum, [&](int s) {
         std::uint32_t* next = cursor.data() + static_cast<std::size_t>(s) * blockNum;
         const std::size_t end = SliceBegin(itemNum, sliceNum, s + 1);
