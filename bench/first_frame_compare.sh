@@ -69,7 +69,7 @@ for spec in $grids; do
   fi
   # The pause lets the system take the memory of the viewer just killed
   # back before the next run starts.
-  hyperfine --warmup 1 --runs "$runs" --prepare 'sleep 0.5' --style basic \
+  hyperfine --warmup 1 --runs "$runs" --prepare 'sleep 1' --style basic \
     --export-json "$out/$name.json" --export-markdown "$out/$name.md" "${commands[@]}"
   # the medians and their ratios to the viewer's
   python3 - "$out/$name.json" <<'EOF'
