@@ -11,8 +11,8 @@
 #       adds another viewer (an older build, say) to the same runs
 #   QUENMARK_COMPARE_BIN=build/other bench/first_frame_compare.sh
 #       the build tree to take the programs from (default build/release)
-#   QUENMARK_COMPARE_GRIDS="HEX:20:20:20 TET:10:10:10" ...
-#       other grids (TYPE:NX:NY:NZ)
+#   QUENMARK_COMPARE_GRIDS="HEX:20:20:20 QUAD:300:300" ...
+#       other grids (TYPE:NX:NY:NZ, or TYPE:NX:NY for QUAD and TRI)
 #   QUENMARK_COMPARE_TASKSET=0,1 ...  every command on those CPUs only
 #
 # The results (hyperfine's tables, a JSON file per grid) stay in
@@ -53,10 +53,10 @@ echo "display $DISPLAY, $(nproc) CPUs${pin:+, pinned to ${QUENMARK_COMPARE_TASKS
 
 for spec in $grids; do
   IFS=: read -r type nx ny nz <<<"$spec"
-  name=${type}_${nx}x${ny}x${nz}
+  name=${type}_${nx}x${ny}${nz:+x$nz}
   model=$work/$name.model
   arrays=$work/$name.arrays
-  "$bin/bin/quenmark-gen" "$type" "$nx" "$ny" "$nz" "$model"
+  "$bin/bin/quenmark-gen" "$type" "$nx" "$ny" ${nz:+"$nz"} "$model"
   "$bin/bench/quenmark-floor" --prepare "$model" "$arrays" >/dev/null
   echo "== $name: $(stat -c %s "$model") bytes"
   commands=(-n quenmark "${pin[*]} $frame --once $bin/bin/quenmark $model"
