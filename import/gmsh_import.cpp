@@ -140,6 +140,22 @@ std::string Plural(std::uint64_t count, std::string_view one, std::string_view m
     return std::to_string(count) + " " + std::string(count == 1 ? one : many);
 }
 
+// A name from the input, fit for a message line: printable characters
+// only, and not too many of them.
+std::string Shown(std::string_view name)
+{
+    std::string text;
+    for (char c : name.substr(0, 64)) text += c >= ' ' && c <= '~' ? c : '?';
+    return name.size() > 64 ? text + "..." : text;
+}
+
+// Why a view gives no values at the step asked for.
+std::string AskedStep(std::int32_t step)
+{
+    if (step < 0) return "no step holds values";
+    return "no step " + std::to_string(step) + " holds values";
+}
+
 // The view that gives the displacement: the one named, or else the first
 // holding three-component node data. Null, without a message, when none is
 // asked for and none fits; null after an "Error!-->" line when the one
@@ -154,14 +170,14 @@ const GmshView* FindDisplacementView(const std::vector<GmshView>& views,
         const bool vectorData = view.dataType == "NodeData" && view.numComponents == 3;
         if (view.modelData && vectorData && view.step >= 0) return &view;
         if (!named) continue;
-        std::string what = "View '" + view.name + "' holds no three-component node data";
+        std::string what = "View '" + Shown(view.name) + "' holds no three-component node data";
         if (!view.modelData) {
             what += " (it is not attached to the mesh)";
         } else if (!vectorData) {
-            what +=
-                " (" + view.dataType + ", " + std::to_string(view.numComponents) + " components)";
+            what += " (" + Shown(view.dataType) + ", " + std::to_string(view.numComponents) +
+                    " components)";
         } else {
-            what += " (no step holds values)";
+            what += " (" + AskedStep(options.step) + ")";
         }
         failed = true;
         ImportError(what);
@@ -169,7 +185,7 @@ const GmshView* FindDisplacementView(const std::vector<GmshView>& views,
     }
     if (named) {
         failed = true;
-        ImportError("The input holds no view named '" + options.displacementName + "'");
+        ImportError("The input holds no view named '" + Shown(options.displacementName) + "'");
     }
     return nullptr;
 }
@@ -220,6 +236,100 @@ std::string Holdings(const std::array<std::vector<std::uint32_t>, kElemTypeCount
     for (std::size_t i = 0; i < parts.size(); ++i)
         text += (i == 0 ? "" : i + 1 == parts.size() ? " and " : ", ") + parts[i];
     return text + " elements";
+}
+
+// A view's name as a node variable's: one word of printable characters,
+// not too long, and none that the model file already has.
+std::string VariableName(const GmshView& view, const std::vector<std::string>& taken)
+{
+    std::string name;
+    for (char c : std::string_view(view.name).substr(0, 64)) name += c > ' ' && c <= '~' ? c : '_';
+    if (name.empty()) name = "view_" + std::to_string(view.tag);
+    const auto free = [&](const std::string& candidate) {
+        return std::find(taken.begin(), taken.end(), candidate) == taken.end();
+    };
+    if (free(name)) return name;
+    const std::string base = name + "_" + std::to_string(view.tag);
+    name = base;
+    for (int k = 2; !free(name); ++k) name = base + "_" + std::to_string(k);
+    return name;
+}
+
+// "step 1 of 2, time 0.5" for the step a view gives.
+std::string StepText(const GmshView& view)
+{
+    return "step " + std::to_string(view.step) + " of " + std::to_string(view.stepNum) + ", time " +
+           ShortestText(view.time);
+}
+
+// Every node data view of 1, 3 or 9 components becomes a node variable of
+// the nodes kept, at the step asked for, while the node rows have room;
+// each view gets a line saying what became of it.
+void CarryViews(const GmshMesh& raw, const NodeTagIndex& index,
+                const std::vector<std::uint32_t>& number, std::uint32_t nodeNum,
+                std::int32_t askedStep, ImportedMesh& mesh)
+{
+    std::vector<std::string> taken = {"POSITION", "DISPLACEMENT"};
+    std::uint32_t rowValues = 6;
+    for (const GmshView& view : raw.views) {
+        const std::string named =
+            "view '" + Shown(view.name) + "' (tag " + std::to_string(view.tag) + ")";
+        const std::string kind = Shown(view.dataType) + ", " +
+                                 Plural(static_cast<std::uint64_t>(std::max(view.numComponents, 0)),
+                                        "component", "components");
+        const auto leftOut = [&](const std::string& why) {
+            field::WriteLine("Left out: " + named + ", " + why);
+        };
+        if (!view.modelData) {
+            leftOut("list-based data, not attached to the mesh");
+            continue;
+        }
+        if (view.dataType != "NodeData") {
+            leftOut(kind + ": only node data becomes a node variable");
+            continue;
+        }
+        const int comps = view.numComponents;
+        if (comps != 1 && comps != 3 && comps != 9) {
+            leftOut(kind + ": node variables are taken with 1, 3 or 9 components");
+            continue;
+        }
+        if (view.step < 0) {
+            leftOut(kind + ", " +
+                    Plural(static_cast<std::uint64_t>(view.stepNum), "step", "steps") + ": " +
+                    AskedStep(askedStep));
+            continue;
+        }
+        if (rowValues + static_cast<std::uint32_t>(comps) > kMaxNodeRowValues) {
+            leftOut(kind + ": a node row holds " + std::to_string(kMaxNodeRowValues) +
+                    " values at most, and " + std::to_string(rowValues) + " are taken");
+            continue;
+        }
+        ImportedVar var;
+        var.name = VariableName(view, taken);
+        var.comps = static_cast<std::uint32_t>(comps);
+        var.values.assign(std::size_t{nodeNum} * var.comps,
+                          std::numeric_limits<double>::quiet_NaN());
+        std::vector<std::uint8_t> given(nodeNum, 0);
+        for (std::size_t i = 0; i < view.tags.size(); ++i) {
+            const std::uint32_t pos = index.Find(view.tags[i]);
+            if (pos == kNoPos || number[pos] == kNoPos) continue;
+            given[number[pos]] = 1;
+            std::copy_n(view.values.begin() + static_cast<std::ptrdiff_t>(i * var.comps), var.comps,
+                        var.values.begin() +
+                            static_cast<std::ptrdiff_t>(std::size_t{number[pos]} * var.comps));
+        }
+        std::uint64_t missing = 0;
+        for (std::uint8_t g : given) missing += g ? 0 : 1;
+        std::string line =
+            "Node variable '" + var.name + "' (" + kind + "): " + named + ", " + StepText(view);
+        if (missing > 0)
+            line += "; " + std::to_string(missing) + " of " + Plural(nodeNum, "node", "nodes") +
+                    " without a value";
+        field::WriteLine(line);
+        taken.push_back(var.name);
+        rowValues += var.comps;
+        mesh.vars.push_back(std::move(var));
+    }
 }
 
 bool Convert(const std::string& path, const GmshMesh& raw, const DeclaredCounts& declared,
@@ -379,25 +489,32 @@ bool Convert(const std::string& path, const GmshMesh& raw, const DeclaredCounts&
     const GmshView* view = FindDisplacementView(raw.views, options, failed);
     if (failed) return false;
     if (view == nullptr) {
-        field::WriteLine(
-            "Displacement: none (the input has no three-component node data view), zero");
-        return true;
+        field::WriteLine(options.step == kFirstStepWithValues
+                             ? "Displacement: none (the input has no three-component node data "
+                               "view), zero"
+                             : "Displacement: none (no three-component node data view holds "
+                               "values at the step asked for), zero");
     }
-    for (std::size_t i = 0; i < view->tags.size(); ++i) {
+    for (std::size_t i = 0; view != nullptr && i < view->tags.size(); ++i) {
         const std::uint32_t pos = index.Find(view->tags[i]);
         if (pos == kNoPos || number[pos] == kNoPos) continue;
         for (int c = 0; c < 3; ++c) {
             const double value = view->values[3 * i + c] * options.scale;
             if (!std::isfinite(value))
-                return ImportError("View '" + view->name + "' gives node " +
+                return ImportError("View '" + Shown(view->name) + "' gives node " +
                                    std::to_string(view->tags[i]) +
                                    " a displacement that is not a finite number");
             mesh.displacement[std::size_t{number[pos]} * 3 + c] = value;
         }
     }
-    field::WriteLine("Displacement: view '" + view->name + "' (tag " + std::to_string(view->tag) +
-                     ", step " + std::to_string(view->step) + "), scale " +
-                     ShortestText(options.scale));
+    if (view != nullptr) {
+        field::WriteLine("Displacement: view '" + Shown(view->name) + "' (tag " +
+                         std::to_string(view->tag) + ", step " + std::to_string(view->step) +
+                         "), scale " + ShortestText(options.scale));
+    }
+
+    // the views as node variables
+    CarryViews(raw, index, number, nodeNum, options.step, mesh);
     return true;
 }
 
@@ -424,7 +541,7 @@ bool ReadGmshMesh(const std::string& path, const MeshReadOptions& options, Impor
     if (declared.cutShort) return ImportError("'" + path + "' is cut short: " + declared.shortBy);
     GmshMesh raw;
     if (!ReadInGmshProcess(copy, folder.Path(), path,
-                           options.limits.value_or(DefaultGmshLimits(size)), raw))
+                           options.limits.value_or(DefaultGmshLimits(size)), raw, options.step))
         return false;
     return Convert(path, raw, declared, options, mesh);
 }

@@ -378,7 +378,23 @@ void SendElements(CPipeWriter& out)
     }
 }
 
-void SendViews(CPipeWriter& out)
+// The steps to look at for the step asked for, in the order to try them:
+// from first, count of them, by stride.
+struct StepWalk {
+    int first = 0;
+    int count = 0;
+    int stride = 1;
+};
+
+StepWalk StepsToTry(std::int32_t asked, int stepNum)
+{
+    if (asked == kFirstStepWithValues) return {0, stepNum, 1};
+    if (asked == kLastStepWithValues) return {stepNum - 1, stepNum, -1};
+    if (asked >= 0 && asked < stepNum) return {asked, 1, 1};
+    return {};
+}
+
+void SendViews(CPipeWriter& out, std::int32_t askedStep)
 {
     std::vector<int> viewTags;
     gmsh::view::getTags(viewTags);
@@ -389,7 +405,12 @@ void SendViews(CPipeWriter& out)
         gmsh::option::getString(prefix + "Name", view.name);
         double stepNum = 0.0;
         gmsh::option::getNumber(prefix + "NbTimeStep", stepNum);
-        for (int step = 0; step < stepNum; ++step) {
+        view.stepNum = static_cast<std::int32_t>(std::clamp(stepNum, 0.0, 1e9));
+        StepWalk walk = StepsToTry(askedStep, view.stepNum);
+        // a step beyond the view's: its kind of data still comes from step 0
+        const bool probeOnly = walk.count == 0 && view.stepNum > 0;
+        if (probeOnly) walk = {0, 1, 1};
+        for (int k = 0, step = walk.first; k < walk.count; ++k, step += walk.stride) {
             std::string dataType;
             std::vector<std::size_t> tags;
             std::vector<double> values;
@@ -406,11 +427,12 @@ void SendViews(CPipeWriter& out)
                 view.dataType = dataType;
                 view.numComponents = numComponents;
             }
-            if (dataType != "NodeData" || numComponents <= 0) break;
+            if (probeOnly || dataType != "NodeData" || numComponents <= 0) break;
             if (tags.empty() ||
                 values.size() < static_cast<std::size_t>(numComponents) * tags.size())
                 continue;
             view.step = step;
+            view.time = time;
             view.numComponents = numComponents;
             values.resize(static_cast<std::size_t>(numComponents) * tags.size());
             view.tags = std::move(tags);
@@ -423,7 +445,9 @@ void SendViews(CPipeWriter& out)
         out.Value<std::uint8_t>(view.modelData ? 1 : 0);
         out.String(view.dataType);
         out.Value<std::int32_t>(view.numComponents);
+        out.Value<std::int32_t>(view.stepNum);
         out.Value<std::int32_t>(view.step);
+        out.Value<double>(view.time);
         out.Array(view.tags);
         out.Array(view.values);
     }
@@ -448,7 +472,7 @@ int KeepOnlyDescriptor(int keep)
 }
 
 [[noreturn]] void RunChild(int fd, const std::string& copyPath, const std::string& folder,
-                           const GmshLimits& limits)
+                           const GmshLimits& limits, std::int32_t step)
 {
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     CPipeWriter out(KeepOnlyDescriptor(fd));
@@ -484,7 +508,7 @@ int KeepOnlyDescriptor(int keep)
         gmsh::open(copyPath);
         SendNodes(out);
         SendElements(out);
-        SendViews(out);
+        SendViews(out, step);
     } catch (...) {
         ExitWithError(out, kExitGmshError, CaughtMessage(std::current_exception()));
     }
@@ -588,8 +612,10 @@ StreamResult DecodeStream(const std::vector<char>& data, GmshMesh& mesh, std::st
             std::uint8_t modelData = 0;
             if (!in.String(view.name) || !in.Value(view.tag) || !in.Value(modelData) ||
                 !in.String(view.dataType) || !in.Value(view.numComponents) ||
-                !in.Value(view.step) || !in.Array(view.tags) || !in.Array(view.values))
+                !in.Value(view.stepNum) || !in.Value(view.step) || !in.Value(view.time) ||
+                !in.Array(view.tags) || !in.Array(view.values))
                 return StreamResult::kBroken;
+            if (view.step >= view.stepNum) return StreamResult::kBroken;
             view.modelData = modelData != 0;
             if (view.step >= 0 &&
                 (view.numComponents <= 0 ||
@@ -645,7 +671,8 @@ GmshLimits DefaultGmshLimits(std::uint64_t inputSize)
 }
 
 bool ReadInGmshProcess(const std::string& copyPath, const std::string& folder,
-                       const std::string& shownPath, const GmshLimits& limits, GmshMesh& mesh)
+                       const std::string& shownPath, const GmshLimits& limits, GmshMesh& mesh,
+                       std::int32_t step)
 {
     const std::string reading = " while reading '" + shownPath + "'";
     int fds[2];
@@ -661,7 +688,7 @@ bool ReadInGmshProcess(const std::string& copyPath, const std::string& folder,
     }
     if (child == 0) {
         ::close(fds[0]);
-        RunChild(fds[1], copyPath, folder, limits);
+        RunChild(fds[1], copyPath, folder, limits, step);
     }
     ::close(fds[1]);
 

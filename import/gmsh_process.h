@@ -50,17 +50,24 @@ struct GmshElems {
     std::vector<std::size_t> nodes;  // numNodes node tags per element
 };
 
-// One post-processing view. For a view attached to the mesh, its first time
-// step is described by dataType and numComponents; when that data is node
-// data, the first step that holds values is step, with its node tags and
-// numComponents values per tag.
+// Which time step of each view is taken: a step number (from 0), or one of
+// these.
+inline constexpr std::int32_t kFirstStepWithValues = -1;
+inline constexpr std::int32_t kLastStepWithValues = -2;
+
+// One post-processing view of stepNum time steps. For a view attached to
+// the mesh, dataType and numComponents describe its data (the first step
+// Gmsh gives data for); when that data is node data, step is the step taken
+// (as asked for), with its time, node tags and numComponents values per tag.
 struct GmshView {
     std::string name;
     std::int32_t tag = 0;
     bool modelData = false;  // attached to the mesh (not list-based)
     std::string dataType;    // "NodeData", "ElementData", ...
     std::int32_t numComponents = 0;
-    std::int32_t step = -1;  // -1: no step holds node values
+    std::int32_t stepNum = 0;
+    std::int32_t step = -1;  // -1: the step asked for holds no node values
+    double time = 0.0;
     std::vector<std::size_t> tags;
     std::vector<double> values;
 };
@@ -84,6 +91,8 @@ struct GmshMesh {
 // process within the limits. shownPath names the input in messages (Gmsh's
 // own messages name the copy, which is replaced by it). False after one
 // "Error!-->" line: Gmsh's error, the child's signal, a limit reached, or
-// a result that did not arrive whole.
+// a result that did not arrive whole. step says which time step of every
+// view is handed back.
 bool ReadInGmshProcess(const std::string& copyPath, const std::string& folder,
-                       const std::string& shownPath, const GmshLimits& limits, GmshMesh& mesh);
+                       const std::string& shownPath, const GmshLimits& limits, GmshMesh& mesh,
+                       std::int32_t step = kFirstStepWithValues);

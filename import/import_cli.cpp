@@ -101,9 +101,10 @@ cli::CCommandLine ImportCommandLine(ImportOptions& options)
         "quenmark-import", kImportUsage,
         "Reads the mesh INPUT through the Gmsh library and writes a model file\n"
         "that quenmark shows: the node positions and a displacement as node\n"
-        "variables, an element block for each element type kept, and a view\n"
-        "block that shows the TRI, QUAD, TET or HEX array of the highest\n"
-        "dimension.\n");
+        "variables, then every node data view of 1, 3 or 9 components as a\n"
+        "node variable of its name, an element block for each element type\n"
+        "kept, and a view block that shows the TRI, QUAD, TET or HEX array of\n"
+        "the highest dimension.\n");
     commandLine.AddValue(
         "show", 0, "TYPE",
         "show the TRI, QUAD, TET or HEX array (default: the one\nof the highest dimension)",
@@ -134,6 +135,27 @@ cli::CCommandLine ImportCommandLine(ImportOptions& options)
                                  error = "--scale takes a finite number, not '" + value + "'";
                                  return false;
                              }
+                             return true;
+                         });
+    commandLine.AddValue("step", 0, "N|last",
+                         "the time step of every view, from 0, or the last that\n"
+                         "holds values (default: each view's first that does)",
+                         [&options](const std::string& value, std::string& error) {
+                             if (!Once("step", options.hasStep, error)) return false;
+                             if (value == "last") {
+                                 options.step = kLastStepWithValues;
+                                 return true;
+                             }
+                             std::int32_t step = 0;
+                             const auto [end, code] =
+                                 std::from_chars(value.data(), value.data() + value.size(), step);
+                             if (value.empty() || value.front() < '0' || value.front() > '9' ||
+                                 code != std::errc() || end != value.data() + value.size()) {
+                                 error = "--step takes a step number from 0 or 'last', not '" +
+                                         value + "'";
+                                 return false;
+                             }
+                             options.step = step;
                              return true;
                          });
     commandLine.SetArguments(
@@ -178,6 +200,7 @@ int ImportMain(int argc, const char* const* argv)
     MeshReadOptions readOptions;
     readOptions.displacementName = options.displacementName;
     readOptions.scale = options.scale;
+    readOptions.step = options.step;
     ImportedMesh mesh;
     if (!ReadGmshMesh(options.input, readOptions, mesh)) return 1;
 

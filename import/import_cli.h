@@ -1,13 +1,16 @@
 // The quenmark-import program: a mesh file in, a model file out.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "cli/command_line.h"
+#include "import/gmsh_process.h"
 #include "model/elem_type.h"
 
 inline constexpr const char* kImportUsage =
-    "usage: quenmark-import INPUT OUT.model [--show TYPE] [--displacement NAME] [--scale S]\n";
+    "usage: quenmark-import INPUT OUT.model [--show TYPE] [--displacement NAME] [--scale S] "
+    "[--step N|last]\n";
 
 // The command line, checked.
 struct ImportOptions {
@@ -17,11 +20,14 @@ struct ImportOptions {
     ElemType show = ElemType::POINT;  // when hasShow
     std::string displacementName;     // empty: the first fitting view
     double scale = 1.0;
-    bool hasDisplacement = false;  // each option is taken once
+    std::int32_t step = kFirstStepWithValues;  // the time step of the views (--step)
+    bool hasDisplacement = false;              // each option is taken once
     bool hasScale = false;
+    bool hasStep = false;
 };
 
-// "INPUT OUT.model [--show TYPE] [--displacement NAME] [--scale S]", the
+// "INPUT OUT.model [--show TYPE] [--displacement NAME] [--scale S]
+// [--step N|last]", the
 // options anywhere, read into options (which must outlive the result).
 cli::CCommandLine ImportCommandLine(ImportOptions& options);
 

@@ -1,6 +1,9 @@
 #include "import/model_writer.h"
 
+#include <algorithm>
+#include <cassert>
 #include <cstring>
+#include <vector>
 
 #include "import/import_error.h"
 #include "model/write_beside.h"
@@ -8,14 +11,29 @@
 void WriteNodeBlock(field::CBlockWriter& out, const ImportedMesh& mesh)
 {
     const std::uint32_t nodeNum = mesh.NodeNum();
-    out.NodeBlockHead("NODE_ARY", 1, nodeNum,
-                      {VarRecord{kPositionVarId, NodeVar{"POSITION", 3, 0}},
-                       VarRecord{kDisplacementVarId, NodeVar{"DISPLACEMENT", 3, 0}}});
-    double row[6];
+    std::vector<VarRecord> records = {VarRecord{kPositionVarId, NodeVar{"POSITION", 3, 0}},
+                                      VarRecord{kDisplacementVarId, NodeVar{"DISPLACEMENT", 3, 0}}};
+    std::size_t width = 6;
+    for (std::size_t k = 0; k < mesh.vars.size(); ++k) {
+        const ImportedVar& var = mesh.vars[k];
+        records.push_back(VarRecord{static_cast<std::uint32_t>(kDisplacementVarId + 1 + k),
+                                    NodeVar{var.name, var.comps, 0}});
+        width += var.comps;
+    }
+    assert(width <= kMaxNodeRowValues);
+    out.NodeBlockHead("NODE_ARY", 1, nodeNum, records);
+    std::vector<double> row(width);
     for (std::uint32_t i = 0; i < nodeNum; ++i) {
         for (int c = 0; c < 3; ++c) {
-            row[c] = mesh.positions[std::size_t{i} * 3 + c];
-            row[3 + c] = mesh.displacement[std::size_t{i} * 3 + c];
+            row[static_cast<std::size_t>(c)] = mesh.positions[std::size_t{i} * 3 + c];
+            row[static_cast<std::size_t>(3 + c)] = mesh.displacement[std::size_t{i} * 3 + c];
+        }
+        std::size_t at = 6;
+        for (const ImportedVar& var : mesh.vars) {
+            std::copy_n(var.values.begin() +
+                            static_cast<std::ptrdiff_t>(std::size_t{i} * var.comps),
+                        var.comps, row.begin() + static_cast<std::ptrdiff_t>(at));
+            at += var.comps;
         }
         out.NodeRow(std::uint64_t{i} + 1, row);
     }

@@ -13,9 +13,10 @@ inline constexpr std::int32_t kPositionVarId = 1;
 inline constexpr std::int32_t kDisplacementVarId = 2;
 
 // Writes the node block: the node count, the variables POSITION and
-// DISPLACEMENT (three components each) and one row per node whose values
-// are written in the shortest form that reads back to the same double
-// (out's real digits 0). A failed write shows in out.
+// DISPLACEMENT (three components each), then the mesh's node variables
+// (ids 3, 4, ...), and one row per node whose values are written in the
+// shortest form that reads back to the same double (out's real digits 0).
+// The rows must stay within kMaxNodeRowValues. A failed write shows in out.
 void WriteNodeBlock(field::CBlockWriter& out, const ImportedMesh& mesh);
 
 // Writes the view block: the label (one line, kept below the line limit and

@@ -50,6 +50,7 @@ void ExpectOnlyOwnLines(const std::string& out)
         "Split into tetrahedra: ",
         "Surface orientation: ",
         "Displacement: ",
+        "Node variable ",
         "Wrote '",
     };
     for (const std::string& line : Lines(out)) {
