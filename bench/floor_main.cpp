@@ -33,13 +33,14 @@
 
 namespace {
 
-constexpr char kMagic[8] = {'Q', 'M', 'F', 'L', 'O', 'O', 'R', '1'};
+constexpr char kMagic[8] = {'Q', 'M', 'F', 'L', 'O', 'O', 'R', '2'};
 constexpr std::size_t kPage = 4096;
 
 // The head of an arrays file; every array starts on a page of its own.
 struct Head {
     char magic[8];
     double center[3];
+    double origin[3];  // the point the arrays are measured from
     double size[3];
     double halfHeight;
     double radius;
@@ -66,6 +67,9 @@ int Prepare(const char* modelPath, const char* arraysPath)
     head.center[0] = viewState.center.x;
     head.center[1] = viewState.center.y;
     head.center[2] = viewState.center.z;
+    head.origin[0] = viewState.origin.x;
+    head.origin[1] = viewState.origin.y;
+    head.origin[2] = viewState.origin.z;
     head.size[0] = viewState.sizeX;
     head.size[1] = viewState.sizeY;
     head.size[2] = viewState.sizeZ;
@@ -141,6 +145,8 @@ public:
     {
     }
     std::uint32_t GetVertexCount() const override { return vertexCount; }
+    // the arrays were measured from the scene's origin before they were written
+    void MoveOrigin(const std::array<double, 3>&) override {}
 
 private:
     GLint dim;
@@ -175,6 +181,7 @@ public:
     {
     }
     std::uint32_t GetVertexCount() const override { return 2 * edgeNum; }
+    void MoveOrigin(const std::array<double, 3>&) override {}
 
 private:
     GLint dim;
@@ -204,6 +211,7 @@ int Show(int* argc, char** argv, const char* arraysPath)
 
     viewState.aspect = 1.0;
     viewState.center = CVector3D(head.center[0], head.center[1], head.center[2]);
+    viewState.origin = CVector3D(head.origin[0], head.origin[1], head.origin[2]);
     viewState.sizeX = head.size[0];
     viewState.sizeY = head.size[1];
     viewState.sizeZ = head.size[2];

@@ -35,6 +35,11 @@ public:
                             double& centerZ) const = 0;
     virtual ~CDrawer() = default;
 
-    // Vertices the extents are taken over; a drawer with none has no extents.
+    // Vertices the extents are taken over, those whose coordinates are all
+    // finite; a drawer with none has no extents.
     virtual std::uint32_t GetVertexCount() const = 0;
+    // Measures the drawer's coordinates from the model point origin (see
+    // CVertexArray::MoveOrigin): drawn under a modelview moved by it, the
+    // picture stays, and the extents stay in model coordinates.
+    virtual void MoveOrigin(const std::array<double, 3>& origin) = 0;
 };

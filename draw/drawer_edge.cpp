@@ -1,5 +1,6 @@
 #include "draw/drawer_edge.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -31,6 +32,29 @@ CVertexArray MakeEdgeVertices(const DrawnEdges& edges, const CNodeCoords& coords
         CheckNodeNumber(pairs[refused].second, nodeNum, "Edge", std::uint64_t{refused} + 1);
     }
     return vertices;
+}
+
+// The vertices of the edges whose two ends are both finite, in their
+// order; edgeNum becomes their count. Vertices without such an edge come
+// back as they are.
+CVertexArray LeaveOutEdgesOnNonFinite(CVertexArray vertices, std::uint32_t& edgeNum)
+{
+    if (vertices.nonFinite == 0) return vertices;
+    std::vector<std::uint32_t> kept;
+    for (std::uint32_t k = 0; k < edgeNum; ++k) {
+        if (vertices.IsFinite(2 * k) && vertices.IsFinite(2 * k + 1)) kept.push_back(k);
+    }
+    CVertexArray finite(vertices.dim, 2 * static_cast<std::uint32_t>(kept.size()));
+    finite.origin = vertices.origin;
+    const auto edgeValues = 2 * static_cast<std::size_t>(vertices.dim);
+    const double* from = vertices.coords.data();
+    finite.Fill(kept.size(), 2, [&](std::size_t i, double* out) {
+        const double* edge = from + kept[i] * edgeValues;
+        std::copy(edge, edge + edgeValues, out);
+        return true;
+    });
+    edgeNum = static_cast<std::uint32_t>(kept.size());
+    return finite;
 }
 
 }  // namespace
@@ -78,9 +102,14 @@ CDrawerEdge::CDrawerEdge(std::uint32_t posVarId, std::uint32_t dispVarId,
 CDrawerEdge::CDrawerEdge(std::uint32_t posVarId, const std::uint32_t* dispVarId,
                          const field::CNodeAry& nodeAry, const DrawnEdges& edges)
     : edgeNum(edges.edgeNum),
-      vertices(MakeEdgeVertices(edges, CNodeCoords(nodeAry, posVarId, dispVarId)))
+      // an edge on a node whose position is not a finite number is left out
+      vertices(LeaveOutEdgesOnNonFinite(MakeEdgeVertices(edges,
+                                                         CNodeCoords(nodeAry, posVarId, dispVarId)),
+                                        edgeNum))
 {
 }
+
+void CDrawerEdge::MoveOrigin(const std::array<double, 3>& origin) { vertices.MoveOrigin(origin); }
 
 void CDrawerEdge::GetExtents(const std::array<double, 9>& rotation, double& sizeX, double& sizeY,
                              double& sizeZ, double& centerX, double& centerY, double& centerZ) const

@@ -24,7 +24,9 @@ struct DrawnEdges {
 DrawnEdges MakeDrawnEdges(const field::CElemAry& elemAry);
 
 // Two vertices per edge, not shared: vertex 2k is the first node of edge k,
-// vertex 2k + 1 its second. Keeps no reference to the model.
+// vertex 2k + 1 its second. An edge with an end that is not finite (a NaN
+// or an infinity in the node's row) is left out. Keeps no reference to the
+// model.
 class CDrawerEdge : public CDrawer {
 public:
     // Edges at the rest positions.
@@ -48,7 +50,11 @@ public:
                     double& sizeZ, double& centerX, double& centerY,
                     double& centerZ) const override;
     ~CDrawerEdge() override = default;
-    std::uint32_t GetVertexCount() const override { return vertices.vertexCount; }
+    std::uint32_t GetVertexCount() const override
+    {
+        return vertices.vertexCount - vertices.nonFinite;
+    }
+    void MoveOrigin(const std::array<double, 3>& origin) override;
 
     std::uint32_t EdgeNum() const { return edgeNum; }
     const CVertexArray& Vertices() const { return vertices; }

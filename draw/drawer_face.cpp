@@ -24,6 +24,26 @@ CVertexArray MakeNodeVertices(const CNodeCoords& coords)
     return vertices;
 }
 
+// The faces of indices (nodesPerFace vertices each) with every vertex
+// finite; faceNum becomes their count. The order of the faces is kept.
+void DropFacesOnNonFinite(const CVertexArray& vertices, std::uint32_t nodesPerFace,
+                          std::vector<std::uint32_t>& indices, std::uint32_t& faceNum)
+{
+    std::size_t kept = 0;
+    for (std::size_t f = 0; f < faceNum; ++f) {
+        const std::uint32_t* face = indices.data() + f * nodesPerFace;
+        bool finite = true;
+        for (std::uint32_t m = 0; m < nodesPerFace; ++m) {
+            finite = finite && vertices.IsFinite(face[m]);
+        }
+        if (!finite) continue;
+        std::copy(face, face + nodesPerFace, indices.data() + kept * nodesPerFace);
+        ++kept;
+    }
+    indices.resize(kept * nodesPerFace);
+    faceNum = static_cast<std::uint32_t>(kept);
+}
+
 // The first nodesPerFace nodes of every element of faces, element after element.
 std::vector<std::uint32_t> CollectFaces(const field::CElemAry& faces, std::uint32_t nodesPerFace,
                                         std::uint32_t nodeNum)
@@ -97,6 +117,10 @@ CDrawerFace::CDrawerFace(std::uint32_t posVarId, std::uint32_t dispVarId,
     }
     default: break;
     }
+    // a face on a node whose position is not a finite number is left out
+    if (vertices.nonFinite > 0 && nodesPerFace > 0) {
+        DropFacesOnNonFinite(vertices, nodesPerFace, indices, faceNum);
+    }
 }
 
 CDrawerFace::CDrawerFace(CVertexArray verticesIn, std::vector<std::uint32_t> indicesIn,
@@ -118,6 +142,7 @@ std::unique_ptr<CDrawerFace> CDrawerFace::CompactCopy() const
         compactIndices[k] = number;
     }
     CVertexArray compact(vertices.dim, used);
+    compact.origin = vertices.origin;  // the faces' vertices are all finite
     const auto dim = static_cast<std::size_t>(vertices.dim);
     for (std::uint32_t v = 0; v < vertices.vertexCount; ++v) {
         if (renumbered[v] == kUnused) continue;
@@ -141,6 +166,8 @@ std::unique_ptr<CDrawerFace> CDrawerFace::CompactCopy() const
     }
     return copy;
 }
+
+void CDrawerFace::MoveOrigin(const std::array<double, 3>& origin) { vertices.MoveOrigin(origin); }
 
 void CDrawerFace::GetExtents(const std::array<double, 9>& rotation, double& sizeX, double& sizeY,
                              double& sizeZ, double& centerX, double& centerY, double& centerZ) const

@@ -14,8 +14,10 @@
 
 // One vertex per node (position plus displacement) and an index list of
 // faces: the elements of a TRI or QUAD array, the boundary faces of a TET or
-// HEX array, none for other types. Keeps no reference to the model. Grey
-// unless it is given a value per node to colour the faces by.
+// HEX array, none for other types. A face on a vertex that is not finite
+// (a NaN or an infinity in the node's row) is left out. Keeps no reference
+// to the model. Grey unless it is given a value per node to colour the
+// faces by.
 class CDrawerFace : public CDrawer {
 public:
     // A missing variable ends the run silently (a fatal model error without
@@ -30,7 +32,11 @@ public:
                     double& sizeZ, double& centerX, double& centerY,
                     double& centerZ) const override;
     ~CDrawerFace() override = default;
-    std::uint32_t GetVertexCount() const override { return vertices.vertexCount; }
+    std::uint32_t GetVertexCount() const override
+    {
+        return vertices.vertexCount - vertices.nonFinite;
+    }
+    void MoveOrigin(const std::array<double, 3>& origin) override;
 
     // The same faces with a vertex only for each node they use, renumbered
     // in the order of first use: the same picture from far fewer vertices

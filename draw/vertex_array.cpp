@@ -48,20 +48,61 @@ void CVertexArray::GetExtents(const std::array<double, 9>& m, double& sizeX, dou
     // The frame the fill measured in, bit for bit (so -0.0 is not 0.0).
     if (coords.measured_ && std::memcmp(m.data(), kFillFrame.data(), sizeof(double) * 9) == 0) {
         Report(m, fillBox_, sizeX, sizeY, sizeZ, centerX, centerY, centerZ);
+        AddOrigin(centerX, centerY, centerZ);
         return;
     }
 
     const std::size_t stride = static_cast<std::size_t>(dim);
     const bool hasZ = dim == 3;
     const double* p = coords.data();
-    double t[3];
-    Turn(m, p, hasZ, t);
-    Box box = Open(t);
-    for (std::size_t k = 1; k < vertexCount; ++k) {
-        Turn(m, p + k * stride, hasZ, t);
-        Widen(box, t);
-    }
+    // The walk: the first vertex taken opens the box, each further one
+    // widens it by Widen's rule. With finiteOnly, a vertex with a coordinate
+    // that is not finite is passed over. False when no vertex was taken.
+    Box box{};
+    const auto walk = [&](bool finiteOnly) {
+        std::uint32_t first = 0;
+        while (finiteOnly && first < vertexCount && !IsFinite(first)) ++first;
+        if (first == vertexCount) return false;
+        double t[3];
+        Turn(m, p + first * stride, hasZ, t);
+        box = Open(t);
+        for (std::size_t k = first + 1; k < vertexCount; ++k) {
+            if (finiteOnly && !IsFiniteVertex(p + k * stride, dim)) continue;
+            Turn(m, p + k * stride, hasZ, t);
+            Widen(box, t);
+        }
+        return true;
+    };
+    // Every coordinate of a vertex enters every turned one (if only times
+    // 0), so a vertex that is not finite turns into values that are not
+    // either: a NaN never widens the box, an infinity leaves an end that is
+    // not finite, and so does a first vertex that is not finite. A box that
+    // comes out finite therefore holds finite vertices alone; any other is
+    // taken again over the finite vertices only.
+    walk(false);
+    if (!IsFiniteBox(box) && !walk(true)) return;
     Report(m, box, sizeX, sizeY, sizeZ, centerX, centerY, centerZ);
+    AddOrigin(centerX, centerY, centerZ);
+}
+
+void CVertexArray::AddOrigin(double& centerX, double& centerY, double& centerZ) const
+{
+    // an origin of 0 adds nothing, not even to -0.0
+    if (origin[0] != 0.0) centerX += origin[0];
+    if (origin[1] != 0.0) centerY += origin[1];
+    if (origin[2] != 0.0) centerZ += origin[2];
+}
+
+void CVertexArray::MoveOrigin(const std::array<double, 3>& to)
+{
+    const auto stride = static_cast<std::size_t>(dim);
+    double* values = coords.data();
+    for (std::size_t c = 0; c < stride; ++c) {
+        const double by = to[c] - origin[c];
+        if (by == 0.0) continue;
+        for (std::size_t k = 0; k < vertexCount; ++k) values[k * stride + c] -= by;
+    }
+    origin = {to[0], to[1], dim == 3 ? to[2] : 0.0};
 }
 
 void CVertexArray::Report(const std::array<double, 9>& m, const Box& box, double& sizeX,

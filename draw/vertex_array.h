@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -52,9 +53,20 @@ private:
     bool measured_ = false;  // the extents of the fill still hold
 };
 
+// Whether the dim coordinates at p are all finite numbers.
+inline bool IsFiniteVertex(const double* p, std::int32_t dim)
+{
+    bool finite = true;
+    for (std::int32_t c = 0; c < dim; ++c) finite = finite && std::isfinite(p[c]);
+    return finite;
+}
+
 // vertexCount vertices of dim (2 or 3) doubles each, packed without gaps:
 // coordinate c of vertex k is coords[k * dim + c]. The creator fills them,
-// through Fill.
+// through Fill, which also counts in nonFinite the vertices with a
+// coordinate that is not a finite number. The coordinates are measured from
+// origin, a point in model coordinates: (0, 0, 0) unless MoveOrigin moved
+// it.
 class CVertexArray {
 public:
     CVertexArray(std::int32_t dimIn, std::uint32_t vertexCountIn);
@@ -66,9 +78,10 @@ public:
 
     // Extents of the vertices along the rows of rotation (nine values, row
     // after row) and the centre of that box turned back to model
-    // coordinates. With no vertices every result is 0. For the identity,
-    // the rotation the scene is fitted with, the box that Fill gathered is
-    // used, which gives exactly what the walk over the vertices would.
+    // coordinates (origin added). Only vertices whose coordinates are all
+    // finite count; with none every result is 0. For the identity, the
+    // rotation the scene is fitted with, the box that Fill gathered is used,
+    // which gives exactly what the walk over the vertices would.
     void GetExtents(const std::array<double, 9>& rotation, double& sizeX, double& sizeY,
                     double& sizeZ, double& centerX, double& centerY, double& centerZ) const;
 
@@ -81,9 +94,23 @@ public:
     template <typename Write>
     std::size_t Fill(std::size_t items, std::uint32_t perItem, Write&& write);
 
+    // Whether every coordinate of vertex k is a finite number.
+    bool IsFinite(std::uint32_t k) const
+    {
+        return IsFiniteVertex(coords.data() + std::size_t{k} * static_cast<std::size_t>(dim), dim);
+    }
+
+    // Measures the coordinates from the model point to instead: to - origin
+    // is taken from every vertex, in double precision, and origin becomes
+    // to (for dim 2 its z is not used). For a model far from its own origin
+    // the vertices then hold small numbers that single precision keeps.
+    void MoveOrigin(const std::array<double, 3>& to);
+
     CVertexCoords coords;
     std::int32_t dim;
     std::uint32_t vertexCount;
+    std::uint32_t nonFinite = 0;            // vertices with a coordinate not finite
+    std::array<double, 3> origin{0, 0, 0};  // the model point coordinates start from
 
     // The rotation the scene is fitted with, bit for bit: about z by 0, so
     // cos 0, -sin 0 (which is -0.0), 0 in the first row. Fill measures the
@@ -134,6 +161,17 @@ private:
             if (later.lo[a] < into.lo[a]) into.lo[a] = later.lo[a];
         }
     }
+    // Whether both ends of a box are finite along every axis.
+    static bool IsFiniteBox(const Box& box)
+    {
+        bool finite = true;
+        for (int a = 0; a < 3; ++a) {
+            finite = finite && std::isfinite(box.lo[a]) && std::isfinite(box.hi[a]);
+        }
+        return finite;
+    }
+    // The centre of the vertices' box into model coordinates.
+    void AddOrigin(double& centerX, double& centerY, double& centerZ) const;
     // Sizes and centre of a box in the frame of m.
     static void Report(const std::array<double, 9>& m, const Box& box, double& sizeX, double& sizeY,
                        double& sizeZ, double& centerX, double& centerY, double& centerZ);
@@ -153,10 +191,12 @@ std::size_t CVertexArray::Fill(std::size_t items, std::uint32_t perItem, Write&&
     const int sliceNum = field::SliceCount(items, kMinItemsPerSlice);
     std::vector<Box> boxes(static_cast<std::size_t>(sliceNum), Empty());
     std::vector<std::size_t> refused(static_cast<std::size_t>(sliceNum), items);
+    std::vector<std::uint32_t> nonFiniteOf(static_cast<std::size_t>(sliceNum), 0);
     field::ForEachSlice(sliceNum, [&](int s) {
         const std::size_t first = field::SliceBegin(items, sliceNum, s);
         const std::size_t end = field::SliceBegin(items, sliceNum, s + 1);
         Box box = Empty();
+        std::uint32_t notFinite = 0;
         for (std::size_t i = first; i < end; ++i) {
             double* item = out + i * itemStride;
             if (!write(i, item)) {
@@ -166,6 +206,11 @@ std::size_t CVertexArray::Fill(std::size_t items, std::uint32_t perItem, Write&&
             for (std::uint32_t k = 0; k < perItem; ++k) {
                 double t[3];
                 Turn(kFillFrame, item + k * vertexStride, hasZ, t);
+                // In this frame a coordinate that is not finite leaves a
+                // NaN in the first or the second turned one (NaN, or 0
+                // times an infinity), and a finite vertex turns into
+                // itself.
+                notFinite += (t[0] != t[0] || t[1] != t[1]) ? 1 : 0;
                 if (i == 0 && k == 0) {
                     box = Open(t);
                 } else {
@@ -174,14 +219,19 @@ std::size_t CVertexArray::Fill(std::size_t items, std::uint32_t perItem, Write&&
             }
         }
         boxes[static_cast<std::size_t>(s)] = box;
+        nonFiniteOf[static_cast<std::size_t>(s)] = notFinite;
     });
     for (std::size_t r : refused) {
         if (r < items) return r;
     }
+    nonFinite = 0;
+    for (const std::uint32_t count : nonFiniteOf) nonFinite += count;
     if (items > 0 && perItem > 0) {
         fillBox_ = boxes[0];
         for (std::size_t s = 1; s < boxes.size(); ++s) Unite(fillBox_, boxes[s]);
-        coords.measured_ = true;
+        // a box that is not finite holds vertices that are not (see
+        // GetExtents), which a walk over the finite ones leaves out
+        coords.measured_ = IsFiniteBox(fillBox_);
     }
     return items;
 }

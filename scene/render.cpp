@@ -50,8 +50,13 @@ void BeginFrame()
                                    r[2], r[5], r[8], 0.0, 0.0,  0.0,  0.0,  1.0};
         glMultMatrixd(turn);
     }
-    glTranslatef(static_cast<float>(-viewState.center.x), static_cast<float>(-viewState.center.y),
-                 static_cast<float>(-viewState.center.z));
+    // the centre as the drawers' coordinates have it, reckoned in double
+    // precision: for a scene far from the model's origin a small number
+    const CVector3D& center = viewState.center;
+    const CVector3D& origin = viewState.origin;
+    glTranslatef(static_cast<float>(-(center.x - origin.x)),
+                 static_cast<float>(-(center.y - origin.y)),
+                 static_cast<float>(-(center.z - origin.z)));
 }
 
 bool Hidden(std::size_t i) { return i < 32 && (viewState.hiddenDrawers >> i & 1u) != 0; }

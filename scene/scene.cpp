@@ -1,11 +1,54 @@
 #include "scene/scene.h"
 
+#include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <string>
 
 #include "draw/drawer_edge.h"
 #include "draw/drawer_face.h"
+
+namespace {
+
+// A scene whose centre lies farther from the model's origin, along an axis,
+// than this many times the scene's size is drawn from coordinates measured
+// from its centre along that axis. Nearer, single precision places every
+// vertex within 2^-14 of the scene's size (a pixel of the largest picture,
+// 16384 across), and the coordinates stay as they are, so such a scene
+// keeps its picture exactly; farther, that error grows with the distance.
+constexpr double kFarFromOrigin = 1024.0;
+
+bool IsZero(const std::array<double, 3>& point)
+{
+    return point[0] == 0.0 && point[1] == 0.0 && point[2] == 0.0;
+}
+
+// Writes the line about nodes the picture leaves out, when there are any.
+void ReportLeftOutNodes(std::uint32_t leftOut, std::uint32_t nodeNum)
+{
+    if (leftOut == 0) return;
+    const bool one = leftOut == 1;
+    std::fprintf(stderr,
+                 "%s: %u of %u nodes %s left out of the picture, with the faces and edges on "
+                 "%s: %s position or displacement is not a finite number\n",
+                 program_invocation_short_name, leftOut, nodeNum, one ? "is" : "are",
+                 one ? "it" : "them", one ? "its" : "their");
+}
+
+}  // namespace
+
+std::array<double, 3> ArrayOrigin(const CViewState& view)
+{
+    const double size = std::max({view.sizeX, view.sizeY, view.sizeZ});
+    const std::array<double, 3> center{view.center.x, view.center.y, view.center.z};
+    std::array<double, 3> origin{0.0, 0.0, 0.0};
+    for (std::size_t a = 0; a < 3; ++a) {
+        if (std::abs(center[a]) > kFarFromOrigin * size) origin[a] = center[a];
+    }
+    return origin;
+}
 
 void AssembleScene(std::int32_t posVarId, std::int32_t dispVarId, const field::CNodeAry& nodeAry,
                    const field::CElemAry& elemAry)
@@ -13,7 +56,13 @@ void AssembleScene(std::int32_t posVarId, std::int32_t dispVarId, const field::C
     const auto pos = static_cast<std::uint32_t>(posVarId);
     const auto disp = static_cast<std::uint32_t>(dispVarId);
     drawerList.resize(3);
-    drawerList[0] = std::make_unique<CDrawerFace>(pos, disp, nodeAry, elemAry);
+    auto faces = std::make_unique<CDrawerFace>(pos, disp, nodeAry, elemAry);
+    // A node whose row holds a NaN or an infinity in its position or its
+    // displacement has a displaced vertex that is not finite (and, if its
+    // position is not, a rest vertex that is not): the face drawer has one
+    // vertex for every node.
+    const std::uint32_t leftOut = faces->Vertices().nonFinite;
+    drawerList[0] = std::move(faces);
     // one edge list for both edge layers, released once they are built
     {
         const DrawnEdges edges = MakeDrawnEdges(elemAry);
@@ -21,6 +70,14 @@ void AssembleScene(std::int32_t posVarId, std::int32_t dispVarId, const field::C
         drawerList[2] = std::make_unique<CDrawerEdge>(pos, nodeAry, edges);
     }
     FitView(drawerList, viewState);
+    ReportLeftOutNodes(leftOut, static_cast<std::uint32_t>(nodeAry.GetNodeNum()));
+
+    // a scene far from the model's origin is drawn from its centre
+    const std::array<double, 3> origin = ArrayOrigin(viewState);
+    viewState.origin = CVector3D(origin[0], origin[1], origin[2]);
+    if (!IsZero(origin)) {
+        for (const std::unique_ptr<CDrawer>& drawer : drawerList) drawer->MoveOrigin(origin);
+    }
 }
 
 std::vector<std::unique_ptr<CDrawer>> AssembleLightScene(std::int32_t posVarId,
@@ -36,9 +93,16 @@ std::vector<std::unique_ptr<CDrawer>> AssembleLightScene(std::int32_t posVarId,
     const auto disp = static_cast<std::uint32_t>(dispVarId);
     light[1] = std::make_unique<CDrawerEdge>(pos, disp, nodeAry, *boundary);
     light[2] = std::make_unique<CDrawerEdge>(pos, nodeAry, *boundary);
+    // drawn under the scene's modelview: measured from the scene's origin
+    // (the compact copy of the faces is measured so already)
+    const std::array<double, 3> origin{viewState.origin.x, viewState.origin.y, viewState.origin.z};
+    if (!IsZero(origin)) {
+        light[1]->MoveOrigin(origin);
+        light[2]->MoveOrigin(origin);
+    }
     // the outer faces from their own nodes rather than from every node
-    if (const auto* faces = dynamic_cast<const CDrawerFace*>(
-            drawerList.empty() ? nullptr : drawerList[0].get())) {
+    if (const auto* faces =
+            dynamic_cast<const CDrawerFace*>(drawerList.empty() ? nullptr : drawerList[0].get())) {
         light[0] = faces->CompactCopy();
     }
     return light;

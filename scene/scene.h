@@ -1,6 +1,7 @@
 // Scene assembly: the three drawers and the view fitted to them.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -11,9 +12,17 @@
 
 // Fills drawerList with the displaced faces, the displaced edges and the
 // rest-shape edges, in that order, and fits viewState to them in the frame
-// of its camera.
+// of its camera. Nodes whose position or displacement is not finite are
+// left out of the drawers and the fit, with one line on standard error
+// that counts them. A scene far from the model's origin (ArrayOrigin) then
+// has its drawers measured from its centre, and viewState.origin says so.
 void AssembleScene(std::int32_t posVarId, std::int32_t dispVarId, const field::CNodeAry& nodeAry,
                    const field::CElemAry& elemAry);
+
+// The point a fitted view's drawers are measured from: along each axis on
+// which the centre lies farther from the model's origin than 1024 times
+// the largest of the view's sizes, the centre; along the others, 0.
+std::array<double, 3> ArrayOrigin(const CViewState& view);
 
 // After AssembleScene, lighter stand-ins for the drawer list's entries, for
 // the pictures drawn while the camera moves: for a TET or HEX array the

@@ -19,6 +19,10 @@ public:
     double sizeY = 1.0;
     double sizeZ = 1.0;
     CVector3D center;  // scene centre, moved to the origin when drawing
+    // The model point the drawers' coordinates are measured from (see
+    // CDrawer::MoveOrigin): (0, 0, 0), or along an axis on which the scene
+    // lies far from the model's origin, the centre (set by AssembleScene).
+    CVector3D origin;
     // Half the diagonal of the fitted box: every vertex lies within it of
     // center, however the camera turns about it.
     double radius = 0.0;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -141,6 +142,38 @@ TEST(EdgeDrawer, ArraysGiveTheirOwnEdges)
         for (std::size_t c = 0; c < 3; ++c) length += std::abs(v[6 * k + c] - v[6 * k + 3 + c]);
         EXPECT_EQ(1.0, length) << "edge " << k;
     }
+}
+
+// An edge with an end that is not finite is left out, in each form by its
+// own vertices: a NaN displacement leaves out the displaced edges on that
+// node but not its edges at rest; a NaN position both.
+TEST(EdgeDrawer, EdgesOnAVertexThatIsNotFiniteAreLeftOut)
+{
+    const double nan = std::nan("");
+    const double inf = INFINITY;
+    CFakeElemAry elems = TriEdges();
+    elems.edges = {{0, 1}, {1, 2}, {2, 0}, {2, 3}};
+    // node 2 has a NaN displacement, node 3 an infinite position
+    auto nodes = MakePosDisp(2, {0, 0, 1, 0, 0, 1, inf, 0}, 2, {0, 0, 0, 0, nan, 0, 0, 0});
+
+    const CDrawerEdge rest(1, *nodes, elems);
+    EXPECT_EQ(3u, rest.EdgeNum());
+    EXPECT_EQ(6u, rest.GetVertexCount());
+    EXPECT_EQ((std::vector<double>{0, 0, 1, 0, 1, 0, 0, 1, 0, 1, 0, 0}), rest.Vertices().coords);
+
+    const CDrawerEdge displaced(1, 2, *nodes, elems);
+    EXPECT_EQ(1u, displaced.EdgeNum());
+    EXPECT_EQ(2u, displaced.GetVertexCount());
+    EXPECT_EQ((std::vector<double>{0, 0, 1, 0}), displaced.Vertices().coords);
+    EXPECT_EQ(0u, displaced.Vertices().nonFinite);
+
+    // the extents are those of the edges drawn
+    std::array<double, 3> size{};
+    std::array<double, 3> center{};
+    displaced.GetExtents({1, 0, 0, 0, 1, 0, 0, 0, 1}, size[0], size[1], size[2], center[0],
+                         center[1], center[2]);
+    EXPECT_EQ((std::array<double, 3>{1, 0, 0}), size);
+    EXPECT_EQ((std::array<double, 3>{0.5, 0, 0}), center);
 }
 
 TEST(EdgeDrawer, RestFormIgnoresTheDisplacementVariable)

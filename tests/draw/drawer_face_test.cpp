@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <ostream>
@@ -204,6 +206,34 @@ TEST(FaceDrawer, CompactCopyKeepsOnlyTheUsedNodes)
                       cubeCopy->Vertices().coords[3 * cubeCopy->Indices()[k] + c]);
         }
     }
+}
+
+// A face on a node whose position or displacement is not finite is left
+// out; the vertex stays (one per node), but not in the extents or the count
+// of vertices they are taken over.
+TEST(FaceDrawer, FacesOnAVertexThatIsNotFiniteAreLeftOut)
+{
+    const double nan = std::nan("");
+    // two triangles on (0, 1, 2) and (1, 3, 2); node 3's displacement is NaN
+    auto nodes = MakePosDisp(2, {0, 0, 1, 0, 0, 1, 1, 1}, 2, {0, 0, 0, 0, 0, 0, nan, 0});
+    auto tris = MakeElems("TRI", 3, {0, 1, 2, 1, 3, 2});
+    const CDrawerFace drawer(1, 2, *nodes, *tris);
+    EXPECT_EQ(1u, drawer.FaceNum());
+    EXPECT_EQ((std::vector<std::uint32_t>{0, 1, 2}), drawer.Indices());
+    EXPECT_EQ(4u, drawer.Vertices().vertexCount);
+    EXPECT_EQ(1u, drawer.Vertices().nonFinite);
+    EXPECT_EQ(3u, drawer.GetVertexCount());
+    std::array<double, 3> size{};
+    std::array<double, 3> center{};
+    drawer.GetExtents({1, 0, 0, 0, 1, 0, 0, 0, 1}, size[0], size[1], size[2], center[0], center[1],
+                      center[2]);
+    EXPECT_EQ((std::array<double, 3>{1, 1, 0}), size);
+    EXPECT_EQ((std::array<double, 3>{0.5, 0.5, 0}), center);
+
+    // the compact copy has the finite vertices only
+    const std::unique_ptr<CDrawerFace> compact = drawer.CompactCopy();
+    EXPECT_EQ(3u, compact->GetVertexCount());
+    EXPECT_EQ(0u, compact->Vertices().nonFinite);
 }
 
 TEST(FaceDrawer, VolumeAsksForItsBoundaryOnce)

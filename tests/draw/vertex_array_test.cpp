@@ -20,6 +20,8 @@ namespace {
 using Rotation = std::array<double, 9>;
 
 const Rotation kIdentity = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInf = std::numeric_limits<double>::infinity();
 // 90 degrees about z: u = -y, v = x
 const Rotation kQuarterZ = {0, -1, 0, 1, 0, 0, 0, 0, 1};
 // 90 degrees about x: u = x, v = -z, w = y; uses the z column of every row
@@ -48,6 +50,17 @@ const ExtentCase kExtentCases[] = {
     // extremes in the middle of the list, negative values
     {"ExtremesInside", 2, {0, 0, -3, 2, 4, -1, 1, 1}, kIdentity, {7, 3, 0}, {0.5, 0.5, 0}},
     {"NoVertices", 3, {}, kIdentity, {0, 0, 0}, {0, 0, 0}},
+    // a vertex with a coordinate that is not finite is left out, the first
+    // one too; finite values however large are measured as they are
+    {"NaNFirstIsLeftOut", 2, {kNaN, 0, 0, 0, 2, 1}, kIdentity, {2, 1, 0}, {1, 0.5, 0}},
+    {"InfinitiesAreLeftOut",
+     3,
+     {0, 0, 0, kInf, 0, 0, 1, -kInf, 0, 2, 1, 1},
+     kIdentity,
+     {2, 1, 1},
+     {1, 0.5, 0.5}},
+    {"NothingFinite", 3, {kNaN, 0, 0, 0, kInf, 0}, kIdentity, {0, 0, 0}, {0, 0, 0}},
+    {"HugeButFinite", 2, {0, 0, 1e300, 0}, kIdentity, {1e300, 0, 0}, {5e299, 0, 0}},
 };
 
 class VertexArrayExtents : public testing::TestWithParam<ExtentCase> {};
@@ -70,11 +83,48 @@ TEST_P(VertexArrayExtents, SizesInFrameCentreInModel)
         EXPECT_DOUBLE_EQ(row.size[a], size[a]);
         EXPECT_DOUBLE_EQ(row.center[a], center[a]);
     }
-    EXPECT_EQ(row.coords, vertices.coords);  // measuring changes nothing
+    // measuring changes nothing
+    ASSERT_EQ(row.coords.size(), vertices.coords.size());
+    for (std::size_t i = 0; i < row.coords.size(); ++i) {
+        EXPECT_TRUE(row.coords[i] == vertices.coords[i] ||
+                    (std::isnan(row.coords[i]) && std::isnan(vertices.coords[i])));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, VertexArrayExtents, testing::ValuesIn(kExtentCases),
                          testsupport::CaseName{});
+
+// Far from the model's origin: the coordinates measured from a point near
+// them are exact differences, and the extents stay in model coordinates.
+TEST(VertexArray, MovedOriginKeepsTheExtentsInModelCoordinates)
+{
+    CVertexArray vertices(3, 3);
+    vertices.coords = {1e7, 1e7 + 2, 5, 1e7 + 1, 1e7 + 3, 6, 1e7 + 0.25, 1e7 + 2.5, 7};
+    std::array<double, 3> before{};
+    std::array<double, 3> size{};
+    vertices.GetExtents(kQuarterZ, size[0], size[1], size[2], before[0], before[1], before[2]);
+
+    vertices.MoveOrigin({1e7 + 0.5, 1e7 + 2.5, 0});
+    EXPECT_EQ((std::vector<double>{-0.5, -0.5, 5, 0.5, 0.5, 6, -0.25, 0, 7}), vertices.coords);
+    EXPECT_EQ((std::array<double, 3>{1e7 + 0.5, 1e7 + 2.5, 0}), vertices.origin);
+    std::array<double, 3> after{};
+    std::array<double, 3> movedSize{};
+    vertices.GetExtents(kQuarterZ, movedSize[0], movedSize[1], movedSize[2], after[0], after[1],
+                        after[2]);
+    EXPECT_EQ(size, movedSize);
+    EXPECT_EQ(before, after);
+
+    // moved again: measured from the new point
+    vertices.MoveOrigin({1e7, 1e7, 0});
+    EXPECT_EQ((std::vector<double>{0, 2, 5, 1, 3, 6, 0.25, 2.5, 7}), vertices.coords);
+
+    // a 2D array has no z to move
+    CVertexArray flat(2, 1);
+    flat.coords = std::vector<double>{3, 4};
+    flat.MoveOrigin({1, 1, 9});
+    EXPECT_EQ((std::vector<double>{2, 3}), flat.coords);
+    EXPECT_EQ((std::array<double, 3>{1, 1, 0}), flat.origin);
+}
 
 TEST(VertexArray, PacksDimValuesPerVertex)
 {
@@ -89,9 +139,6 @@ TEST(VertexArray, PacksDimValuesPerVertex)
 // Vertex arrays filled through Fill, cut into slices: the extents gathered
 // on the way are exactly those of one walk over the filled vertices, and a
 // refused item stops the fill where a fill in order would.
-
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInf = std::numeric_limits<double>::infinity();
 
 struct FillCase {
     std::string name;
@@ -111,9 +158,9 @@ double Noise(std::size_t k, int c)
 const FillCase kFillCases[] = {
     {"Random3D", 3, [](std::size_t k, std::size_t, int c) { return Noise(k, c); }},
     {"Random2D", 2, [](std::size_t k, std::size_t, int c) { return Noise(k, c); }},
-    // a NaN first opens the box with it, and it stays
+    // a NaN first is left out, as every vertex that is not finite
     {"NaNFirst", 3, [](std::size_t k, std::size_t, int c) { return k == 0 ? kNaN : Noise(k, c); }},
-    // NaNs elsewhere, also where slices begin, are passed over
+    // NaNs elsewhere, also where slices begin, are left out
     {"NaNEverySeventh", 3,
      [](std::size_t k, std::size_t, int c) { return k % 7 == 1 ? kNaN : Noise(k, c); }},
     // of equal values the first stays: the sign of a zero end tells which
@@ -158,6 +205,8 @@ TEST_P(VertexArrayFill, ExtentsAreThoseOfTheWalk)
     // the walk: coordinates set directly
     CVertexArray walked(row.dim, static_cast<std::uint32_t>(count));
     walked.coords = coords;
+    std::uint32_t notFinite = 0;
+    for (std::uint32_t k = 0; k < count; ++k) notFinite += walked.IsFinite(k) ? 0 : 1;
     for (int slices : {1, 2, 3, 7, 64, 1000}) {
         SCOPED_TRACE("slices " + std::to_string(slices));
         const testsupport::CForcedSlices forced(slices);
@@ -168,6 +217,7 @@ TEST_P(VertexArrayFill, ExtentsAreThoseOfTheWalk)
         }));
         // read through a const view: writing access would forget the extents
         const CVertexArray& view = filled;
+        EXPECT_EQ(notFinite, view.nonFinite);
         EXPECT_EQ(coords.size(), view.coords.size());
         EXPECT_TRUE(
             std::memcmp(coords.data(), view.coords.data(), sizeof(double) * coords.size()) == 0);

@@ -163,10 +163,36 @@ double Coordinate(const field::CNodeAry& nodes, std::uint32_t node, std::uint32_
     return value;
 }
 
-bool EdgeDrawerMatches(const CDrawer* drawer, const std::vector<NodePair>& edges,
+// Whether every coordinate of a node's vertex is finite: the drawers leave
+// out the faces and edges on a vertex that is not.
+bool FiniteVertex(const field::CNodeAry& nodes, std::uint32_t node, std::uint32_t pos,
+                  const std::uint32_t* disp)
+{
+    const auto dim = static_cast<std::int32_t>(nodes.FindVar(pos)->compNum);
+    for (std::int32_t c = 0; c < dim; ++c) {
+        if (!std::isfinite(Coordinate(nodes, node, pos, disp, c))) return false;
+    }
+    return true;
+}
+
+// A vertex as a drawer holds it: measured from the drawer's origin.
+double FromOrigin(double value, const CVertexArray& vertices, std::int32_t c)
+{
+    const double origin = vertices.origin[static_cast<std::size_t>(c)];
+    return origin != 0.0 ? value - origin : value;
+}
+
+bool EdgeDrawerMatches(const CDrawer* drawer, const std::vector<NodePair>& allEdges,
                        const field::CNodeAry& nodes, std::uint32_t pos, const std::uint32_t* disp,
                        const char* which, std::string& why)
 {
+    std::vector<NodePair> edges;
+    for (const NodePair& edge : allEdges) {
+        if (FiniteVertex(nodes, edge.first, pos, disp) &&
+            FiniteVertex(nodes, edge.second, pos, disp)) {
+            edges.push_back(edge);
+        }
+    }
     const auto* edgeDrawer = dynamic_cast<const CDrawerEdge*>(drawer);
     if (edgeDrawer == nullptr) {
         why = std::string(which) + " is not an edge drawer";
@@ -183,7 +209,7 @@ bool EdgeDrawerMatches(const CDrawer* drawer, const std::vector<NodePair>& edges
     for (std::size_t k = 0; k < 2 * edges.size(); ++k) {
         const std::uint32_t node = k % 2 == 0 ? edges[k / 2].first : edges[k / 2].second;
         for (std::int32_t c = 0; c < dim; ++c) {
-            const double expected = Coordinate(nodes, node, pos, disp, c);
+            const double expected = FromOrigin(Coordinate(nodes, node, pos, disp, c), vertices, c);
             if (!SameValue(vertices.coords[k * static_cast<std::size_t>(dim) +
                                            static_cast<std::size_t>(c)],
                            expected)) {
@@ -371,8 +397,21 @@ bool SceneMatchesReference(const field::CNodeAry& nodes, const field::CElemAry_U
     const Ary ary = AryOf(elemAry);
     const Reference reference = ReferenceOf(ary, type);
     if (!TopologyMatches(elemAry, ary, reference, elemAry.GetNodeNum(), why)) return false;
-    const Rows& expectedFaces = reference.faces;
     const std::uint32_t nodesPerFace = type == ElemType::TRI || type == ElemType::TET ? 3 : 4;
+    const auto pos = static_cast<std::uint32_t>(view.posVarId);
+    const auto disp = static_cast<std::uint32_t>(view.dispVarId);
+    // the faces whose displaced vertices are all finite
+    Rows expectedFaces;
+    for (std::size_t f = 0; f + nodesPerFace <= reference.faces.size(); f += nodesPerFace) {
+        bool finite = true;
+        for (std::uint32_t m = 0; m < nodesPerFace; ++m) {
+            finite = finite && FiniteVertex(nodes, reference.faces[f + m], pos, &disp);
+        }
+        if (finite) {
+            expectedFaces.insert(expectedFaces.end(), reference.faces.begin() + f,
+                                 reference.faces.begin() + f + nodesPerFace);
+        }
+    }
 
     if (drawerList.size() != 3) {
         why = "the drawer list holds " + std::to_string(drawerList.size()) + " drawers";
@@ -385,8 +424,6 @@ bool SceneMatchesReference(const field::CNodeAry& nodes, const field::CElemAry_U
         why = "the face drawer's faces differ from the expected faces";
         return false;
     }
-    const auto pos = static_cast<std::uint32_t>(view.posVarId);
-    const auto disp = static_cast<std::uint32_t>(view.dispVarId);
     const auto dim = static_cast<std::int32_t>(nodes.FindVar(pos)->compNum);
     const CVertexArray& vertices = face->Vertices();
     if (vertices.vertexCount != static_cast<std::uint32_t>(nodes.GetNodeNum()) ||
@@ -398,7 +435,7 @@ bool SceneMatchesReference(const field::CNodeAry& nodes, const field::CElemAry_U
         for (std::int32_t c = 0; c < dim; ++c) {
             if (!SameValue(vertices.coords[std::size_t{v} * static_cast<std::size_t>(dim) +
                                            static_cast<std::size_t>(c)],
-                           Coordinate(nodes, v, pos, &disp, c))) {
+                           FromOrigin(Coordinate(nodes, v, pos, &disp, c), vertices, c))) {
                 why = "face drawer vertex " + std::to_string(v) + " is not its node";
                 return false;
             }

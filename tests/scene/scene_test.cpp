@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cerrno>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -40,6 +41,7 @@ public:
         cx = center[0], cy = center[1], cz = center[2];
     }
     std::uint32_t GetVertexCount() const override { return vertexCount; }
+    void MoveOrigin(const std::array<double, 3>&) override {}
 
 private:
     std::array<double, 3> size;
@@ -147,6 +149,9 @@ TEST(ViewState, StartsAtItsDefaults)
     EXPECT_EQ(0.0, view.center.x);
     EXPECT_EQ(0.0, view.center.y);
     EXPECT_EQ(0.0, view.center.z);
+    EXPECT_EQ(0.0, view.origin.x);
+    EXPECT_EQ(0.0, view.origin.y);
+    EXPECT_EQ(0.0, view.origin.z);
 }
 
 TEST(PolygonOffset, UnitsScaleWithDepthBeyondTwentyFourBits)
@@ -226,6 +231,116 @@ TEST_F(SceneAssembly, EdgelessArrayIsFittedToTheFaces)
     EXPECT_EQ(1.0, viewState.center.x);
     EXPECT_EQ(0.5, viewState.center.y);
     EXPECT_EQ(1.5, viewState.halfHeight);
+}
+
+// A scene far from the model's origin is measured from its centre along
+// the far axes: the drawers then hold small differences, the fit is the one
+// the model's own coordinates give, and the picture's modelview comes back
+// to the same place (the translate is by the centre less the origin).
+TEST_F(SceneAssembly, FarSceneIsMeasuredFromItsCentre)
+{
+    const double x = 1e7;
+    const double z = -1e12;
+    auto nodes = testsupport::MakePosDisp(3, {x, 0, z, x + 1, 0, z, x + 1, 1, z, x, 1, z}, 3,
+                                          std::vector<double>(12, 0.0));
+    AssembleScene(1, 2, *nodes, quad);
+    EXPECT_EQ(x + 0.5, viewState.center.x);
+    EXPECT_EQ(0.5, viewState.center.y);
+    EXPECT_EQ(z, viewState.center.z);
+    EXPECT_EQ(0.75, viewState.halfHeight);
+    // y lies within its size of the origin and stays
+    EXPECT_EQ(x + 0.5, viewState.origin.x);
+    EXPECT_EQ(0.0, viewState.origin.y);
+    EXPECT_EQ(z, viewState.origin.z);
+    const auto& faces = static_cast<const CDrawerFace&>(*drawerList[0]);
+    EXPECT_EQ((std::vector<double>{-0.5, 0, 0, 0.5, 0, 0, 0.5, 1, 0, -0.5, 1, 0}),
+              faces.Vertices().coords);
+    const auto& rest = static_cast<const CDrawerEdge&>(*drawerList[2]);
+    EXPECT_EQ(-0.5, rest.Vertices().coords[0]);
+
+    // measured again (as quenmark-view does), the fit stays
+    const CViewState fitted = viewState;
+    FitView(drawerList, viewState);
+    EXPECT_EQ(fitted.center.x, viewState.center.x);
+    EXPECT_EQ(fitted.center.z, viewState.center.z);
+    EXPECT_EQ(fitted.halfHeight, viewState.halfHeight);
+
+    // the lighter stand-ins are measured from the same point
+    const std::vector<std::unique_ptr<CDrawer>> light = AssembleLightScene(1, 2, *nodes, quad);
+    for (const std::unique_ptr<CDrawer>& drawer : light) EXPECT_EQ(nullptr, drawer);
+}
+
+// Near the model's origin (within 1024 times the scene's size) nothing is
+// moved, so the coordinates and the translate stay exactly as they were.
+TEST(ArrayOrigin, MovesOnlyTheAxesFarFromTheOrigin)
+{
+    struct Row {
+        const char* name;
+        std::array<double, 3> center;
+        std::array<double, 3> size;
+        std::array<double, 3> origin;
+    };
+    const Row rows[] = {
+        {"AtTheOrigin", {0.5, 0.5, 0}, {1, 1, 0}, {0, 0, 0}},
+        {"WithinItsSize", {-3, 2, 1}, {4, 2, 0}, {0, 0, 0}},
+        {"At1024Sizes", {1024, -2048, 0}, {1, 2, 0}, {0, 0, 0}},
+        {"Beyond1024Sizes", {2049, -2049, 4096}, {1, 2, 0}, {2049, -2049, 4096}},
+        {"OneAxisFar", {1e7, 3, 0.5}, {2, 2, 1}, {1e7, 0, 0}},
+        // the largest size counts, along whichever axis
+        {"DeepScene", {5e3, 0, 0}, {1, 1, 10}, {0, 0, 0}},
+        {"PointOffTheOrigin", {5, 6, 0}, {0, 0, 0}, {5, 6, 0}},
+        {"InfiniteSize", {1e300, 0, 0}, {INFINITY, 1, 0}, {0, 0, 0}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        CViewState view;
+        view.center = CVector3D(row.center[0], row.center[1], row.center[2]);
+        view.sizeX = row.size[0];
+        view.sizeY = row.size[1];
+        view.sizeZ = row.size[2];
+        EXPECT_EQ(row.origin, ArrayOrigin(view));
+    }
+}
+
+// Nodes whose position or displacement is not finite: left out of the
+// drawers and the fit, one line on standard error, nothing on standard
+// output.
+TEST_F(SceneAssembly, NodesThatAreNotFiniteAreLeftOutWithOneLine)
+{
+    const double nan = std::nan("");
+    // a second QUAD on nodes 1, 4, 5, 2, of which 4 has a NaN position and 5
+    // an infinite displacement
+    quad.connectivity = {0, 1, 2, 3, 1, 4, 5, 2};
+    quad.edges = {{0, 1}, {1, 2}, {2, 3}, {3, 0}, {1, 4}, {4, 5}, {5, 2}};
+    auto nodes = testsupport::MakePosDisp(2, {0, 0, 1, 0, 1, 1, 0, 1, nan, 0, 2, 1}, 2,
+                                          {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, INFINITY, 0});
+    testing::internal::CaptureStderr();
+    testing::internal::CaptureStdout();
+    AssembleScene(1, 2, *nodes, quad);
+    EXPECT_EQ("", testing::internal::GetCapturedStdout());
+    const std::string errors = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(std::string(program_invocation_short_name) +
+                  ": 2 of 6 nodes are left out of the picture, with the faces and edges on them: "
+                  "their position or displacement is not a finite number\n",
+              errors);
+    // the first QUAD and its edges; at rest, node 5 and its edge (5, 2) too
+    EXPECT_EQ(1u, static_cast<const CDrawerFace&>(*drawerList[0]).FaceNum());
+    EXPECT_EQ(4u, static_cast<const CDrawerEdge&>(*drawerList[1]).EdgeNum());
+    EXPECT_EQ(5u, static_cast<const CDrawerEdge&>(*drawerList[2]).EdgeNum());
+    EXPECT_EQ(1.0, viewState.center.x);
+    EXPECT_EQ(0.5, viewState.center.y);
+    EXPECT_EQ(2.0, viewState.sizeX);
+    EXPECT_EQ(1.5, viewState.halfHeight);
+
+    // one such node: the line says so in the singular
+    auto one = testsupport::MakePosDisp(2, {0, 0, 1, 0, 1, 1, 0, 1, nan, 0, 2, 1}, 2,
+                                        std::vector<double>(12, 0.0));
+    testing::internal::CaptureStderr();
+    AssembleScene(1, 2, *one, quad);
+    EXPECT_NE(std::string::npos,
+              testing::internal::GetCapturedStderr().find(": 1 of 6 nodes is left out of the "
+                                                          "picture, with the faces and edges on "
+                                                          "it: its position"));
 }
 
 struct VariableCase {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <filesystem>
 #include <limits>
 #include <string>
@@ -426,6 +427,107 @@ TEST_F(SnapshotProgram, FailedWriteKeepsTheOldPicture)
     EXPECT_NE(std::string::npos, run.out.find("Error!-->Cannot write the picture ")) << run.out;
     EXPECT_EQ(old, ReadText(folder.Path("out.png")));
     EXPECT_EQ(before, folder.Names());
+}
+
+// A block of unit cells, its top displaced by a quarter along x: both
+// shapes show, and every coordinate is a sum of powers of two.
+TestMesh DisplacedLBlock()
+{
+    TestMesh mesh = testsupport::LBlock();
+    for (const std::array<double, 3>& p : mesh.pos) mesh.disp.push_back({0.25 * p[2], 0, 0});
+    return mesh;
+}
+
+// Whether a picture shows faces and edges, and not only the background.
+bool ShowsTheModel(const PngPicture& picture)
+{
+    bool face = false;
+    bool edge = false;
+    for (int y = 0; y < picture.height; ++y) {
+        for (int x = 0; x < picture.width; ++x) {
+            face = face || picture.At(x, y) == kFace;
+            edge = edge || picture.At(x, y) == kEdge;
+        }
+    }
+    return face && edge;
+}
+
+// Where a mesh sits does not change its picture: the same block at the
+// origin, at 10^7 along x and y, and at 10^12 along all three axes gives
+// the same pixels and the same lines. (The vertex arrays hold coordinates
+// measured from the scene's centre, reckoned in double precision.)
+TEST_F(SnapshotProgram, FarFromTheOriginTheSamePicture)
+{
+    const TestMesh block = DisplacedLBlock();
+    const auto moved = [&](double x, double y, double z) {
+        TestMesh far = block;
+        for (std::array<double, 3>& p : far.pos) p = {p[0] + x, p[1] + y, p[2] + z};
+        return far;
+    };
+    const RunResult atOrigin = Snapshot({ModelFile(block, "origin.model"), folder.Path("o.png")});
+    ASSERT_EQ(0, atOrigin.status) << atOrigin.out << atOrigin.err;
+    const PngPicture origin = Picture(folder.Path("o.png"));
+    ASSERT_TRUE(ShowsTheModel(origin));
+    const struct {
+        const char* name;
+        TestMesh mesh;
+    } rows[] = {
+        {"AtTenToTheSeven", moved(1e7, 1e7, 0)},
+        {"AtTenToTheTwelve", moved(1e12, -1e12, 1e12)},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string png = folder.Path(std::string(row.name) + ".png");
+        const RunResult run =
+            Snapshot({ModelFile(row.mesh, std::string(row.name) + ".model"), png});
+        ASSERT_EQ(0, run.status) << run.out << run.err;
+        EXPECT_EQ(atOrigin.out, run.out);
+        EXPECT_EQ("", run.err);
+        EXPECT_TRUE(Picture(png).rgb == origin.rgb) << "the picture differs from the origin's";
+    }
+}
+
+// Nodes at NaN and at infinity, and the faces and edges on them, are left
+// out: the rest is drawn, fitted as if they were not there, with one line
+// on standard error and the usual lines on standard output.
+TEST_F(SnapshotProgram, NodesThatAreNotFiniteAreLeftOut)
+{
+    const TestMesh block = DisplacedLBlock();
+    // node 0 at NaN, the last node at infinity; one more cell on them and
+    // on a corner of the block, which shares no face with the block
+    TestMesh spoiled = block;
+    const double nan = std::nan("");
+    spoiled.pos.insert(spoiled.pos.begin(), {nan, 0, 0});
+    spoiled.disp.insert(spoiled.disp.begin(), {0, 0, 0});
+    for (std::vector<int>& elem : spoiled.elems) {
+        for (int& node : elem) ++node;
+    }
+    spoiled.pos.push_back({INFINITY, 1, 1});
+    spoiled.disp.push_back({0, 0, 0});
+    const int inf = static_cast<int>(spoiled.pos.size()) - 1;
+    spoiled.elems.push_back({1, 0, inf, 0, inf, 0, inf, 0});
+
+    for (const std::vector<std::string>& options :
+         {std::vector<std::string>{}, std::vector<std::string>{"--view", "iso"}}) {
+        SCOPED_TRACE(options.empty() ? "default view" : "iso");
+        std::vector<std::string> clean{ModelFile(block, "clean.model"), folder.Path("c.png")};
+        std::vector<std::string> bad{ModelFile(spoiled, "spoiled.model"), folder.Path("s.png")};
+        clean.insert(clean.end(), options.begin(), options.end());
+        bad.insert(bad.end(), options.begin(), options.end());
+        const RunResult cleanRun = Snapshot(clean);
+        const RunResult badRun = Snapshot(bad);
+        ASSERT_EQ(0, cleanRun.status) << cleanRun.out << cleanRun.err;
+        ASSERT_EQ(0, badRun.status) << badRun.out << badRun.err;
+        EXPECT_EQ(cleanRun.out, badRun.out);
+        EXPECT_EQ("quenmark-snapshot: 2 of " + std::to_string(spoiled.pos.size()) +
+                      " nodes are left out of the picture, with the faces and edges on them: "
+                      "their position or displacement is not a finite number\n",
+                  badRun.err);
+        const PngPicture picture = Picture(folder.Path("s.png"));
+        EXPECT_TRUE(ShowsTheModel(picture));
+        EXPECT_TRUE(picture.rgb == Picture(folder.Path("c.png")).rgb)
+            << "the picture differs from the block's alone";
+    }
 }
 
 // Without an EGL driver the program says so and fails; no picture.

@@ -3,6 +3,8 @@
 // agree pixel for pixel except along the rasterised lines.
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include <chrono>
 #include <cstdio>
 #include <optional>
@@ -97,6 +99,14 @@ TestMesh TwoTris()
             {{0, 1, 2}, {1, 3, 2}}};
 }
 
+// The mesh moved by (x, y, z): far from the origin, the viewer's window
+// draws it as the snapshot does (and so as at the origin).
+TestMesh Moved(TestMesh mesh, double x, double y, double z)
+{
+    for (std::array<double, 3>& p : mesh.pos) p = {p[0] + x, p[1] + y, p[2] + z};
+    return mesh;
+}
+
 TEST(WindowAgreement, SnapshotMatchesTheViewersWindow)
 {
     testsupport::TempFolder folder;
@@ -108,6 +118,7 @@ TEST(WindowAgreement, SnapshotMatchesTheViewersWindow)
         {"TwoTris", TwoTris(), 400, 400},
         {"ShearedHexBlock", HexBlock(3, 2, 2, 0.35, 0.2), 400, 400},
         {"ShearedHexBlockResized", HexBlock(3, 2, 2, 0.35, 0.2), 560, 330},
+        {"ShearedHexBlockFarAway", Moved(HexBlock(3, 2, 2, 0.35, 0.2), 4e8, -4e8, 0), 400, 400},
     };
     for (const AgreementCase& row : cases) {
         SCOPED_TRACE(row.name);
