@@ -26,6 +26,7 @@
 #include <type_traits>
 
 #include "import/import_error.h"
+#include "model/removal_on_signal.h"
 
 namespace {
 
@@ -680,7 +681,7 @@ bool ReadInGmshProcess(const std::string& copyPath, const std::string& folder,
         return ImportError("Cannot start Gmsh: no pipe: " + std::string(std::strerror(errno)));
     std::fflush(stdout);
     std::fflush(stderr);
-    const pid_t child = ::fork();
+    const pid_t child = field::ForkWithoutRemovals();
     if (child < 0) {
         ::close(fds[0]);
         ::close(fds[1]);

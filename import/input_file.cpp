@@ -131,14 +131,16 @@ bool CPrivateFolder::Create()
     std::error_code error;
     std::string base = std::filesystem::temp_directory_path(error).string();
     if (error || base.empty()) base = "/tmp";
-    std::vector<char> name(base.begin(), base.end());
-    const std::string_view pattern = "/quenmark-import-XXXXXX";
-    name.insert(name.end(), pattern.begin(), pattern.end());
-    name.push_back('\0');
-    if (::mkdtemp(name.data()) == nullptr)
+    path = base + "/quenmark-import-XXXXXX";
+    removal.emplace(path.c_str(), field::CRemovalOnSignal::Kind::kFolder);
+    const bool made = ::mkdtemp(path.data()) != nullptr;
+    const int makeError = errno;
+    if (!removal->Created(made) || !made) {
+        removal.reset();
+        path.clear();
         return ImportError("Cannot create a private folder under '" + base +
-                           "': " + std::strerror(errno));
-    path = name.data();
+                           "': " + std::strerror(made ? EINTR : makeError));
+    }
     return true;
 }
 

@@ -4,8 +4,11 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+
+#include "model/removal_on_signal.h"
 
 // The mesh formats taken, each read by the Gmsh mesh reader that the
 // extension of the private copy selects.
@@ -24,7 +27,8 @@ bool InputFormatOfName(std::string_view path, InputFormat& format);
 std::string_view CanonicalExtension(InputFormat format);
 
 // A fresh folder of its own (mode 0700) under the temporary folder, removed
-// with everything in it when the object ends.
+// with everything in it when the object ends, and with the files in it
+// when a signal ends the program (field::CRemovalOnSignal).
 class CPrivateFolder {
 public:
     CPrivateFolder() = default;
@@ -37,7 +41,8 @@ public:
     const std::string& Path() const { return path; }
 
 private:
-    std::string path;
+    std::string path;                                // empty when no folder was made
+    std::optional<field::CRemovalOnSignal> removal;  // names path's buffer
 };
 
 // Opens path once, refuses anything but a regular file (a FIFO, a device,

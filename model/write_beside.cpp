@@ -1,17 +1,17 @@
 #include "model/write_beside.h"
 
-#include <pthread.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <mutex>
 #include <utility>
 #include <vector>
+
+#include "model/removal_on_signal.h"
 
 namespace field {
 
@@ -76,61 +76,7 @@ bool FollowLinks(const std::string& path, std::string& target, int& error)
     return false;
 }
 
-// ---------------------------------------------------------------------------
-// The temporary file under the signals that end a program. The handler may
-// run on any thread, so it finds what to remove in lock-free atomics.
-
-constexpr int kRemovingSignals[] = {SIGTERM, SIGINT, SIGHUP};
-constexpr int kRemovingSignalCount = 3;
-
-enum Phase : int {
-    kIdle,      // no temporary file: a signal takes its course
-    kCreating,  // being made: a signal waits until it is known whether the file exists
-    kWriting,   // the temporary file exists: a signal removes it first
-};
-
-static_assert(std::atomic<int>::is_always_lock_free);
-static_assert(std::atomic<const char*>::is_always_lock_free);
-
-std::atomic<int> g_phase{kIdle};
-std::atomic<const char*> g_temporary{nullptr};
-std::atomic<int> g_pendingSignal{0};
-// The dispositions in place before, each written before its handler is
-// installed and only read by that handler.
-struct sigaction g_before[kRemovingSignalCount];
 std::mutex g_oneWriteAtATime;
-
-int SignalIndex(int signal)
-{
-    for (int i = 0; i < kRemovingSignalCount; ++i)
-        if (kRemovingSignals[i] == signal) return i;
-    return 0;
-}
-
-// Hands the signal to the disposition from before, as if it had never been
-// caught here; with the default one, that ends the process as the signal
-// does.
-void PassOn(int signal)
-{
-    ::sigaction(signal, &g_before[SignalIndex(signal)], nullptr);
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, signal);
-    ::pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
-    ::raise(signal);
-}
-
-extern "C" void OnRemovingSignal(int signal)
-{
-    const int savedErrno = errno;
-    if (g_phase.load() == kCreating) {
-        g_pendingSignal.store(signal);
-    } else {
-        if (const char* name = g_temporary.load(); name != nullptr) ::unlink(name);
-        PassOn(signal);
-    }
-    errno = savedErrno;
-}
 
 // SIGXFSZ ignored while alive, so that a write beyond the file-size limit
 // fails with EFBIG instead of ending the process.
@@ -149,66 +95,6 @@ public:
 
 private:
     struct sigaction before_ {};
-};
-
-// While alive, the ending signals remove the temporary file named in
-// temporary (the buffer that mkstemp fills in), from the moment it may
-// exist until it has been renamed or removed (Gone).
-class CRemovalOnSignal {
-public:
-    explicit CRemovalOnSignal(const char* temporary)
-    {
-        g_pendingSignal.store(0);
-        g_temporary.store(temporary);
-        g_phase.store(kCreating);
-        struct sigaction remove {};
-        remove.sa_handler = OnRemovingSignal;
-        remove.sa_flags = SA_RESTART;
-        sigemptyset(&remove.sa_mask);
-        for (int signal : kRemovingSignals) sigaddset(&remove.sa_mask, signal);
-        for (int i = 0; i < kRemovingSignalCount; ++i) {
-            ::sigaction(kRemovingSignals[i], nullptr, &g_before[i]);
-            // an ignored signal stays ignored (a program run by nohup)
-            installed_[i] =
-                (g_before[i].sa_flags & SA_SIGINFO) != 0 || g_before[i].sa_handler != SIG_IGN;
-            if (installed_[i]) ::sigaction(kRemovingSignals[i], &remove, nullptr);
-        }
-    }
-
-    // After mkstemp: whether the temporary file exists. A signal that came
-    // while it was being made is taken now. False when the program goes on
-    // after such a signal (its handler from before returned): the file is
-    // then removed, and the write is not to go on.
-    bool Created(bool exists)
-    {
-        g_phase.store(exists ? kWriting : kIdle);
-        const int signal = g_pendingSignal.exchange(0);
-        if (signal == 0) return true;
-        if (exists) ::unlink(g_temporary.load());
-        Gone();
-        PassOn(signal);
-        return false;
-    }
-
-    // The temporary file has been renamed or removed.
-    void Gone()
-    {
-        g_phase.store(kIdle);
-        g_temporary.store(nullptr);
-    }
-
-    ~CRemovalOnSignal()
-    {
-        Gone();
-        for (int i = 0; i < kRemovingSignalCount; ++i) {
-            if (installed_[i]) ::sigaction(kRemovingSignals[i], &g_before[i], nullptr);
-        }
-    }
-    CRemovalOnSignal(const CRemovalOnSignal&) = delete;
-    CRemovalOnSignal& operator=(const CRemovalOnSignal&) = delete;
-
-private:
-    bool installed_[kRemovingSignalCount] = {};
 };
 
 // What a writer's failure reports: its own reason, or the system's for the
@@ -296,7 +182,7 @@ bool WriteFileBeside(const std::string& path, const FileWriter& write, WriteFail
 
     const std::lock_guard<std::mutex> oneAtATime(g_oneWriteAtATime);
     CFileSizeSignalIgnored fileSizeSignal;
-    CRemovalOnSignal removal(temporary.data());
+    CRemovalOnSignal removal(temporary.data(), CRemovalOnSignal::Kind::kFile);
     const int fd = ::mkstemp(temporary.data());
     const int createError = errno;
     if (!removal.Created(fd >= 0)) {

@@ -2,13 +2,16 @@
 // byte, the ways past the old checks, the limits of the process Gmsh runs
 // in, and nothing written outside the output.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -269,6 +272,63 @@ TEST(ImportRegressions, EachIsReadOrRefusedWithOneLine)
         }
     }
 }
+
+// ---------------------------------------------------------------------------
+// The ending signals while Gmsh reads: the program ends as the signal ends
+// it, and neither the private folder with its copy of the input nor the
+// process Gmsh runs in stays behind.
+
+// Whether a process has its working folder under folder: the Gmsh child
+// works in the private folder.
+bool ProcessWorksUnder(const fs::path& folder)
+{
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator("/proc", error)) {
+        const fs::path cwd = fs::read_symlink(entry.path() / "cwd", error);
+        if (!error && cwd.string().rfind(folder.string(), 0) == 0) return true;
+    }
+    return false;
+}
+
+class ImportSignal : public testing::TestWithParam<int> {};
+
+TEST_P(ImportSignal, RemovesThePrivateFolderAndEndsAsTheSignalDoes)
+{
+    const int signal = GetParam();
+    const TempFolder folder;
+    const fs::path tmp = folder.path / "tmp";
+    fs::create_directory(tmp);
+    testsupport::ProcessOptions options;
+    options.env = {"TMPDIR=" + tmp.string()};
+    options.defaultSignals = {SIGTERM, SIGINT, SIGHUP};
+    // Gmsh's VRML reader loops on this file until its CPU time runs out
+    const std::string input = Regression("coord_at_end.wrl");
+    testsupport::CChildProcess child({QUENMARK_IMPORT_EXE, input, folder.Path("out.model")},
+                                     options);
+    const auto copyThere = [&] {
+        for (const auto& entry : fs::directory_iterator(tmp))
+            if (fs::exists(entry.path() / "input.wrl")) return true;
+        return false;
+    };
+    const auto gmshRuns = [&] { return ProcessWorksUnder(tmp); };
+    ASSERT_TRUE(testsupport::WaitFor(std::chrono::seconds(10), copyThere));
+    ASSERT_TRUE(testsupport::WaitFor(std::chrono::seconds(10), gmshRuns))
+        << "Gmsh's process did not start";
+    kill(child.Pid(), signal);
+    const std::optional<int> status = child.WaitExit(std::chrono::seconds(10));
+    ASSERT_TRUE(status.has_value()) << "the program did not end";
+    EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == signal)
+        << "status " << *status << child.Output() << child.Errors();
+    EXPECT_TRUE(fs::is_empty(tmp)) << "the private folder stayed behind";
+    EXPECT_TRUE(testsupport::WaitFor(std::chrono::seconds(5), [&] { return !gmshRuns(); }))
+        << "Gmsh's process outlived the program";
+    EXPECT_FALSE(fs::exists(folder.Path("out.model")));
+}
+
+INSTANTIATE_TEST_SUITE_P(EndingSignals, ImportSignal, testing::Values(SIGTERM, SIGINT, SIGHUP),
+                         [](const testing::TestParamInfo<int>& row) {
+                             return std::string(sigabbrev_np(row.param));
+                         });
 
 // ---------------------------------------------------------------------------
 // A write that fails (the file size limit of the process) ends with one
