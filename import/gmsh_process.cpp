@@ -472,10 +472,12 @@ int KeepOnlyDescriptor(int keep)
     return kPipe;
 }
 
-[[noreturn]] void RunChild(int fd, const std::string& copyPath, const std::string& folder,
-                           const GmshLimits& limits, std::int32_t step)
+[[noreturn]] void RunChild(pid_t parent, int fd, const std::string& copyPath,
+                           const std::string& folder, const GmshLimits& limits, std::int32_t step)
 {
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    // a parent that ended before the request sends no signal
+    if (::getppid() != parent) ::_exit(kExitPipe);
     CPipeWriter out(KeepOnlyDescriptor(fd));
     out.Value<std::uint32_t>(kMagic);
     std::signal(SIGPIPE, SIG_IGN);
@@ -681,6 +683,7 @@ bool ReadInGmshProcess(const std::string& copyPath, const std::string& folder,
         return ImportError("Cannot start Gmsh: no pipe: " + std::string(std::strerror(errno)));
     std::fflush(stdout);
     std::fflush(stderr);
+    const pid_t parent = ::getpid();
     const pid_t child = field::ForkWithoutRemovals();
     if (child < 0) {
         ::close(fds[0]);
@@ -689,7 +692,7 @@ bool ReadInGmshProcess(const std::string& copyPath, const std::string& folder,
     }
     if (child == 0) {
         ::close(fds[0]);
-        RunChild(fds[1], copyPath, folder, limits, step);
+        RunChild(parent, fds[1], copyPath, folder, limits, step);
     }
     ::close(fds[1]);
 
