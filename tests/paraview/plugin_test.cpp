@@ -20,6 +20,7 @@
 #include "grid/mesh_grid.h"
 #include "loader.h"
 #include "model/load.h"
+#include "model_builders.h"
 #include "process.h"
 #include "temp_folder.h"
 #include "text_file.h"
@@ -275,10 +276,12 @@ protected:
         ASSERT_FALSE(display->Name().empty()) << "Xvfb did not start";
     }
 
-    testsupport::ProcessOptions Options() const
+    // env: more "NAME=value" entries for ParaView's programs.
+    testsupport::ProcessOptions Options(const std::vector<std::string>& env = {}) const
     {
         testsupport::ProcessOptions options;
         options.env = {"DISPLAY=" + display->Name()};
+        options.env.insert(options.env.end(), env.begin(), env.end());
         options.folder = folder.path.string();
         return options;
     }
@@ -297,21 +300,23 @@ protected:
     // Open MPI's launcher could not start its daemon (it gives up on a
     // loaded machine before any rank has run), so that only the plugin's
     // own failures fail a test.
-    testsupport::RunResult RunParaView(const std::vector<std::string>& args) const
+    testsupport::RunResult RunParaView(const std::vector<std::string>& args,
+                                       const std::vector<std::string>& env = {}) const
     {
-        testsupport::RunResult run = testsupport::Run(args, Options(), kTimeout);
+        testsupport::RunResult run = testsupport::Run(args, Options(env), kTimeout);
         for (int again = 0;
              again < 2 && args.front() == kMpiexec && run.status != 0 &&
              (run.err + run.out).find("Unable to start a daemon") != std::string::npos;
              ++again) {
-            run = testsupport::Run(args, Options(), kTimeout);
+            run = testsupport::Run(args, Options(env), kTimeout);
         }
         return run;
     }
 
     // The reports of every rank for each model, read after a probe run.
     std::vector<std::vector<Report>> Probe(const std::vector<std::string>& models, int ranks,
-                                           testsupport::RunResult& run)
+                                           testsupport::RunResult& run,
+                                           const std::vector<std::string>& env = {})
     {
         const std::string out = folder.Path("reports");
         std::filesystem::remove_all(out);
@@ -324,7 +329,7 @@ protected:
             args.insert(args.begin(), "--symmetric");
             args = OnRanks(ranks, args);
         }
-        run = RunParaView(args);
+        run = RunParaView(args, env);
         std::vector<std::vector<Report>> reports(models.size());
         for (std::size_t k = 0; k < models.size(); ++k) {
             for (int r = 0; r < std::max(ranks, 1); ++r) {
@@ -497,6 +502,50 @@ TEST_F(ParaViewPlugin, ReadingErrorsReachParaViewsErrorOutputAndTheProcessGoesOn
     ASSERT_EQ(1u, reports.back().size());
     EXPECT_FALSE(reports.back()[0].failed) << reports.back()[0].failure;
     EXPECT_EQ(6, reports.back()[0].points);
+}
+
+// A model that the process has room to read but not to hold twice: the
+// reader copies the node values into VTK's arrays while the model library
+// still holds them, and VTK throws when it cannot allocate. Running out of
+// memory there, as anywhere in the read, is an error line, and the process
+// goes on to the next file.
+TEST_F(ParaViewPlugin, RunningOutOfMemoryIsAnErrorAndTheProcessGoesOn)
+{
+    // 400000 nodes of 5 variables of 3 components: 46 MB of node values,
+    // read with 1.5 times that to add
+    testsupport::TestModel model;
+    model.nodeNum = 400000;
+    for (std::uint32_t id = 1; id <= 5; ++id) {
+        testsupport::Var var{id, 3, "v", {}};
+        var.name += std::to_string(id);
+        var.values.assign(std::size_t{model.nodeNum} * 3, 1.0);
+        model.vars.push_back(std::move(var));
+    }
+    for (std::uint32_t i = 0; i < model.nodeNum; ++i) {
+        model.vars[0].values[std::size_t{i} * 3] = i % 1000;
+        model.vars[0].values[std::size_t{i} * 3 + 1] = i / 1000;
+    }
+    model.type = ElemType::TRI;
+    model.nodesPerElem = 3;
+    model.elems = {0, 1, 2};
+    const std::string big = folder.Path("big.model");
+    testsupport::WriteText(big, testsupport::ModelText(model));
+    const std::size_t valueMb = (std::size_t{model.nodeNum} * 15 * sizeof(double)) >> 20;
+    const std::string good = Grid(ElemType::QUAD, 2, 1, 1);
+
+    testsupport::RunResult run;
+    // one thread and one malloc arena, so that what the process adds is the
+    // reading's own
+    const auto reports = Probe({big + "@" + std::to_string(valueMb * 3 / 2), good}, 0, run,
+                               {"QUENMARK_NUM_THREADS=1", "MALLOC_ARENA_MAX=1"});
+    ASSERT_EQ(0, run.status) << run.err;
+    ASSERT_EQ(1u, reports[0].size());
+    EXPECT_TRUE(reports[0][0].failed);
+    EXPECT_NE(std::string::npos, run.err.find("Error!-->Not enough memory to read the model file"))
+        << run.err;
+    ASSERT_EQ(1u, reports[1].size());
+    EXPECT_FALSE(reports[1][0].failed) << reports[1][0].failure;
+    EXPECT_EQ(6, reports[1][0].points);
 }
 
 TEST_F(ParaViewPlugin, PvbatchDrawsTheQuenmarkPictureOnOneTwoAndFourRanks)

@@ -4,7 +4,9 @@
     mpirun -np N pvbatch --symmetric pv_probe.py PLUGIN OUT_FOLDER MODEL...
 
 A MODEL written PATH#ID reads the element array of that id, chosen from the
-reader's list of arrays; the list is reported too. For model k, every
+reader's list of arrays; the list is reported too. One written PATH@MB (or
+PATH#ID@MB) is read with only MB megabytes of address space beyond what the
+process holds once the reader has its information. For model k, every
 process writes OUT_FOLDER/k.rank<r>.txt with what it holds: its points (global number, coordinates), cells, point arrays and their
 values, the active vectors, and the faces of the outer surface and the edges
 that the picture's filters (QuenmarkPicture.Layers) give, each as the sorted
@@ -13,6 +15,7 @@ global node numbers of its points. A model that cannot be read gives a line
 """
 
 import os
+import resource
 import struct
 import sys
 
@@ -62,7 +65,30 @@ def cell_node_ids(data, node_at):
     return cells
 
 
+def address_space():
+    """The bytes of address space the process holds."""
+    with open('/proc/self/status') as status:
+        for line in status:
+            if line.startswith('VmSize:'):
+                return int(line.split()[1]) * 1024
+    return 0
+
+
+def read_within(reader, budget_mb):
+    """This process's piece of the reader's output, read with only budget_mb
+    megabytes of address space to add (none: no limit)."""
+    if budget_mb is None:
+        return local(reader)
+    soft, hard = resource.getrlimit(resource.RLIMIT_AS)
+    resource.setrlimit(resource.RLIMIT_AS, (address_space() + (budget_mb << 20), hard))
+    try:
+        return local(reader)
+    finally:
+        resource.setrlimit(resource.RLIMIT_AS, (soft, hard))
+
+
 def probe(model, lines):
+    model, _, budget = model.partition('@')
     path, _, asked = model.partition('#')
     reader = simple.OpenDataFile(path)
     if reader is None:
@@ -73,7 +99,7 @@ def probe(model, lines):
     lines.append('list %s' % '|'.join(entries))
     if asked:
         reader.ElementArray = [e for e in entries if e.startswith(asked + ':')][0]
-    data = local(reader)
+    data = read_within(reader, int(budget) if budget else None)
     if data is None or reader.GetDataInformation().GetNumberOfPoints() == 0:
         lines.append('failed')
         return

@@ -1,5 +1,6 @@
 #include "vtkQuenmarkReader.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
@@ -144,15 +145,29 @@ std::int32_t AskedArray(const char* text)
     return static_cast<std::int32_t>(id);
 }
 
+// Sizes array to tuples of comps components in memory of its own, so that
+// running out of memory throws std::bad_alloc, which the read reports:
+// VTK's own allocation ends the process when it fails.
+template <class Array>
+void Allocate(Array* array, int comps, vtkIdType tuples)
+{
+    using Value = typename Array::ValueType;
+    const std::size_t count = static_cast<std::size_t>(tuples) * static_cast<std::size_t>(comps);
+    void* memory = std::malloc(std::max<std::size_t>(count, 1) * sizeof(Value));
+    if (memory == nullptr) throw std::bad_alloc();
+    array->SetNumberOfComponents(comps);
+    array->SetArray(static_cast<Value*>(memory), static_cast<vtkIdType>(count), 0,
+                    Array::VTK_DATA_ARRAY_FREE);
+}
+
 // Column values of one variable over the piece's rows.
 vtkNew<vtkDoubleArray> VariableArray(const field::CNodeAry& nodes, const NodeVar& var)
 {
     vtkNew<vtkDoubleArray> array;
     array->SetName(var.name.c_str());
     const auto comps = static_cast<int>(var.compNum);
-    array->SetNumberOfComponents(comps);
     const auto rows = static_cast<vtkIdType>(nodes.GetNodeNum());
-    array->SetNumberOfTuples(rows);
+    Allocate(array.Get(), comps, rows);
     const double* values = nodes.GetValues().data();
     const auto width = static_cast<std::size_t>(nodes.GetRowSize());
     double* out = array->GetPointer(0);
@@ -171,9 +186,8 @@ vtkNew<vtkDoubleArray> ThreeComponents(const field::CNodeAry& nodes, const NodeV
 {
     vtkNew<vtkDoubleArray> array;
     array->SetName(name.c_str());
-    array->SetNumberOfComponents(3);
     const auto rows = static_cast<vtkIdType>(nodes.GetNodeNum());
-    array->SetNumberOfTuples(rows);
+    Allocate(array.Get(), 3, rows);
     const double* values = nodes.GetValues().data();
     const auto width = static_cast<std::size_t>(nodes.GetRowSize());
     double* out = array->GetPointer(0);
@@ -192,10 +206,10 @@ vtkNew<vtkCellArray> MakeCells(const piece::ModelPiece& part)
     const std::uint32_t per = part.nodesPerElem;
     const vtkIdType cells = vtkIdType{part.OwnElemNum()} + part.GhostElemNum();
     vtkNew<IdArray> offsets;
-    offsets->SetNumberOfValues(cells + 1);
+    Allocate(offsets.Get(), 1, cells + 1);
     for (vtkIdType i = 0; i <= cells; ++i) offsets->SetValue(i, i * per);
     vtkNew<IdArray> connectivity;
-    connectivity->SetNumberOfValues(cells * per);
+    Allocate(connectivity.Get(), 1, cells * per);
     auto* out = connectivity->GetPointer(0);
     for (const field::CElemAry_UNS* array : {part.own, part.ghost}) {
         if (array == nullptr) continue;
@@ -214,6 +228,99 @@ void FileStamp(const char* path, std::int64_t& size, std::int64_t& time)
     size = error ? -1 : static_cast<std::int64_t>(bytes);
     const auto written = std::filesystem::last_write_time(path, error);
     time = error ? -1 : static_cast<std::int64_t>(written.time_since_epoch().count());
+}
+
+// The piece as the output: every node variable as point data under its
+// name, the position as the points, the displacement as the vectors; the
+// cells, own then ghosts; the global ids; the ghost marks where the mesh is
+// split. The piece's arrays are released as soon as they are copied.
+void FillOutput(piece::ModelPiece& part, const piece::PieceRequest& request,
+                vtkUnstructuredGrid* output)
+{
+    const field::CNodeAry& nodes = *part.nodes;
+    const NodeVar* pos = nodes.FindVar(static_cast<std::uint32_t>(part.view.posVarId));
+    const NodeVar* disp = nodes.FindVar(static_cast<std::uint32_t>(part.view.dispVarId));
+    vtkPointData* pointData = output->GetPointData();
+    for (std::int32_t id : nodes.GetVarIds()) {
+        const NodeVar& var = *nodes.FindVar(static_cast<std::uint32_t>(id));
+        vtkNew<vtkDoubleArray> array = VariableArray(nodes, var);
+        pointData->AddArray(array);
+        if (&var == pos && var.compNum == 3) {
+            vtkNew<vtkPoints> points;
+            points->SetData(array);
+            output->SetPoints(points);
+        }
+        if (&var == disp && var.compNum == 3 && pos->compNum == 3) pointData->SetVectors(array);
+    }
+    if (pos->compNum != 3) {
+        vtkNew<vtkDoubleArray> xyz = ThreeComponents(nodes, *pos, pos->compNum, pos->name);
+        vtkNew<vtkPoints> points;
+        points->SetData(xyz);
+        output->SetPoints(points);
+    }
+    if (pointData->GetVectors() == nullptr) {
+        const std::uint32_t use = std::min(pos->compNum, disp->compNum);
+        vtkNew<vtkDoubleArray> vectors = ThreeComponents(nodes, *disp, use, disp->name + "_xyz");
+        pointData->AddArray(vectors);
+        pointData->SetVectors(vectors);
+    }
+    const auto rows = static_cast<vtkIdType>(nodes.GetNodeNum());
+    part.nodes.reset();
+
+    vtkNew<vtkIdTypeArray> nodeIds;
+    nodeIds->SetName("GlobalNodeIds");
+    Allocate(nodeIds.Get(), 1, rows);
+    for (vtkIdType i = 0; i < rows; ++i) {
+        nodeIds->SetValue(i, vtkIdType{part.GlobalNode(static_cast<std::uint32_t>(i))} + 1);
+    }
+    pointData->SetGlobalIds(nodeIds);
+
+    // Cells: the piece's own elements, then its ghost layer.
+    const vtkIdType ownNum = part.OwnElemNum();
+    const vtkIdType cells = ownNum + part.GhostElemNum();
+    {
+        vtkNew<vtkCellArray> cellArray = cells * part.nodesPerElem < vtkIdType{2147483647}
+                                             ? MakeCells<vtkTypeInt32Array>(part)
+                                             : MakeCells<vtkTypeInt64Array>(part);
+        vtkNew<vtkUnsignedCharArray> types;
+        Allocate(types.Get(), 1, cells);
+        std::fill_n(types->GetPointer(0), cells,
+                    static_cast<unsigned char>(VtkCellType(part.type)));
+        output->SetCells(types, cellArray);
+    }
+    part.ownRegistry.reset();
+    part.ghostRegistry.reset();
+
+    vtkNew<vtkIdTypeArray> elemIds;
+    elemIds->SetName("GlobalElementIds");
+    Allocate(elemIds.Get(), 1, cells);
+    for (vtkIdType i = 0; i < ownNum; ++i) elemIds->SetValue(i, part.firstOwnElem + i + 1);
+    for (std::size_t g = 0; g < part.ghostElems.size(); ++g) {
+        elemIds->SetValue(ownNum + static_cast<vtkIdType>(g), vtkIdType{part.ghostElems[g]} + 1);
+    }
+    output->GetCellData()->SetGlobalIds(elemIds);
+
+    // Shared nodes and ghost cells, where the mesh is split.
+    if (request.pieces > 1) {
+        vtkNew<vtkUnsignedCharArray> cellGhosts;
+        cellGhosts->SetName(vtkDataSetAttributes::GhostArrayName());
+        Allocate(cellGhosts.Get(), 1, cells);
+        for (vtkIdType i = 0; i < cells; ++i) {
+            cellGhosts->SetValue(i, i < ownNum ? 0 : vtkDataSetAttributes::DUPLICATECELL);
+        }
+        output->GetCellData()->AddArray(cellGhosts);
+        vtkNew<vtkUnsignedCharArray> pointGhosts;
+        pointGhosts->SetName(vtkDataSetAttributes::GhostArrayName());
+        Allocate(pointGhosts.Get(), 1, rows);
+        for (vtkIdType i = 0; i < rows; ++i) {
+            pointGhosts->SetValue(i, part.nodeShared[static_cast<std::size_t>(i)]
+                                         ? vtkDataSetAttributes::DUPLICATEPOINT
+                                         : 0);
+        }
+        pointData->AddArray(pointGhosts);
+    }
+    output->GetInformation()->Set(vtkDataObject::DATA_NUMBER_OF_GHOST_LEVELS(),
+                                  request.ghostCells ? 1 : 0);
 }
 
 }  // namespace
@@ -310,100 +417,21 @@ int vtkQuenmarkReader::RequestData(vtkInformation*, vtkInformationVector**,
     request.ghostCells = request.pieces > 1 && ghostLevels > 0;
     request.elemAryId = AskedArray(this->ElementArray);
 
-    // The piece's node array writes a line when it goes: the library's
-    // lines stay collected until the end.
+    // Everything runs while the library's lines are collected (the piece's
+    // node array writes one when it goes) and its failures caught: VTK too
+    // throws when it cannot allocate an array.
     CLibraryRead library;
-    piece::ModelPiece part;
     std::vector<std::string> errors;
     const std::string path = this->FileName;
-    if (!RunRead(
-            library, [&] { part = piece::ReadModelPiece(path, request); }, errors)) {
+    const auto read = [&] {
+        piece::ModelPiece part = piece::ReadModelPiece(path, request);
+        FillOutput(part, request, output);
+    };
+    if (!RunRead(library, read, errors)) {
+        output->Initialize();
         this->ReportErrors(errors);
         return 0;
     }
     for (const std::string& line : errors) vtkWarningMacro(<< line);
-
-    // Point data: every node variable under its name; the position as the
-    // points, the displacement as the vectors.
-    const field::CNodeAry& nodes = *part.nodes;
-    const NodeVar* pos = nodes.FindVar(static_cast<std::uint32_t>(part.view.posVarId));
-    const NodeVar* disp = nodes.FindVar(static_cast<std::uint32_t>(part.view.dispVarId));
-    vtkPointData* pointData = output->GetPointData();
-    for (std::int32_t id : nodes.GetVarIds()) {
-        const NodeVar& var = *nodes.FindVar(static_cast<std::uint32_t>(id));
-        vtkNew<vtkDoubleArray> array = VariableArray(nodes, var);
-        pointData->AddArray(array);
-        if (&var == pos && var.compNum == 3) {
-            vtkNew<vtkPoints> points;
-            points->SetData(array);
-            output->SetPoints(points);
-        }
-        if (&var == disp && var.compNum == 3 && pos->compNum == 3) pointData->SetVectors(array);
-    }
-    if (pos->compNum != 3) {
-        vtkNew<vtkDoubleArray> xyz = ThreeComponents(nodes, *pos, pos->compNum, pos->name);
-        vtkNew<vtkPoints> points;
-        points->SetData(xyz);
-        output->SetPoints(points);
-    }
-    if (pointData->GetVectors() == nullptr) {
-        const std::uint32_t use = std::min(pos->compNum, disp->compNum);
-        vtkNew<vtkDoubleArray> vectors = ThreeComponents(nodes, *disp, use, disp->name + "_xyz");
-        pointData->AddArray(vectors);
-        pointData->SetVectors(vectors);
-    }
-    const auto rows = static_cast<vtkIdType>(nodes.GetNodeNum());
-    part.nodes.reset();
-
-    vtkNew<vtkIdTypeArray> nodeIds;
-    nodeIds->SetName("GlobalNodeIds");
-    nodeIds->SetNumberOfValues(rows);
-    for (vtkIdType i = 0; i < rows; ++i) {
-        nodeIds->SetValue(i, vtkIdType{part.GlobalNode(static_cast<std::uint32_t>(i))} + 1);
-    }
-    pointData->SetGlobalIds(nodeIds);
-
-    // Cells: the piece's own elements, then its ghost layer.
-    const vtkIdType ownNum = part.OwnElemNum();
-    const vtkIdType cells = ownNum + part.GhostElemNum();
-    {
-        vtkNew<vtkCellArray> cellArray = cells * part.nodesPerElem < vtkIdType{2147483647}
-                                             ? MakeCells<vtkTypeInt32Array>(part)
-                                             : MakeCells<vtkTypeInt64Array>(part);
-        output->SetCells(VtkCellType(part.type), cellArray);
-    }
-    part.ownRegistry.reset();
-    part.ghostRegistry.reset();
-
-    vtkNew<vtkIdTypeArray> elemIds;
-    elemIds->SetName("GlobalElementIds");
-    elemIds->SetNumberOfValues(cells);
-    for (vtkIdType i = 0; i < ownNum; ++i) elemIds->SetValue(i, part.firstOwnElem + i + 1);
-    for (std::size_t g = 0; g < part.ghostElems.size(); ++g) {
-        elemIds->SetValue(ownNum + static_cast<vtkIdType>(g), vtkIdType{part.ghostElems[g]} + 1);
-    }
-    output->GetCellData()->SetGlobalIds(elemIds);
-
-    // Shared nodes and ghost cells, where the mesh is split.
-    if (request.pieces > 1) {
-        vtkNew<vtkUnsignedCharArray> cellGhosts;
-        cellGhosts->SetName(vtkDataSetAttributes::GhostArrayName());
-        cellGhosts->SetNumberOfValues(cells);
-        for (vtkIdType i = 0; i < cells; ++i) {
-            cellGhosts->SetValue(i, i < ownNum ? 0 : vtkDataSetAttributes::DUPLICATECELL);
-        }
-        output->GetCellData()->AddArray(cellGhosts);
-        vtkNew<vtkUnsignedCharArray> pointGhosts;
-        pointGhosts->SetName(vtkDataSetAttributes::GhostArrayName());
-        pointGhosts->SetNumberOfValues(rows);
-        for (vtkIdType i = 0; i < rows; ++i) {
-            pointGhosts->SetValue(i, part.nodeShared[static_cast<std::size_t>(i)]
-                                         ? vtkDataSetAttributes::DUPLICATEPOINT
-                                         : 0);
-        }
-        pointData->AddArray(pointGhosts);
-    }
-    output->GetInformation()->Set(vtkDataObject::DATA_NUMBER_OF_GHOST_LEVELS(),
-                                  request.ghostCells ? 1 : 0);
     return 1;
 }
