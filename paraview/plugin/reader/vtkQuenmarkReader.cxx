@@ -160,40 +160,24 @@ void Allocate(Array* array, int comps, vtkIdType tuples)
                     Array::VTK_DATA_ARRAY_FREE);
 }
 
-// Column values of one variable over the piece's rows.
-vtkNew<vtkDoubleArray> VariableArray(const field::CNodeAry& nodes, const NodeVar& var)
-{
-    vtkNew<vtkDoubleArray> array;
-    array->SetName(var.name.c_str());
-    const auto comps = static_cast<int>(var.compNum);
-    const auto rows = static_cast<vtkIdType>(nodes.GetNodeNum());
-    Allocate(array.Get(), comps, rows);
-    const double* values = nodes.GetValues().data();
-    const auto width = static_cast<std::size_t>(nodes.GetRowSize());
-    double* out = array->GetPointer(0);
-    for (vtkIdType i = 0; i < rows; ++i) {
-        const double* row = values + static_cast<std::size_t>(i) * width + var.offset;
-        for (int c = 0; c < comps; ++c) *out++ = row[c];
-    }
-    return array;
-}
-
-// A 3-component array of the first `use` components of a variable, the
-// others 0: positions of 2 components get z = 0, and a displacement moves
-// only the components it shares with the position, as the viewer does.
-vtkNew<vtkDoubleArray> ThreeComponents(const field::CNodeAry& nodes, const NodeVar& var,
-                                       std::uint32_t use, const std::string& name)
+// An array of comps components over the piece's rows: the first `use`
+// components of a variable, the others 0. A variable's point data has its
+// own components; the points and the vectors have 3, so that a position of
+// 2 components gets z = 0 and a displacement moves only the components it
+// shares with the position, as the viewer does.
+vtkNew<vtkDoubleArray> ColumnArray(const field::CNodeAry& nodes, const NodeVar& var,
+                                   std::uint32_t comps, std::uint32_t use, const std::string& name)
 {
     vtkNew<vtkDoubleArray> array;
     array->SetName(name.c_str());
     const auto rows = static_cast<vtkIdType>(nodes.GetNodeNum());
-    Allocate(array.Get(), 3, rows);
+    Allocate(array.Get(), static_cast<int>(comps), rows);
     const double* values = nodes.GetValues().data();
     const auto width = static_cast<std::size_t>(nodes.GetRowSize());
     double* out = array->GetPointer(0);
     for (vtkIdType i = 0; i < rows; ++i) {
         const double* row = values + static_cast<std::size_t>(i) * width + var.offset;
-        for (std::uint32_t c = 0; c < 3; ++c) *out++ = c < use ? row[c] : 0.0;
+        for (std::uint32_t c = 0; c < comps; ++c) *out++ = c < use ? row[c] : 0.0;
     }
     return array;
 }
@@ -243,7 +227,7 @@ void FillOutput(piece::ModelPiece& part, const piece::PieceRequest& request,
     vtkPointData* pointData = output->GetPointData();
     for (std::int32_t id : nodes.GetVarIds()) {
         const NodeVar& var = *nodes.FindVar(static_cast<std::uint32_t>(id));
-        vtkNew<vtkDoubleArray> array = VariableArray(nodes, var);
+        vtkNew<vtkDoubleArray> array = ColumnArray(nodes, var, var.compNum, var.compNum, var.name);
         pointData->AddArray(array);
         if (&var == pos && var.compNum == 3) {
             vtkNew<vtkPoints> points;
@@ -253,14 +237,14 @@ void FillOutput(piece::ModelPiece& part, const piece::PieceRequest& request,
         if (&var == disp && var.compNum == 3 && pos->compNum == 3) pointData->SetVectors(array);
     }
     if (pos->compNum != 3) {
-        vtkNew<vtkDoubleArray> xyz = ThreeComponents(nodes, *pos, pos->compNum, pos->name);
+        vtkNew<vtkDoubleArray> xyz = ColumnArray(nodes, *pos, 3, pos->compNum, pos->name);
         vtkNew<vtkPoints> points;
         points->SetData(xyz);
         output->SetPoints(points);
     }
     if (pointData->GetVectors() == nullptr) {
         const std::uint32_t use = std::min(pos->compNum, disp->compNum);
-        vtkNew<vtkDoubleArray> vectors = ThreeComponents(nodes, *disp, use, disp->name + "_xyz");
+        vtkNew<vtkDoubleArray> vectors = ColumnArray(nodes, *disp, 3, use, disp->name + "_xyz");
         pointData->AddArray(vectors);
         pointData->SetVectors(vectors);
     }
