@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "import/import_error.h"
+
 namespace {
 
 // Lines of a file, each cut to what the buffer holds (the rest of a long
@@ -93,20 +95,11 @@ bool SkipRows(CLineReader& in, std::uint64_t count)
     return true;
 }
 
-// A name read from the file, fit for a message line: printable characters
-// only, and not too many of them.
-std::string Printable(std::string_view name)
-{
-    std::string text;
-    for (char c : name.substr(0, 32)) text += c >= ' ' && c <= '~' ? c : '?';
-    return text;
-}
-
 void CutShort(DeclaredCounts& counts, std::string_view what, std::uint64_t declared)
 {
     if (counts.cutShort) return;
     counts.cutShort = true;
-    counts.shortBy = "it declares " + std::to_string(declared) + " " + Printable(what) +
+    counts.shortBy = "it declares " + std::to_string(declared) + " " + Printable(what, 32) +
                      " rows, but the file ends before them";
 }
 

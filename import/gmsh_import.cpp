@@ -140,13 +140,11 @@ std::string Plural(std::uint64_t count, std::string_view one, std::string_view m
     return std::to_string(count) + " " + std::string(count == 1 ? one : many);
 }
 
-// A name from the input, fit for a message line: printable characters
-// only, and not too many of them.
+// A name from the input as message lines show it: printable, and cut
+// after 64 characters.
 std::string Shown(std::string_view name)
 {
-    std::string text;
-    for (char c : name.substr(0, 64)) text += c >= ' ' && c <= '~' ? c : '?';
-    return name.size() > 64 ? text + "..." : text;
+    return Printable(name, 64) + (name.size() > 64 ? "..." : "");
 }
 
 // Why a view gives no values at the step asked for.
