@@ -454,9 +454,8 @@ void SendViews(CPipeWriter& out, std::int32_t askedStep)
     }
 }
 
-// The child: never returns.
-// Keeps only descriptor keep, moved to 3, and closes every other one from
-// 3 up (whatever the parent had open, a test harness's files among them).
+// Keeps descriptor keep, moved to 3, and closes every one above it
+// (whatever the parent had open, a test harness's files among them).
 // Returns 3.
 int KeepOnlyDescriptor(int keep)
 {
@@ -472,6 +471,7 @@ int KeepOnlyDescriptor(int keep)
     return kPipe;
 }
 
+// The child: reads the copy and hands the result to the pipe fd.
 [[noreturn]] void RunChild(pid_t parent, int fd, const std::string& copyPath,
                            const std::string& folder, const GmshLimits& limits, std::int32_t step)
 {
