@@ -13,11 +13,9 @@
 #include "model/load.h"
 #include "model/messages.h"
 #include "model/write_beside.h"
-#include "scene/colouring.h"
+#include "scene/requested_scene.h"
 #include "scene/model_info.h"
 #include "scene/render.h"
-#include "scene/scene.h"
-#include "scene/view_state.h"
 #include "snapshot/offscreen_context.h"
 #include "snapshot/png_writer.h"
 #include "snapshot/snapshot_args.h"
@@ -60,24 +58,12 @@ int main(int argc, char** argv)
         LoadModelTelling("quenmark-snapshot", options.modelPath, options.info);
     const Clock::time_point loaded = Clock::now();
 
-    // the colouring is checked before the scene is built
-    Colouring colouring;
-    const bool coloured = !options.colour.variable.empty();
-    if (coloured && !PrepareColouringTelling("quenmark-snapshot", options.colour, *model->nodes,
-                                             *model->elemAry, colouring)) {
+    if (!AssembleRequestedScene("quenmark-snapshot", options.camera, options.colour, options.info,
+                                *model)) {
         model.reset();
         return cli::kUsageStatus;
     }
-
-    // the fit is made in the camera's frame
-    viewState.camera = MakeCamera(options.camera);
-    AssembleScene(model->view->posVarId, model->view->dispVarId, *model->nodes, *model->elemAry);
-    if (coloured) {
-        ApplyColouring(colouring);
-        colouring = Colouring();
-    }
     const Clock::time_point assembled = Clock::now();
-    if (options.info) std::fputs(SceneInfo().c_str(), stderr);
 
     int status = EXIT_SUCCESS;
     std::string error;

@@ -5,10 +5,8 @@
 #include <memory>
 
 #include "model/load.h"
-#include "scene/colouring.h"
+#include "scene/requested_scene.h"
 #include "scene/model_info.h"
-#include "scene/scene.h"
-#include "scene/view_state.h"
 #include "view/view_args.h"
 #include "view/view_window.h"
 
@@ -22,21 +20,11 @@ int main(int argc, char** argv)
     // loading as the viewer does it: same objects, same order, same messages
     std::unique_ptr<LoadedModel> model =
         LoadModelTelling("quenmark-view", options.modelPath, options.info);
-    // the colouring is checked before the scene is built
-    Colouring colouring;
-    const bool coloured = !options.colour.variable.empty();
-    if (coloured && !PrepareColouringTelling("quenmark-view", options.colour, *model->nodes,
-                                             *model->elemAry, colouring)) {
+    if (!AssembleRequestedScene("quenmark-view", options.camera, options.colour, options.info,
+                                *model)) {
         model.reset();
         return cli::kUsageStatus;
     }
-    viewState.camera = MakeCamera(options.camera);
-    AssembleScene(model->view->posVarId, model->view->dispVarId, *model->nodes, *model->elemAry);
-    if (coloured) {
-        ApplyColouring(colouring);
-        colouring = Colouring();
-    }
-    if (options.info) std::fputs(SceneInfo().c_str(), stderr);
     RunViewWindow(options, *model);
 
     // teardown as the viewer's: the view record, the registry, the nodes
