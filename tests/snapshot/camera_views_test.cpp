@@ -248,7 +248,7 @@ protected:
         PngPicture shot;
         std::string error;
         EXPECT_TRUE(ReadPngRgb(png, shot, error)) << error;
-        testsupport::Picture{shot.width, shot.height, shot.rgb}.Save("CameraViews_" + name);
+        shot.Save("CameraViews_" + name);
         return shot;
     }
 
@@ -324,8 +324,7 @@ TEST_F(CameraViews, EachStandardViewMatchesTheProjectedBlock)
         }
         EXPECT_GT(faceCount, width * height / 10);
         for (const auto& at : visible) {
-            ASSERT_TRUE(testsupport::Picture({shot.width, shot.height, shot.rgb})
-                            .NearBy(int(at[0]), int(at[1]), 1, kEdge))
+            ASSERT_TRUE(shot.NearBy(int(at[0]), int(at[1]), 1, kEdge))
                 << "visible edge at " << at[0] << "," << at[1];
         }
         // behind the surface and away from every edge that shows anywhere
