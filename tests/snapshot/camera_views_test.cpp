@@ -176,12 +176,20 @@ double Cross2(const std::array<double, 2>& o, const std::array<double, 2>& a,
     return (a[0] - o[0]) * (b[1] - o[1]) - (a[1] - o[1]) * (b[0] - o[0]);
 }
 
+using PictureQuad = std::array<std::array<double, 2>, 4>;
+
+// The face's corners in the picture.
+PictureQuad Project(const CProjection& projection, const Quad& face)
+{
+    PictureQuad q;
+    for (int i = 0; i < 4; ++i) q[i] = projection.Pixel(face.corners[i]);
+    return q;
+}
+
 // Whether the picture point lies in the projected (convex) face, borders
 // included.
-bool Covers(const CProjection& projection, const Quad& face, const std::array<double, 2>& at)
+bool Covers(const PictureQuad& q, const std::array<double, 2>& at)
 {
-    std::array<std::array<double, 2>, 4> q;
-    for (int i = 0; i < 4; ++i) q[i] = projection.Pixel(face.corners[i]);
     int positive = 0;
     int negative = 0;
     for (int i = 0; i < 4; ++i) {
@@ -190,6 +198,11 @@ bool Covers(const CProjection& projection, const Quad& face, const std::array<do
         if (c < -1e-9) ++negative;
     }
     return positive == 0 || negative == 0;
+}
+
+bool Covers(const CProjection& projection, const Quad& face, const std::array<double, 2>& at)
+{
+    return Covers(Project(projection, face), at);
 }
 
 double DistanceToSegment(const std::array<double, 2>& p, const std::array<double, 2>& a,
@@ -201,6 +214,19 @@ double DistanceToSegment(const std::array<double, 2>& p, const std::array<double
     double t = length2 > 0 ? ((p[0] - a[0]) * dx + (p[1] - a[1]) * dy) / length2 : 0.0;
     t = std::clamp(t, 0.0, 1.0);
     return std::hypot(p[0] - (a[0] + t * dx), p[1] - (a[1] + t * dy));
+}
+
+// Whether p lies within radius of the segment from a to b; the box around
+// the segment is looked at first.
+bool NearSegment(const std::array<double, 2>& p, const std::array<double, 2>& a,
+                 const std::array<double, 2>& b, double radius)
+{
+    for (int c = 0; c < 2; ++c) {
+        if (p[c] < std::min(a[c], b[c]) - radius || p[c] > std::max(a[c], b[c]) + radius) {
+            return false;
+        }
+    }
+    return DistanceToSegment(p, a, b) < radius;
 }
 
 // Depth (towards the eye) of the frontmost face under a picture point, or
@@ -301,6 +327,8 @@ TEST_F(CameraViews, EachStandardViewMatchesTheProjectedBlock)
             }
         }
         ASSERT_FALSE(visible.empty());
+        std::vector<PictureQuad> projectedFaces;
+        for (const Quad& face : faces) projectedFaces.push_back(Project(projection, face));
 
         int faceCount = 0;
         int blackCount = 0;
@@ -312,13 +340,16 @@ TEST_F(CameraViews, EachStandardViewMatchesTheProjectedBlock)
                 faceCount += pixel == kFace ? 1 : 0;
                 blackCount += pixel == kEdge ? 1 : 0;
                 const std::array<double, 2> centre{x + 0.5, y + 0.5};
-                double nearest = 1e30;
-                for (const auto& [a, b] : projectedEdges) {
-                    nearest = std::min(nearest, DistanceToSegment(centre, a, b));
-                }
-                if (nearest < 1.5) continue;  // where lines may be rasterised
-                bool inside = false;
-                for (const Quad& face : faces) inside = inside || Covers(projection, face, centre);
+                // where lines may be rasterised
+                const bool nearEdge =
+                    std::any_of(projectedEdges.begin(), projectedEdges.end(),
+                                [&](const auto& edge) {
+                                    return NearSegment(centre, edge[0], edge[1], 1.5);
+                                });
+                if (nearEdge) continue;
+                const bool inside =
+                    std::any_of(projectedFaces.begin(), projectedFaces.end(),
+                                [&](const PictureQuad& face) { return Covers(face, centre); });
                 ASSERT_EQ(inside ? kFace : kBackground, pixel) << x << "," << y;
             }
         }
