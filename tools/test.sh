@@ -9,20 +9,15 @@ bash tools/build.sh
 ctest --test-dir build/release --output-on-failure -j "$(nproc)"
 
 # The sanitizer tree: Debug, so that asserts hold as well. Every test runs
-# here; those labelled gl (an OpenGL context through Mesa, whose drivers leak
-# from modules already unloaded when the leak check runs, where no
-# suppression can name them) run with the leak check off, all the other
-# checks on.
+# here under every check, but those labelled gl without the leak check
+# (tests/CMakeLists.txt says why).
 cmake -S . -B build/sanitize -DCMAKE_BUILD_TYPE=Debug -DQUENMARK_SANITIZE=ON \
   -DQUENMARK_WERROR=ON -DQUENMARK_BUILD_TESTS=ON -DQUENMARK_BUILD_BENCHMARKS=OFF >/dev/null
 cmake --build build/sanitize -j "$(nproc)"
-asan=detect_stack_use_after_return=1:strict_string_checks=1
 export LSAN_OPTIONS="suppressions=$PWD/tools/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-ASAN_OPTIONS=$asan:detect_leaks=1 \
-  ctest --test-dir build/sanitize --output-on-failure -j "$(nproc)" -LE gl
-ASAN_OPTIONS=$asan:detect_leaks=0 \
-  ctest --test-dir build/sanitize --output-on-failure -j "$(nproc)" -L gl --no-tests=ignore
+ASAN_OPTIONS=detect_stack_use_after_return=1:strict_string_checks=1:detect_leaks=1 \
+  ctest --test-dir build/sanitize --output-on-failure -j "$(nproc)"
 
 # A minute of fuzzing model files from the seeds and a short run of the
 # topology fuzzer, with a fixed seed and fresh work folders so that every run
