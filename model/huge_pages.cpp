@@ -3,6 +3,7 @@
 #include <sys/mman.h>
 
 #include <cstdint>
+#include <new>
 
 namespace field {
 
@@ -18,6 +19,20 @@ void AdviseHugePages(const void* p, std::size_t bytes)
     // Only advice: where the system has no huge pages to give, the pages
     // stay small, and nothing else changes.
     madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+}
+
+void* MapScratch(std::size_t bytes)
+{
+    if (bytes == 0) return nullptr;
+    void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) throw std::bad_alloc();
+    AdviseHugePages(p, bytes);
+    return p;
+}
+
+void UnmapScratch(void* p, std::size_t bytes)
+{
+    if (p != nullptr) munmap(p, bytes);
 }
 
 }  // namespace field

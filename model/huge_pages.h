@@ -14,6 +14,29 @@ namespace field {
 // is asked for tables below 4 MiB.
 void AdviseHugePages(const void* p, std::size_t bytes);
 
+// The memory of a CScratch; throws std::bad_alloc when the system has none.
+void* MapScratch(std::size_t bytes);
+void UnmapScratch(void* p, std::size_t bytes);
+
+// A scratch table of n entries of T, not cleared, mapped from the system
+// for itself and handed back when it goes: it never leaves a hole in the
+// heap that the rest of the run keeps resident. Huge pages as above.
+template <typename T>
+class CScratch {
+public:
+    explicit CScratch(std::size_t n) : data_(static_cast<T*>(MapScratch(n * sizeof(T)))), n_(n) {}
+    ~CScratch() { UnmapScratch(data_, n_ * sizeof(T)); }
+    CScratch(const CScratch&) = delete;
+    CScratch& operator=(const CScratch&) = delete;
+
+    T* data() const { return data_; }
+    T& operator[](std::size_t i) const { return data_[i]; }
+
+private:
+    T* data_;
+    std::size_t n_;
+};
+
 // Resizes an empty vector to n value-initialised elements, its memory
 // advised for huge pages first: the vector's own zero-fill is the first
 // touch of every page.

@@ -1,5 +1,7 @@
 #include "scene/scene.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -78,6 +80,10 @@ void AssembleScene(std::int32_t posVarId, std::int32_t dispVarId, const field::C
     if (!IsZero(origin)) {
         for (const std::unique_ptr<CDrawer>& drawer : drawerList) drawer->MoveOrigin(origin);
     }
+    // The assembly's working tables are gone; what of them the heap still
+    // holds goes back to the system before the window and its driver take
+    // their share (bench/README.md: about 60 MB for a 10^6-cell HEX grid).
+    malloc_trim(0);
 }
 
 std::vector<std::unique_ptr<CDrawer>> AssembleLightScene(std::int32_t posVarId,

@@ -93,8 +93,7 @@ std::uint32_t BuildRowsInSlices(std::uint32_t keyNum, std::vector<std::uint32_t>
 
     // the positions of the items, bucket by bucket, each in item order; a
     // scratch table every entry of which is written next, so not cleared
-    const std::unique_ptr<std::uint32_t[]> positions(new std::uint32_t[itemNum]);
-    AdviseHugePages(positions.get(), itemNum * sizeof(std::uint32_t));
+    const CScratch<std::uint32_t> positions(itemNum);
     ForEachSlice(sliceNum, [&](int s) {
         std::uint32_t* next = cursor.data() + static_cast<std::size_t>(s) * blockNum;
         const std::size_t end = SliceBegin(itemNum, sliceNum, s + 1);
