@@ -7,6 +7,8 @@
 #
 #   tools/fresh-machine.sh WORKDIR example    time run-example.sh to its first window
 #   tools/fresh-machine.sh WORKDIR test       time test.sh
+#   tools/fresh-machine.sh WORKDIR viewer     time the README's build of the viewer alone
+#                                             and its tests, without EGL's headers
 #   tools/fresh-machine.sh WORKDIR deb FILE   apt-get install ./FILE, run the programs
 #
 # QUENMARK_FRESH_REV picks the commit to copy (default HEAD), to compare with
@@ -58,7 +60,13 @@ mount -t proc proc "$root/proc"
 mounts+=("$root/proc")
 bind /dev
 bind /dev/pts
-bind /tmp/.X11-unix
+# The viewer's window opens on an Xvfb of this machine in modes example and
+# deb. The others run their own Xvfb in the chroot, which must not share
+# this machine's socket folder: a server there could take the name of a
+# display that runs here.
+if [[ $mode == example || $mode == deb ]]; then
+  bind /tmp/.X11-unix
+fi
 
 in_chroot() {
   chroot "$root" /usr/bin/env -i HOME=/root TERM=dumb LANG=C.UTF-8 \
@@ -77,7 +85,7 @@ apt_seconds() {
 packages() { in_chroot dpkg-query -W -f='${Status}\n' | grep -c "install ok installed"; }
 
 case $mode in
-  example | test)
+  example | test | viewer)
     mkdir -p "$root/root/quenmark"
     git -C "$source_dir" archive "${QUENMARK_FRESH_REV:-HEAD}" | tar -x -C "$root/root/quenmark"
     ;;
@@ -119,6 +127,39 @@ case $mode in
     apt=$(apt_seconds "${start%.*}")
     echo "test.sh: status $status after ${total} s (packages installed after about ${apt} s;" \
       "$before packages before, $(packages) after) on cores $cores"
+    exit "$status"
+    ;;
+  viewer)
+    # The README's commands for the viewer alone with its tests. Debian's
+    # freeglut3-dev brings EGL's headers (libegl-dev, through libglvnd-dev);
+    # they are taken away before the build, so that nothing of it can use
+    # them, as libpng's and Gmsh's are never installed.
+    start=$(now)
+    status=0
+    in_chroot taskset -c "$cores" bash -c '
+      set -euo pipefail
+      cd /root/quenmark
+      bash tools/install-deps.sh viewer test
+      dpkg --purge --force-depends libegl-dev
+      for package in libegl-dev libpng-dev libgmsh-dev; do
+        if dpkg-query -W -f="\${Status}" $package 2>/dev/null | grep -q "install ok installed"; then
+          echo "fresh-machine.sh: $package is installed" >&2
+          exit 1
+        fi
+      done
+      if [[ -e /usr/include/EGL/egl.h || -e /usr/include/png.h || -e /usr/include/gmsh.h ]]; then
+        echo "fresh-machine.sh: EGL, libpng or Gmsh headers are there" >&2
+        exit 1
+      fi
+      cmake -S . -B build/viewer-tests -DQUENMARK_BUILD_SNAPSHOT=OFF -DQUENMARK_BUILD_IMPORT=OFF
+      cmake --build build/viewer-tests -j "$(nproc)"
+      ctest --test-dir build/viewer-tests --output-on-failure -j "$(nproc)"
+    ' >"$work/viewer.log" 2>&1 || status=$?
+    total=$(since "$start")
+    apt=$(apt_seconds "${start%.*}")
+    echo "viewer build and tests: status $status after ${total} s (packages installed after" \
+      "about ${apt} s; $before packages before, $(packages) after) on cores $cores;" \
+      "$(grep -o "[0-9]*% tests passed.*" "$work/viewer.log" || echo "no test summary")"
     exit "$status"
     ;;
   deb)
@@ -172,7 +213,7 @@ case $mode in
     wait "$viewer" 2>/dev/null || true
     ;;
   *)
-    echo "usage: tools/fresh-machine.sh WORKDIR example|test|deb FILE" >&2
+    echo "usage: tools/fresh-machine.sh WORKDIR example|test|viewer|deb FILE" >&2
     exit 2
     ;;
 esac
