@@ -139,7 +139,7 @@ case $mode in
     in_chroot taskset -c "$cores" bash -c '
       set -euo pipefail
       cd /root/quenmark
-      bash tools/install-deps.sh viewer test
+      bash tools/install-deps.sh viewer test package
       dpkg --purge --force-depends libegl-dev
       for package in libegl-dev libpng-dev libgmsh-dev; do
         if dpkg-query -W -f="\${Status}" $package 2>/dev/null | grep -q "install ok installed"; then
