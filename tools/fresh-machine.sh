@@ -82,6 +82,15 @@ apt_seconds() {
   last=$(tail -n 1 "$root/var/log/dpkg.log" | cut -d' ' -f1,2)
   awk -v a="$1" -v b="$(date -d "$last" +%s)" 'BEGIN { printf "%.0f", b - a }'
 }
+# An Xvfb of this machine on a free display, for the viewer in the chroot.
+start_xvfb() {
+  display=99
+  while [[ -e /tmp/.X11-unix/X$display || -e /tmp/.X$display-lock ]]; do
+    display=$((display + 1))
+  done
+  Xvfb ":$display" -screen 0 1024x768x24 -nolisten tcp -noreset >/dev/null 2>&1 &
+  xvfb_pid=$!
+}
 packages() { in_chroot dpkg-query -W -f='${Status}\n' | grep -c "install ok installed"; }
 
 case $mode in
@@ -94,12 +103,7 @@ esac
 before=$(packages)
 case $mode in
   example)
-    display=99
-    while [[ -e /tmp/.X11-unix/X$display || -e /tmp/.X$display-lock ]]; do
-      display=$((display + 1))
-    done
-    Xvfb ":$display" -screen 0 1024x768x24 -nolisten tcp -noreset >/dev/null 2>&1 &
-    xvfb_pid=$!
+    start_xvfb
     start=$(now)
     in_chroot DISPLAY=":$display" taskset -c "$cores" bash /root/quenmark/tools/run-example.sh \
       >"$work/example.log" 2>&1 &
@@ -190,12 +194,7 @@ case $mode in
       quenmark-snapshot tri.model tri.png >/dev/null && echo "quenmark-snapshot on it: status 0"
       dpkg -L quenmark | grep -c "/man1/" | sed "s/$/ manual pages installed/"
     '
-    display=99
-    while [[ -e /tmp/.X11-unix/X$display || -e /tmp/.X$display-lock ]]; do
-      display=$((display + 1))
-    done
-    Xvfb ":$display" -screen 0 1024x768x24 -nolisten tcp -noreset >/dev/null 2>&1 &
-    xvfb_pid=$!
+    start_xvfb
     sleep 1
     in_chroot DISPLAY=":$display" quenmark /usr/share/quenmark/cantilever.model \
       >"$work/deb-viewer.log" 2>&1 &
