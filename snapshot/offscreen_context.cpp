@@ -38,6 +38,28 @@ std::string EglErrorText(const char* what)
     return std::string(what) + " failed (EGL error " + code + ")";
 }
 
+// Sets the clip origin of the current context to the upper left, where it
+// has glClipControl (GL 4.5, or GL_ARB_clip_control at any version), and
+// says whether the origin is there now. The version is read from its string:
+// GL_MAJOR_VERSION is no query before GL 3.0.
+bool UseUpperLeftOrigin()
+{
+    int major = 0;
+    int minor = 0;
+    const auto* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+    if (version == nullptr || std::sscanf(version, "%d.%d", &major, &minor) != 2) return false;
+    const bool core = major > 4 || (major == 4 && minor >= 5);
+    const auto* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
+    if (!core && !HasExtension(extensions, "GL_ARB_clip_control")) return false;
+    const auto clipControl =
+        reinterpret_cast<PFNGLCLIPCONTROLPROC>(eglGetProcAddress("glClipControl"));
+    if (clipControl == nullptr) return false;
+    clipControl(GL_UPPER_LEFT, GL_NEGATIVE_ONE_TO_ONE);
+    GLint origin = GL_LOWER_LEFT;
+    glGetIntegerv(GL_CLIP_ORIGIN, &origin);
+    return origin == GL_UPPER_LEFT;
+}
+
 }  // namespace
 
 COffscreenContext::COffscreenContext(int widthIn, int heightIn) : width(widthIn), height(heightIn)
@@ -136,6 +158,8 @@ std::unique_ptr<COffscreenContext> COffscreenContext::Create(int width, int heig
     glDrawBuffer(GL_COLOR_ATTACHMENT0);
     glReadBuffer(GL_COLOR_ATTACHMENT0);
     glViewport(0, 0, width, height);
+    // drawn as Mesa draws into a window
+    result->topRowFirst = UseUpperLeftOrigin();
     return result;
 }
 
@@ -178,6 +202,7 @@ std::vector<unsigned char> COffscreenContext::ReadRgb() const
     glPixelStorei(GL_PACK_ROW_LENGTH, 0);
     glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
 
+    if (topRowFirst) return rgb;
     // GL gives the bottom row first; pictures start at the top
     for (std::size_t top = 0, bottom = static_cast<std::size_t>(height) - 1; top < bottom;
          ++top, --bottom) {

@@ -1,6 +1,20 @@
 // An OpenGL context without a window: EGL on Mesa's surfaceless platform,
 // rendering into a framebuffer object. Needs neither an X server nor a GPU
 // (Mesa's software rasteriser serves), so pictures can be made in batch jobs.
+//
+// The framebuffer holds the picture top row first, as a window's buffer
+// does, where GL has glClipControl. Mesa stores a window's rows from the top
+// and draws into it with the viewport's y turned over and the rule for
+// pixels on an edge turned with it; it draws into a framebuffer object the
+// other way up. The faces cover the same pixels either way, but a line may
+// land a pixel aside, and an interpolated texture coordinate may differ in
+// its last bits and pick the neighbouring colour-map entry where a pixel
+// lies on the boundary of two. The clip origin at the upper left makes Mesa
+// draw into the framebuffer object exactly as it draws into a window, so the
+// picture is the window's pixel for pixel. Window coordinates that no vertex
+// passes through (a viewport or scissor box, a rectangle read back) then
+// count rows from the top. Without glClipControl the framebuffer is drawn
+// the other way up and ReadRgb turns its rows over.
 #pragma once
 
 #include <memory>
@@ -42,4 +56,7 @@ private:
     unsigned int colourBuffer = 0;
     unsigned int depthBuffer = 0;
     bool hasGlObjects = false;
+    // The clip origin is at the upper left: the framebuffer's first row is
+    // the picture's top (otherwise its bottom, GL's default).
+    bool topRowFirst = false;
 };

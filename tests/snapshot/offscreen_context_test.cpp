@@ -46,18 +46,21 @@ TEST(OffscreenContext, ClearColourReadsBackEverywhere)
     }
 }
 
-// GL counts rows from the bottom; the picture must come out top row first.
+// GL's y points up; the picture must come out top row first.
 TEST(OffscreenContext, RowsComeTopToBottom)
 {
     auto context = MakeContext(20, 10);
     ASSERT_NE(nullptr, context);
     glClearColor(1.0f, 0.0f, 0.0f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT);
-    glEnable(GL_SCISSOR_TEST);
-    glScissor(0, 0, 5, 3);  // the lower left corner
-    glClearColor(0.0f, 1.0f, 0.0f, 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT);
-    glDisable(GL_SCISSOR_TEST);
+    // the lower left corner, in a projection of pixels
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(0, 20, 0, 10, -1, 1);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glColor3d(0, 1, 0);
+    glRectd(0, 0, 5, 3);
     const std::vector<unsigned char> rgb = context->ReadRgb();
     EXPECT_EQ((Rgb{0, 255, 0}), PixelAt(rgb, 20, 0, 9));
     EXPECT_EQ((Rgb{0, 255, 0}), PixelAt(rgb, 20, 4, 7));

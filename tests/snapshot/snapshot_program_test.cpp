@@ -225,6 +225,42 @@ TEST_F(SnapshotProgram, OneThreadAndAllGiveTheSamePicture)
     }
 }
 
+// The offscreen context puts its clip origin at the upper left where GL
+// offers glClipControl, at 4.5 or as an extension of an older version (2.1
+// has no GL_MAJOR_VERSION to ask), and turns the rows over where it offers
+// neither. Mesa's overrides give each kind of context; each must show the
+// model upright, the same picture (of a model whose lines fall on the same
+// pixels either way).
+TEST_F(SnapshotProgram, UprightWithAndWithoutClipControl)
+{
+    const std::string model = ModelFile(HexBlock(3, 2, 2, 0.35, 0.2));
+    const struct {
+        const char* name;
+        std::vector<std::string> env;
+    } contexts[] = {
+        {"Default", {}},
+        {"Version21WithExtension", {"MESA_GL_VERSION_OVERRIDE=2.1"}},
+        {"Version44WithoutExtension",
+         {"MESA_GL_VERSION_OVERRIDE=4.4COMPAT", "MESA_EXTENSION_OVERRIDE=-GL_ARB_clip_control"}},
+        {"Version21WithoutExtension",
+         {"MESA_GL_VERSION_OVERRIDE=2.1", "MESA_EXTENSION_OVERRIDE=-GL_ARB_clip_control"}},
+    };
+    std::string upright;
+    for (const auto& context : contexts) {
+        SCOPED_TRACE(context.name);
+        ProcessOptions options;
+        options.env = context.env;
+        options.unset = {"MESA_GL_VERSION_OVERRIDE", "MESA_EXTENSION_OVERRIDE"};
+        const std::string png = folder.Path(std::string(context.name) + ".png");
+        const RunResult run = Snapshot({model, png}, options);
+        ASSERT_EQ(0, run.status) << run.out << run.err;
+        const std::string picture = ReadText(png);
+        ASSERT_FALSE(picture.empty());
+        if (upright.empty()) upright = picture;
+        EXPECT_TRUE(picture == upright) << "the PNG files differ";
+    }
+}
+
 // Loading is the viewer's: the same lines on standard output and the same
 // exit status, for a good model and for each fatal one. The viewer runs
 // without a display, so on a good model it stops where the window would
