@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <limits>
 #include <memory>
@@ -77,29 +76,6 @@ long Differing(const Picture& a, const Picture& b)
         for (int x = 0; x < a.width; ++x) count += a.At(x, y) == b.At(x, y) ? 0 : 1;
     }
     return count;
-}
-
-// Coloured pictures of two contexts: the rasterisers may round a value
-// that lies on the boundary of two entries of the map either way, so a few
-// pixels may show the neighbouring entry. Everything else must agree.
-void ExpectSameColouring(const Picture& expected, const Picture& actual)
-{
-    ASSERT_EQ(expected.width, actual.width);
-    ASSERT_EQ(expected.height, actual.height);
-    long differing = 0;
-    for (int y = 0; y < expected.height; ++y) {
-        for (int x = 0; x < expected.width; ++x) {
-            const testsupport::Rgb a = expected.At(x, y);
-            const testsupport::Rgb b = actual.At(x, y);
-            if (a == b) continue;
-            ++differing;
-            for (int c = 0; c < 3; ++c) {
-                // neighbouring entries of the maps lie a few levels apart
-                ASSERT_LE(std::abs(a[c] - b[c]), 6) << x << ", " << y;
-            }
-        }
-    }
-    EXPECT_LE(differing, expected.width * expected.height / 2000);
 }
 
 Picture FromPng(const std::string& path)
@@ -621,19 +597,19 @@ TEST_F(ViewWindow, ColourKeyStepsAsTheSnapshotsColour)
         options.insert(options.end(), coolwarm.begin(), coolwarm.end());
         return Snapshot(model, options);
     };
-    ExpectSameColouring(colouredBy("t"), Shot(window));
+    EXPECT_EQ(0, Differing(colouredBy("t"), Shot(window)));
     Type(window, "c");
     AwaitFrames(1);
     const Picture magnitude = Shot(window);
     magnitude.Save("ColourKeyMagnitude");
-    ExpectSameColouring(colouredBy("v"), magnitude);
+    EXPECT_EQ(0, Differing(colouredBy("v"), magnitude));
     // grey again: exactly the plain picture
     Type(window, "c");
     AwaitFrames(1);
     EXPECT_EQ(0, Differing(Snapshot(model, size), Shot(window)));
     Type(window, "c");
     AwaitFrames(1);
-    ExpectSameColouring(colouredBy("pos"), Shot(window));
+    EXPECT_EQ(0, Differing(colouredBy("pos"), Shot(window)));
     const std::string errors = view->Errors();
     const char* lines[] = {
         "colour by t: range 0 to 6 (the values of the shown nodes), coolwarm\n",
@@ -649,6 +625,20 @@ TEST_F(ViewWindow, ColourKeyStepsAsTheSnapshotsColour)
         ASSERT_NE(std::string::npos, found) << errors;
         at = found + 1;
     }
+}
+
+// A turned view of a block coloured by a field that is not linear: pixels
+// lie anywhere on the map's entries, some of them within the rasteriser's
+// rounding of a boundary between two, and each takes the snapshot's entry.
+TEST_F(ViewWindow, ColouredTurnedViewIsTheSnapshots)
+{
+    const std::string model = folder.Path("grid.model");
+    ASSERT_TRUE(grid::WriteModelFile(model, grid::MakeHexGrid(6, 4, 3), 0.3));
+    const std::vector<std::string> options = {"--color-by", "disp", "--view", "iso",
+                                              "--azimuth",  "20",   "--size", "780x540"};
+    const unsigned long window = Start(model, options);
+    ASSERT_NE(0u, window);
+    EXPECT_EQ(0, Differing(Snapshot(model, options), Shot(window)));
 }
 
 // A colouring the model cannot give ends before a window would open, as
