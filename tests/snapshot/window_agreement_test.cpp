@@ -1,17 +1,19 @@
 // The snapshot is the viewer's picture: the real quenmark window, shown on
 // a virtual X server, and quenmark-snapshot's PNG of the same model and size
-// agree pixel for pixel except along the rasterised lines.
+// agree pixel for pixel, the rasterised lines too.
 #include <gtest/gtest.h>
 
 #include <array>
 
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "grid/mesh_grid.h"
 #include "picture.h"
 #include "png_read.h"
 #include "process.h"
@@ -67,28 +69,25 @@ std::optional<Picture> ViewerPicture(const std::string& displayName, const std::
 
 bool IsEdge(const Rgb& pixel) { return pixel == Rgb{0, 0, 0}; }
 
-// Whether a black pixel lies within one pixel of (x, y).
-bool NearEdge(const Picture& picture, int x, int y)
-{
-    for (int dy = -1; dy <= 1; ++dy) {
-        for (int dx = -1; dx <= 1; ++dx) {
-            const int nx = x + dx;
-            const int ny = y + dy;
-            if (nx >= 0 && ny >= 0 && nx < picture.width && ny < picture.height &&
-                IsEdge(picture.At(nx, ny))) {
-                return true;
-            }
-        }
-    }
-    return false;
-}
-
 struct AgreementCase {
     const char* name;
-    TestMesh mesh;
+    std::function<void(const std::string& path)> write;  // the model file
     int width;
     int height;
 };
+
+std::function<void(const std::string&)> MeshFile(const TestMesh& mesh)
+{
+    return [mesh](const std::string& path) { testsupport::WriteText(path, ModelText(mesh)); };
+}
+
+// quenmark-gen's grid of nx x ny squares, bent by its displacement.
+std::function<void(const std::string&)> QuadGridFile(std::uint32_t nx, std::uint32_t ny)
+{
+    return [nx, ny](const std::string& path) {
+        ASSERT_TRUE(grid::WriteModelFile(path, grid::MakeQuadGrid(nx, ny)));
+    };
+}
 
 TestMesh TwoTris()
 {
@@ -114,17 +113,21 @@ TEST(WindowAgreement, SnapshotMatchesTheViewersWindow)
     ASSERT_FALSE(xserver.Name().empty()) << "Xvfb did not start";
 
     const AgreementCase cases[] = {
-        {"UnitQuad", UnitQuad(), 400, 400},
-        {"TwoTris", TwoTris(), 400, 400},
-        {"ShearedHexBlock", HexBlock(3, 2, 2, 0.35, 0.2), 400, 400},
-        {"ShearedHexBlockResized", HexBlock(3, 2, 2, 0.35, 0.2), 560, 330},
-        {"ShearedHexBlockFarAway", Moved(HexBlock(3, 2, 2, 0.35, 0.2), 4e8, -4e8, 0), 400, 400},
+        {"UnitQuad", MeshFile(UnitQuad()), 400, 400},
+        {"TwoTris", MeshFile(TwoTris()), 400, 400},
+        {"ShearedHexBlock", MeshFile(HexBlock(3, 2, 2, 0.35, 0.2)), 400, 400},
+        {"ShearedHexBlockResized", MeshFile(HexBlock(3, 2, 2, 0.35, 0.2)), 560, 330},
+        {"ShearedHexBlockFarAway", MeshFile(Moved(HexBlock(3, 2, 2, 0.35, 0.2), 4e8, -4e8, 0)), 400,
+         400},
+        // a line through a pixel that framebuffer and window round apart
+        // unless they are drawn alike
+        {"QuadGridWide", QuadGridFile(10, 5), 777, 313},
     };
     for (const AgreementCase& row : cases) {
         SCOPED_TRACE(row.name);
         const std::string model = folder.Path(std::string(row.name) + ".model");
         const std::string png = folder.Path(std::string(row.name) + ".png");
-        testsupport::WriteText(model, ModelText(row.mesh));
+        row.write(model);
         const std::string size = std::to_string(row.width) + "x" + std::to_string(row.height);
         const testsupport::RunResult run =
             testsupport::Run({QUENMARK_SNAPSHOT_EXE, model, png, "--size", size});
@@ -141,24 +144,18 @@ TEST(WindowAgreement, SnapshotMatchesTheViewersWindow)
 
         const Picture shot{snapshot.width, snapshot.height, snapshot.rgb};
         int differing = 0;
-        int offLines = 0;
         int edgePixels = 0;
         for (int y = 0; y < shot.height; ++y) {
             for (int x = 0; x < shot.width; ++x) {
                 if (IsEdge(shot.At(x, y))) ++edgePixels;
-                if (shot.At(x, y) == window->At(x, y)) continue;
-                ++differing;
-                if (!NearEdge(shot, x, y) && !NearEdge(*window, x, y)) ++offLines;
+                if (shot.At(x, y) != window->At(x, y)) ++differing;
             }
         }
-        const int total = shot.width * shot.height;
-        std::printf("%s: %d of %d pixels differ (%d of them away from the lines); %d line pixels\n",
-                    row.name, differing, total, offLines, edgePixels);
+        std::printf("%s: %d of %d pixels differ; %d line pixels\n", row.name, differing,
+                    shot.width * shot.height, edgePixels);
         testing::Test::RecordProperty(std::string(row.name) + "Differing", differing);
-        EXPECT_EQ(0, offLines);
+        EXPECT_EQ(0, differing);
         EXPECT_GT(edgePixels, 0);
-        // a line may land a pixel aside, but not a whole line's length of them
-        EXPECT_LE(differing, edgePixels);
     }
 }
 
