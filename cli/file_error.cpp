@@ -38,6 +38,12 @@ void ReportFileError(std::string_view program, std::string_view action, const st
     Report(program, action, path, error != 0 ? std::strerror(error) : "");
 }
 
+void ReportFileError(std::string_view program, std::string_view action, const std::string& path,
+                     std::string_view reason)
+{
+    Report(program, action, path, reason);
+}
+
 bool CheckReadable(std::string_view program, const std::string& path)
 {
     struct stat info {};

@@ -12,6 +12,9 @@ namespace cli {
 // out when error is 0).
 void ReportFileError(std::string_view program, std::string_view action, const std::string& path,
                      int error);
+// The same line with the reason as a text (left out when empty).
+void ReportFileError(std::string_view program, std::string_view action, const std::string& path,
+                     std::string_view reason);
 
 // Before a model file is loaded: false, with "program: cannot open 'path':
 // reason" on standard error, when it cannot be opened for reading, or

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,6 +11,8 @@
 #include "cli/command_line.h"
 #include "cli/file_error.h"
 #include "grid/mesh_grid.h"
+#include "model/messages.h"
+#include "model/write_beside.h"
 
 namespace {
 
@@ -74,6 +77,15 @@ bool ReadArguments(const std::vector<std::string>& arguments, GenerateOptions& o
     return true;
 }
 
+// The line on standard error for an output that cannot be written, after
+// the model library's line; the status for it.
+int CannotWrite(const std::string& path, const field::WriteFailure& failure)
+{
+    cli::ReportFileError(kProgram, "cannot write", path,
+                         failure.error != 0 ? std::strerror(failure.error) : failure.text);
+    return EXIT_FAILURE;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -95,12 +107,18 @@ int main(int argc, char** argv)
     const cli::ParseOutcome outcome = commandLine.Parse(argc, argv);
     if (outcome != cli::ParseOutcome::Run) return commandLine.Report(outcome);
 
+    // a model on standard output has it to itself
+    if (options.outPath == field::kStandardOutputName)
+        field::SetMessageSink(field::ToStandardError);
+    // an output that must not be replaced is refused before the grid is made
+    field::WriteFailure failure;
+    if (!field::CheckOutputFile(options.outPath, "", failure)) {
+        grid::TellWriteFailure(options.outPath, failure);
+        return CannotWrite(options.outPath, failure);
+    }
     const grid::StructuredMesh mesh =
         grid::MakeGrid(options.type, options.counts[0], options.counts[1], options.counts[2]);
-    int error = 0;
-    if (!grid::WriteModelFile(options.outPath, mesh, 0.1, &error)) {
-        cli::ReportFileError(kProgram, "cannot write", options.outPath, error);
-        return EXIT_FAILURE;
-    }
+    if (!grid::WriteModelFile(options.outPath, mesh, 0.1, &failure))
+        return CannotWrite(options.outPath, failure);
     return EXIT_SUCCESS;
 }

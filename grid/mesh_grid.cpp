@@ -1,7 +1,6 @@
 #include "grid/mesh_grid.h"
 
 #include <cassert>
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
 
@@ -206,46 +205,50 @@ void BendingDisplacement(const StructuredMesh& mesh, const double* pos, double d
 }
 
 bool WriteModelFile(const std::string& path, const StructuredMesh& mesh, double displacementScale,
-                    int* error)
+                    field::WriteFailure* failure)
 {
-    std::FILE* file = std::fopen(path.c_str(), "w");
-    if (file == nullptr) {
-        if (error != nullptr) *error = errno;
-        field::WriteLine(field::kCannotOpenFile);
-        return false;
-    }
-    bool written = false;
+    field::WriteFailure unasked;
+    field::WriteFailure& failed = failure != nullptr ? *failure : unasked;
     int writeError = 0;
-    {
-        field::CBlockWriter out(file, 9);
-        const std::uint32_t dim = mesh.dim;
-        out.NodeBlockHead("NODE_ARY", 1, mesh.nodeNum,
-                          {VarRecord{1, NodeVar{"pos", dim, 0}},
-                           VarRecord{2, NodeVar{"disp", dim, 0}}});
-        double row[6] = {0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
-        for (std::uint32_t v = 0; v < mesh.nodeNum; ++v) {
-            const double* pos = mesh.positions.data() + std::size_t{v} * dim;
-            BendingDisplacement(mesh, pos, displacementScale, row + dim);
-            for (std::uint32_t c = 0; c < dim; ++c) row[c] = pos[c];
-            // no "-0": a zero is written as 0, whatever its sign
-            for (std::uint32_t c = 0; c < 2 * dim; ++c) row[c] += 0.0;
-            out.NodeRow(std::uint64_t{v} + 1, std::span<const double>(row, 2 * dim));
-        }
-        out.ElemBlock(1, mesh.type, mesh.elemNum, mesh.nodesPerElem, mesh.connectivity.data());
-        out.ViewBlock(std::string(ElemTypeName(mesh.type)) + " grid", "VECTOR", 1, 1, 2);
-        written = out.Finish();
-        writeError = out.Error();
-    }
-    if (std::fclose(file) != 0 && writeError == 0) {
-        writeError = errno;
-        written = false;
-    }
-    if (!written) {
-        if (error != nullptr) *error = writeError;
+    const bool written = field::WriteFileBeside(
+        path,
+        [&](std::FILE* file, std::string&) {
+            field::CBlockWriter out(file, 9);
+            const std::uint32_t dim = mesh.dim;
+            out.NodeBlockHead("NODE_ARY", 1, mesh.nodeNum,
+                              {VarRecord{1, NodeVar{"pos", dim, 0}},
+                               VarRecord{2, NodeVar{"disp", dim, 0}}});
+            double row[6] = {0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
+            for (std::uint32_t v = 0; v < mesh.nodeNum; ++v) {
+                const double* pos = mesh.positions.data() + std::size_t{v} * dim;
+                BendingDisplacement(mesh, pos, displacementScale, row + dim);
+                for (std::uint32_t c = 0; c < dim; ++c) row[c] = pos[c];
+                // no "-0": a zero is written as 0, whatever its sign
+                for (std::uint32_t c = 0; c < 2 * dim; ++c) row[c] += 0.0;
+                out.NodeRow(std::uint64_t{v} + 1, std::span<const double>(row, 2 * dim));
+            }
+            out.ElemBlock(1, mesh.type, mesh.elemNum, mesh.nodesPerElem, mesh.connectivity.data());
+            out.ViewBlock(std::string(ElemTypeName(mesh.type)) + " grid", "VECTOR", 1, 1, 2);
+            if (out.Finish()) return true;
+            writeError = out.Error();
+            return false;
+        },
+        failed);
+    if (written) return true;
+    // the block writer's errno, when the stream did not keep it
+    if (failed.error == 0) failed.error = writeError;
+    TellWriteFailure(path, failed);
+    return false;
+}
+
+void TellWriteFailure(const std::string& path, const field::WriteFailure& failure)
+{
+    using Stage = field::WriteFailure::Stage;
+    if (failure.stage == Stage::kRefuse || failure.stage == Stage::kCreate) {
+        field::WriteLine(field::kCannotOpenFile);
+    } else {
         field::WriteError("Cannot write " + path);
-        return false;
     }
-    return true;
 }
 
 }  // namespace grid

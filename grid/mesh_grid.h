@@ -9,6 +9,7 @@
 
 #include "model/elem_ary_uns.h"
 #include "model/elem_type.h"
+#include "model/write_beside.h"
 
 namespace grid {
 
@@ -60,9 +61,16 @@ void BendingDisplacement(const StructuredMesh& mesh, const double* pos, double d
 // Writes a whole model file: node block (variables "pos" id 1 with dim components and "disp" id 2
 // with dim components, the bending displacement above), one element block (id 1), a view block
 // showing array 1 with pos 1 and disp 2. Values printed with 9 significant digits (the shortest
-// such form). False, with a message line, when the file cannot be written;
-// error, when given, then gets the reason as an errno value (0 if none is known).
+// such form). The file is written whole or not at all, through field::WriteFileBeside (a
+// temporary file beside it, renamed over it once complete; "-" is standard output), so that a
+// failed write leaves what was there. False, with the message line of TellWriteFailure, when
+// the file cannot be written; failure, when given, then says why.
 bool WriteModelFile(const std::string& path, const StructuredMesh& mesh,
-                    double displacementScale = 0.1, int* error = nullptr);
+                    double displacementScale = 0.1, field::WriteFailure* failure = nullptr);
+
+// The message line for a model file that cannot be written to path: the model library's
+// "Cannot Open File" when no file could be made there (refused or not created), otherwise
+// "Cannot write " and the path.
+void TellWriteFailure(const std::string& path, const field::WriteFailure& failure);
 
 }  // namespace grid

@@ -1,8 +1,9 @@
-// The outputs of the two programs that write files, quenmark-snapshot (a
-// picture) and quenmark-import (a model file): what each does with an output
-// that is a link, a FIFO, a device, a folder, "-", its own input, an empty
-// name or a file in a folder it may not write, and what is left on disk
-// afterwards; and the signals that end a program while it writes.
+// The outputs of the three programs that write files, quenmark-snapshot (a
+// picture), quenmark-import (a model file) and quenmark-gen (a model file of
+// a grid): what each does with an output that is a link, a FIFO, a device, a
+// folder, "-", its own input, an empty name or a file in a folder it may not
+// write, and what is left on disk afterwards; the signals that end a program
+// while it writes; and a write that fails part way.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -37,16 +38,26 @@ const std::string kMesh =
     "$MeshFormat\n2.2 0 8\n$EndMeshFormat\n$Nodes\n4\n1 0 0 0\n2 1 0 0\n3 1 1 0\n4 0 1 0\n"
     "$EndNodes\n$Elements\n2\n1 2 0 1 2 3\n2 2 0 1 3 4\n$EndElements\n";
 
-// One of the two writing programs, run on an input of its own.
+// One of the writing programs, run on an input of its own (quenmark-gen
+// reads none).
 struct Program {
     std::string name;
-    std::string input;  // the input's name in the case folder
+    std::string input;  // the input's name in the case folder; empty: none
     std::string inputText;
-    std::vector<std::string> options;  // before the two files
+    std::vector<std::string> options;  // before the files
+    // It tells the model library's lines as it goes (on standard error when
+    // its output is standard output).
+    bool tellsLines = true;
+    // The line that names an output it cannot write and the reason is
+    // "NAME: cannot write 'OUTPUT': REASON" on standard error, after the
+    // model library's line on standard output (rather than one "Error!-->"
+    // line with both).
+    bool reasonOnStandardError = false;
 };
 
 const Program kSnapshot{"quenmark-snapshot", "model.model", "", {"--size", "64x48"}};
 const Program kImport{"quenmark-import", "mesh.msh", kMesh, {}};
+const Program kGen{"quenmark-gen", "", "", {"QUAD", "3", "2"}, false, true};
 
 std::string Executable(const Program& program) { return kBin + "/" + program.name; }
 
@@ -61,7 +72,7 @@ testsupport::RunResult RunProgram(const Program& program, const std::string& inp
 {
     std::vector<std::string> args{Executable(program)};
     args.insert(args.end(), program.options.begin(), program.options.end());
-    args.push_back(input);
+    if (!program.input.empty()) args.push_back(input);
     args.push_back(output);
     return testsupport::Run(args);
 }
@@ -74,7 +85,8 @@ const std::string& ReferenceOutput(const Program& program)
     auto found = outputs.find(program.name);
     if (found != outputs.end()) return found->second;
     const testsupport::TempFolder folder;
-    testsupport::WriteText(folder.Path(program.input), InputText(program));
+    if (!program.input.empty())
+        testsupport::WriteText(folder.Path(program.input), InputText(program));
     const testsupport::RunResult run =
         RunProgram(program, folder.Path(program.input), folder.Path("reference"));
     EXPECT_EQ(0, run.status) << run.out << run.err;
@@ -117,6 +129,8 @@ std::map<std::string, std::string> Contents(const fs::path& folder)
 // target/new.out (absent), fifo.out, the folder folder.out with a file in it,
 // input-link.out leading to the input, locked/old.out in a folder nobody but
 // root may write, and (as root) the device null.out (/dev/null's numbers).
+// A program without an input has neither the input nor its link, nor the
+// cases that name them.
 struct OutputCase {
     std::string name;
     std::string output;  // the output argument: a name in the folder, "-", ""
@@ -154,8 +168,13 @@ void PrintTo(const OutputRow& row, std::ostream* os) { *os << row.name; }
 std::vector<OutputRow> OutputRows()
 {
     std::vector<OutputRow> rows;
-    for (const auto& [id, program] : {std::pair{"Snapshot", &kSnapshot}, {"Import", &kImport}}) {
-        for (const OutputCase& row : kOutputCases) rows.push_back({program, row, id + row.name});
+    for (const auto& [id, program] :
+         {std::pair{"Snapshot", &kSnapshot}, {"Import", &kImport}, {"Gen", &kGen}}) {
+        for (const OutputCase& row : kOutputCases) {
+            const bool namesTheInput = row.output == "INPUT" || row.output == "input-link.out";
+            if (namesTheInput && program->input.empty()) continue;
+            rows.push_back({program, row, id + row.name});
+        }
     }
     return rows;
 }
@@ -175,8 +194,8 @@ TEST_P(ProgramOutput, IsWrittenOrRefusedAndNothingElseChanges)
 
     const testsupport::TempFolder folder;
     const fs::path& dir = folder.path;
-    const std::string input = folder.Path(program.input);
-    testsupport::WriteText(input, InputText(program));
+    const std::string input = program.input.empty() ? "" : folder.Path(program.input);
+    if (!input.empty()) testsupport::WriteText(input, InputText(program));
     testsupport::WriteText(dir / "old.out", "old\n");
     fs::create_directory(dir / "target");
     testsupport::WriteText(dir / "target/old.out", "old target\n");
@@ -185,7 +204,7 @@ TEST_P(ProgramOutput, IsWrittenOrRefusedAndNothingElseChanges)
     ASSERT_EQ(0, mkfifo(folder.Path("fifo.out").c_str(), 0600));
     fs::create_directory(dir / "folder.out");
     testsupport::WriteText(dir / "folder.out/inside", "inside\n");
-    fs::create_symlink(program.input, dir / "input-link.out");
+    if (!input.empty()) fs::create_symlink(program.input, dir / "input-link.out");
     fs::create_directory(dir / "locked");
     testsupport::WriteText(dir / "locked/old.out", "old\n");
     chmod(folder.Path("locked").c_str(), 0555);
@@ -206,14 +225,22 @@ TEST_P(ProgramOutput, IsWrittenOrRefusedAndNothingElseChanges)
     if (row.status == 1) {
         // one error line, naming the output and the reason, and for a
         // refusal nothing else: the input was not read
-        const std::size_t at = run.out.find("Error!-->");
-        ASSERT_NE(std::string::npos, at) << run.out;
-        const std::string line = run.out.substr(at, run.out.find('\n', at) - at);
+        const std::string& told = program.reasonOnStandardError ? run.err : run.out;
+        const std::string lineStart =
+            program.reasonOnStandardError ? program.name + ": cannot write '" : "Error!-->";
+        const std::size_t at = told.find(lineStart);
+        ASSERT_NE(std::string::npos, at) << told;
+        const std::string line = told.substr(at, told.find('\n', at) - at);
         EXPECT_NE(std::string::npos, line.find(output)) << line;
         EXPECT_NE(std::string::npos, line.find(row.reason)) << line;
-        EXPECT_EQ(std::string::npos, run.out.find("Error!-->", at + 1)) << run.out;
+        EXPECT_EQ(std::string::npos, run.out.find("Error!-->", run.out.find("Error!-->") + 1))
+            << run.out;
         if (row.reason.rfind("it is ", 0) == 0) {
-            EXPECT_EQ(line + "\n", run.out);
+            EXPECT_EQ(line + "\n", told);
+        }
+        // no file could be made at the output
+        if (program.reasonOnStandardError) {
+            EXPECT_EQ("Error!-->Cannot Open File\n", run.out);
         }
     }
     if (row.status == 2) {
@@ -224,7 +251,7 @@ TEST_P(ProgramOutput, IsWrittenOrRefusedAndNothingElseChanges)
         // standard output holds the file alone; the program's lines went to
         // standard error
         EXPECT_TRUE(run.out == reference) << "standard output is not the file it writes";
-        EXPECT_NE("", run.err);
+        EXPECT_EQ(program.tellsLines, run.err != "") << run.err;
         EXPECT_EQ(std::string::npos, run.err.find("Error!-->")) << run.err;
     } else if (!row.written.empty()) {
         expected[row.written] = "file: " + reference;
@@ -271,7 +298,8 @@ void PrintTo(const SignalRow& row, std::ostream* os) { *os << row.name; }
 std::vector<SignalRow> SignalRows()
 {
     std::vector<SignalRow> rows;
-    for (const auto& [id, program] : {std::pair{"Snapshot", &kSnapshot}, {"Import", &kImport}}) {
+    for (const auto& [id, program] :
+         {std::pair{"Snapshot", &kSnapshot}, {"Import", &kImport}, {"Gen", &kGen}}) {
         for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
             rows.push_back({program, signal, std::string(id) + sigabbrev_np(signal)});
         }
@@ -295,8 +323,10 @@ TEST_P(SignalWhileWriting, LeavesTheOldOutputAndNoTemporaryFile)
         SCOPED_TRACE(attempt);
         const testsupport::TempFolder folder;
         const std::string input = folder.Path(program.input);
-        testsupport::WriteText(input,
-                               snapshot ? InputText(program) : SquareGrid(500 + 300 * attempt));
+        if (!program.input.empty()) {
+            testsupport::WriteText(input,
+                                   snapshot ? InputText(program) : SquareGrid(500 + 300 * attempt));
+        }
         const std::string output = folder.Path("out.file");
         testsupport::WriteText(output, "old\n");
         const std::map<std::string, std::string> before = Contents(folder.path);
@@ -306,7 +336,13 @@ TEST_P(SignalWhileWriting, LeavesTheOldOutputAndNoTemporaryFile)
             const std::string side = std::to_string(3000 + 2000 * attempt);
             args.insert(args.end(), {"--size", side + "x" + side});
         }
-        args.insert(args.end(), {input, output});
+        if (program.input.empty()) {
+            const std::string side = std::to_string(600 + 400 * attempt);
+            args.insert(args.end(), {"QUAD", side, side});
+        } else {
+            args.push_back(input);
+        }
+        args.push_back(output);
         testsupport::ProcessOptions options;
         options.defaultSignals = {SIGTERM, SIGINT, SIGHUP};
         testsupport::CChildProcess child(args, options);
@@ -354,20 +390,32 @@ INSTANTIATE_TEST_SUITE_P(Programs, SignalWhileWriting, testing::ValuesIn(SignalR
 // counts as a file too.
 TEST(FileSizeLimit, GivesTheErrorLineAndLeavesTheOldOutput)
 {
-    for (const Program* program : {&kSnapshot, &kImport}) {
+    for (const Program* program : {&kSnapshot, &kImport, &kGen}) {
         SCOPED_TRACE(program->name);
         if (!fs::exists(Executable(*program))) continue;
-        const bool snapshot = program == &kSnapshot;
+        const bool import = program == &kImport;
         const testsupport::TempFolder folder;
-        const std::string input = folder.Path(program->input);
-        const std::string inputText = snapshot ? InputText(*program) : SquareGrid(12);
-        testsupport::WriteText(input, inputText);
+        // the program and what comes before its output: its input, or the
+        // grid's counts
+        std::vector<std::string> args{Executable(*program)};
+        std::size_t inputSize = 0;
+        if (program->input.empty()) {
+            args.insert(args.end(), {"QUAD", "30", "20"});
+        } else {
+            const std::string input = folder.Path(program->input);
+            const std::string inputText = import ? SquareGrid(12) : InputText(*program);
+            testsupport::WriteText(input, inputText);
+            args.push_back(input);
+            inputSize = inputText.size();
+        }
         const std::string reference = folder.Path("reference");
-        ASSERT_EQ(0, testsupport::Run({Executable(*program), input, reference}).status);
+        std::vector<std::string> referenceArgs = args;
+        referenceArgs.push_back(reference);
+        ASSERT_EQ(0, testsupport::Run(referenceArgs).status);
         const std::size_t outputSize = fs::file_size(reference);
         fs::remove(reference);
-        const std::size_t limit = snapshot ? outputSize / 2 : (inputText.size() + outputSize) / 2;
-        ASSERT_GT(limit, snapshot ? 1024u : inputText.size());
+        const std::size_t limit = import ? (inputSize + outputSize) / 2 : outputSize / 2;
+        ASSERT_GT(limit, import ? inputSize : 1024u);
         const std::string output = folder.Path("out.file");
         testsupport::WriteText(output, "old\n");
         const std::map<std::string, std::string> before = Contents(folder.path);
@@ -375,10 +423,15 @@ TEST(FileSizeLimit, GivesTheErrorLineAndLeavesTheOldOutput)
         testsupport::ProcessOptions options;
         options.fileSizeLimit = static_cast<long long>(limit);
         options.defaultSignals = {SIGXFSZ};
-        const testsupport::RunResult run =
-            testsupport::Run({Executable(*program), input, output}, options);
+        args.push_back(output);
+        const testsupport::RunResult run = testsupport::Run(args, options);
         EXPECT_EQ(1, run.status) << run.out << run.err;
-        EXPECT_NE(std::string::npos, run.out.find("File too large")) << run.out;
+        const std::string& told = program->reasonOnStandardError ? run.err : run.out;
+        EXPECT_NE(std::string::npos, told.find("File too large")) << told;
+        if (program->reasonOnStandardError) {
+            EXPECT_EQ("Error!-->Cannot write " + output + "\n", run.out);
+            EXPECT_EQ(program->name + ": cannot write '" + output + "': File too large\n", run.err);
+        }
         EXPECT_EQ(before, Contents(folder.path));
     }
 }
