@@ -7,9 +7,10 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <string_view>
+
+#include "snapshot/pixel_rows.h"
 
 namespace {
 
@@ -202,13 +203,6 @@ std::vector<unsigned char> COffscreenContext::ReadRgb() const
     glPixelStorei(GL_PACK_ROW_LENGTH, 0);
     glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
 
-    if (topRowFirst) return rgb;
-    // GL gives the bottom row first; pictures start at the top
-    for (std::size_t top = 0, bottom = static_cast<std::size_t>(height) - 1; top < bottom;
-         ++top, --bottom) {
-        std::swap_ranges(rgb.begin() + static_cast<std::ptrdiff_t>(top * rowBytes),
-                         rgb.begin() + static_cast<std::ptrdiff_t>((top + 1) * rowBytes),
-                         rgb.begin() + static_cast<std::ptrdiff_t>(bottom * rowBytes));
-    }
+    if (!topRowFirst) TurnRowsOver(rgb, rowBytes, static_cast<std::size_t>(height));
     return rgb;
 }

@@ -2,7 +2,6 @@
 
 #include <GL/freeglut.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <memory>
@@ -14,6 +13,7 @@
 #include "scene/render.h"
 #include "scene/scene.h"
 #include "scene/view_state.h"
+#include "snapshot/pixel_rows.h"
 #include "snapshot/png_writer.h"
 #include "view/view_controller.h"
 
@@ -69,12 +69,7 @@ std::vector<unsigned char> ReadBackBuffer(int width, int height)
     glReadBuffer(GL_BACK);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
-    for (std::size_t top = 0, bottom = static_cast<std::size_t>(height) - 1; top < bottom;
-         ++top, --bottom) {
-        std::swap_ranges(rgb.begin() + static_cast<std::ptrdiff_t>(top * rowBytes),
-                         rgb.begin() + static_cast<std::ptrdiff_t>((top + 1) * rowBytes),
-                         rgb.begin() + static_cast<std::ptrdiff_t>(bottom * rowBytes));
-    }
+    TurnRowsOver(rgb, rowBytes, static_cast<std::size_t>(height));
     return rgb;
 }
 
