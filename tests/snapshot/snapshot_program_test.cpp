@@ -267,31 +267,8 @@ TEST_F(SnapshotProgram, UprightWithAndWithoutClipControl)
 // open, after the loading messages; no picture is made by a fatal one.
 TEST_F(SnapshotProgram, LoadsAsTheViewerDoes)
 {
-    struct Case {
-        const char* name;
-        std::string text;  // the model file's text; empty: no file at all
-    };
     const std::string good = ModelText(UnitQuad());
-    const Case cases[] = {
-        {"Good", good},
-        {"MissingFile", ""},
-        {"NoSuchElemAry", ModelText(UnitQuad(), 7)},
-        {"NoSuchPositions", ModelText(UnitQuad(), 1, 9, 2)},
-        {"NoSuchDisplacement", ModelText(UnitQuad(), 1, 1, 9)},
-        {"UnknownElemType",
-         [&] {
-             std::string text = good;
-             text.replace(text.find("QUAD"), 4, "PYRAMID");
-             return text;
-         }()},
-        {"NodeBeyondNodeBlock",
-         [&] {
-             std::string text = good;
-             text.replace(text.find("1 1 2 3 4"), 9, "1 1 2 3 5");
-             return text;
-         }()},
-    };
-    for (const Case& row : cases) {
+    for (const testsupport::LoadingCase& row : testsupport::LoadingCases()) {
         SCOPED_TRACE(row.name);
         const std::string model = folder.Path("case.model");
         std::filesystem::remove(model);

@@ -83,4 +83,23 @@ TestMesh LBlock()
     return mesh;
 }
 
+std::vector<LoadingCase> LoadingCases()
+{
+    const std::string good = ModelText(UnitQuad());
+    const auto replaced = [&](const std::string& from, const std::string& to) {
+        std::string text = good;
+        text.replace(text.find(from), from.size(), to);
+        return text;
+    };
+    return {
+        {"Good", good},
+        {"MissingFile", ""},
+        {"NoSuchElemAry", ModelText(UnitQuad(), 7)},
+        {"NoSuchPositions", ModelText(UnitQuad(), 1, 9, 2)},
+        {"NoSuchDisplacement", ModelText(UnitQuad(), 1, 1, 9)},
+        {"UnknownElemType", replaced("QUAD", "PYRAMID")},
+        {"NodeBeyondNodeBlock", replaced("1 1 2 3 4", "1 1 2 3 5")},
+    };
+}
+
 }  // namespace testsupport

@@ -33,4 +33,12 @@ std::set<std::array<int, 3>> LBlockCells();
 // Those cells as a mesh at rest; only the corners the cells use are nodes.
 TestMesh LBlock();
 
+// A model file for the programs that load as quenmark does: the unit quad
+// first, then ones on which the loading fails.
+struct LoadingCase {
+    const char* name;
+    std::string text;  // the file's text; empty: no file at all
+};
+std::vector<LoadingCase> LoadingCases();
+
 }  // namespace testsupport

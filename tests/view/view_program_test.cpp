@@ -127,24 +127,7 @@ TEST(ViewCommandLine, HelpVersionAndErrors)
 TEST(ViewLoading, LoadsAsQuenmarkDoes)
 {
     TempFolder folder;
-    const std::string good = ModelText(UnitQuad());
-    struct Case {
-        const char* name;
-        std::string text;  // empty: no file
-    };
-    const Case cases[] = {
-        {"Good", good},
-        {"MissingFile", ""},
-        {"NoSuchElemAry", ModelText(UnitQuad(), 7)},
-        {"NoSuchPositions", ModelText(UnitQuad(), 1, 9, 2)},
-        {"UnknownElemType",
-         [&] {
-             std::string text = good;
-             text.replace(text.find("QUAD"), 4, "PYRAMID");
-             return text;
-         }()},
-    };
-    for (const Case& row : cases) {
+    for (const testsupport::LoadingCase& row : testsupport::LoadingCases()) {
         SCOPED_TRACE(row.name);
         const std::string model = folder.Path("case.model");
         std::filesystem::remove(model);
