@@ -268,4 +268,16 @@ int CCommandLine::Report(ParseOutcome outcome) const
     return 0;
 }
 
+void AddSizeOption(CCommandLine& commandLine, int maxSide, const std::string& help, int& width,
+                   int& height)
+{
+    commandLine.AddValue("size", 0, "WIDTHxHEIGHT", help,
+                         [maxSide, &width, &height](const std::string& value, std::string& error) {
+                             if (ParsePictureSize(value, maxSide, width, height)) return true;
+                             error = "bad size '" + value + "' (WIDTHxHEIGHT, each 1 to " +
+                                     std::to_string(maxSide) + ")";
+                             return false;
+                         });
+}
+
 }  // namespace cli

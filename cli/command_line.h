@@ -100,4 +100,10 @@ private:
     std::string error_;
 };
 
+// --size WIDTHxHEIGHT (ParsePictureSize, each side 1 to maxSide) into width
+// and height, with help as the option's help text; a value it refuses is
+// "bad size 'VALUE' (WIDTHxHEIGHT, each 1 to maxSide)".
+void AddSizeOption(CCommandLine& commandLine, int maxSide, const std::string& help, int& width,
+                   int& height);
+
 }  // namespace cli

@@ -18,16 +18,8 @@ cli::CCommandLine SnapshotCommandLine(SnapshotOptions& options)
         "and enlarge the view; --color-by colours the surface by a node\n"
         "variable, with a colour bar beside the model. Without them it is\n"
         "quenmark's own picture.\n");
-    commandLine.AddValue("size", 0, "WIDTHxHEIGHT", "picture size in pixels (default 400x400)",
-                         [&options](const std::string& value, std::string& error) {
-                             if (cli::ParsePictureSize(value, kMaxSnapshotSide, options.width,
-                                                       options.height)) {
-                                 return true;
-                             }
-                             error = "bad size '" + value + "' (WIDTHxHEIGHT, each 1 to " +
-                                     std::to_string(kMaxSnapshotSide) + ")";
-                             return false;
-                         });
+    cli::AddSizeOption(commandLine, kMaxSnapshotSide, "picture size in pixels (default 400x400)",
+                       options.width, options.height);
     AddCameraOptions(commandLine, options.camera);
     commandLine.AddFlag("info", 0,
                         "report the model (nodes, variables, element arrays,\n"

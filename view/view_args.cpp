@@ -42,16 +42,8 @@ cli::CCommandLine ViewCommandLine(ViewOptions& options)
         "as in quenmark-snapshot.\n");
     AddCameraOptions(commandLine, options.camera);
     AddColourOptions(commandLine, options.colour);
-    commandLine.AddValue("size", 0, "WIDTHxHEIGHT", "window size in pixels (default 400x400)",
-                         [&options](const std::string& value, std::string& error) {
-                             if (cli::ParsePictureSize(value, kMaxWindowSide, options.width,
-                                                       options.height)) {
-                                 return true;
-                             }
-                             error = "bad size '" + value + "' (WIDTHxHEIGHT, each 1 to " +
-                                     std::to_string(kMaxWindowSide) + ")";
-                             return false;
-                         });
+    cli::AddSizeOption(commandLine, kMaxWindowSide, "window size in pixels (default 400x400)",
+                       options.width, options.height);
     commandLine.AddFlag("info", 0,
                         "report the model (nodes, variables, element arrays, the\n"
                         "view block's choice) and the scene (outer faces, edges,\n"

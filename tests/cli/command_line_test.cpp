@@ -210,4 +210,37 @@ TEST(PictureSize, TakesOnlyTwoPlainSides)
     }
 }
 
+// The --size option of the programs that draw: a size it takes lands in
+// width and height; one it refuses leaves them and says why, with the
+// largest side.
+TEST(SizeOption, SetsTheSizeOrSaysWhy)
+{
+    struct Row {
+        const char* value;
+        const char* error;  // empty: taken
+        int width;
+        int height;
+    };
+    const Row rows[] = {
+        {"640x480", "", 640, 480},
+        {"1000x1", "", 1000, 1},
+        {"1001x1", "bad size '1001x1' (WIDTHxHEIGHT, each 1 to 1000)", 400, 300},
+        {"0x0", "bad size '0x0' (WIDTHxHEIGHT, each 1 to 1000)", 400, 300},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.value);
+        int width = 400;
+        int height = 300;
+        cli::CCommandLine commandLine("prog", "usage: prog\n", "Draws.\n");
+        cli::AddSizeOption(commandLine, 1000, "picture size in pixels", width, height);
+        const char* argv[] = {"prog", "--size", row.value};
+        const ParseOutcome outcome = commandLine.Parse(3, argv);
+        EXPECT_EQ(*row.error == 0 ? ParseOutcome::Run : ParseOutcome::Error, outcome);
+        EXPECT_EQ(row.error, commandLine.Error());
+        EXPECT_EQ(row.width, width);
+        EXPECT_EQ(row.height, height);
+        EXPECT_NE(std::string::npos, commandLine.HelpText().find("picture size in pixels"));
+    }
+}
+
 }  // namespace
