@@ -217,7 +217,16 @@ bool WriteFileBeside(const std::string& path, const FileWriter& write, WriteFail
     const char* const what = "cannot write the file";
     std::string reason;
     errno = 0;
-    bool written = write(file, reason);
+    bool written = false;
+    try {
+        written = write(file, reason);
+    } catch (...) {
+        // what the writer throws (out of memory) goes on to the caller,
+        // without the temporary file
+        std::fclose(file);
+        removeTemporary();
+        throw;
+    }
     if (!written) WriterFail(failure, file, reason, what);
     errno = 0;
     if (written && (std::fflush(file) != 0 || std::ferror(file) != 0)) {

@@ -52,7 +52,8 @@ bool CheckOutputFile(const std::string& path, const std::string& inputPath, Writ
 // permissions of a new file.
 //
 // True when the whole file is in place. Otherwise false with failure filled
-// in, the temporary file removed and the target as it was before. While the
+// in, the temporary file removed and the target as it was before. What the
+// writer throws goes on to the caller, after the same removal. While the
 // temporary file exists, SIGTERM, SIGINT and SIGHUP (unless ignored) remove
 // it and then take their course as before (for a program that set none,
 // ending it with the signal's usual status), and SIGXFSZ is ignored, so

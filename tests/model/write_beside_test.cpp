@@ -16,6 +16,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <new>
 #include <set>
 #include <string>
 #include <vector>
@@ -118,6 +119,23 @@ TEST_F(WriteBeside, AFailureLeavesTheTargetAndNoTemporary)
         EXPECT_EQ(before, file.folder.Names());
         EXPECT_EQ(std::set<std::string>{"inside"}, Names(taken));
     }
+}
+
+// A writer that throws part way (out of memory): the exception goes on to
+// the caller, the old file stays, the temporary file goes, and the next
+// write works.
+TEST_F(WriteBeside, AWriterThatThrowsLeavesTheTargetAndNoTemporary)
+{
+    const std::set<std::string> before = file.folder.Names();
+    const field::FileWriter throwing = [](std::FILE* f, std::string&) -> bool {
+        std::fputs("part", f);
+        throw std::bad_alloc();
+    };
+    EXPECT_THROW(WriteFileBeside(file.path, throwing, failure), std::bad_alloc);
+    EXPECT_EQ("old content\n", file.Read());
+    EXPECT_EQ(before, file.folder.Names());
+    ASSERT_TRUE(WriteFileBeside(file.path, Text("new content\n"), failure)) << failure.text;
+    EXPECT_EQ("new content\n", file.Read());
 }
 
 // A write the system refuses part way (the file size limit, as on a full
