@@ -2,8 +2,10 @@
 // OUT.model: writes a structured grid as a model file.
 #include <charconv>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,6 +24,7 @@ constexpr std::uint32_t kMaxCount = 100000;
 struct GenerateOptions {
     ElemType type = ElemType::HEX;
     std::uint32_t counts[3] = {1, 1, 1};
+    std::uint64_t nodeNum = 0;
     std::string outPath;
 };
 
@@ -69,6 +72,7 @@ bool ReadArguments(const std::vector<std::string>& arguments, GenerateOptions& o
         error = "grid too large: a model file takes fewer than 2^31 nodes and node numbers";
         return false;
     }
+    options.nodeNum = nodes;
     options.outPath = arguments[countNum + 1];
     if (options.outPath.empty()) {
         error = "empty file name";
@@ -116,9 +120,15 @@ int main(int argc, char** argv)
         grid::TellWriteFailure(options.outPath, failure);
         return CannotWrite(options.outPath, failure);
     }
-    const grid::StructuredMesh mesh =
-        grid::MakeGrid(options.type, options.counts[0], options.counts[1], options.counts[2]);
-    if (!grid::WriteModelFile(options.outPath, mesh, 0.1, &failure))
-        return CannotWrite(options.outPath, failure);
+    try {
+        const grid::StructuredMesh mesh =
+            grid::MakeGrid(options.type, options.counts[0], options.counts[1], options.counts[2]);
+        if (!grid::WriteModelFile(options.outPath, mesh, 0.1, &failure))
+            return CannotWrite(options.outPath, failure);
+    } catch (const std::bad_alloc&) {
+        std::fprintf(stderr, "%s: not enough memory for a grid of %llu nodes\n", kProgram,
+                     static_cast<unsigned long long>(options.nodeNum));
+        return EXIT_FAILURE;
+    }
     return EXIT_SUCCESS;
 }

@@ -86,4 +86,28 @@ TEST(GenerateProgram, WritesTheGridThatLoads)
     }
 }
 
+// A grid larger than the memory the process may have ends with a line
+// saying so and status 1, not an abort, and leaves no file.
+TEST(GenerateProgram, GridBeyondTheMemoryIsAnError)
+{
+    const testsupport::TempFolder folder;
+    const std::string out = folder.Path("huge.model");
+    // 1 GB of address space, where HEX 1000 1000 200's positions alone take
+    // 4.8 GB
+    const auto limited = [&](const std::vector<std::string>& arguments) {
+        std::vector<std::string> args{"prlimit", "--as=1000000000", "--", QUENMARK_GEN_EXE};
+        args.insert(args.end(), arguments.begin(), arguments.end());
+        return testsupport::Run(args);
+    };
+    if (limited({"QUAD", "1", "1", out}).status != 0) {
+        GTEST_SKIP() << "the program does not start in 1 GB (a sanitizer's runtime)";
+    }
+    std::filesystem::remove(out);
+    const testsupport::RunResult run = limited({"HEX", "1000", "1000", "200", out});
+    EXPECT_EQ(1, run.status);
+    EXPECT_EQ("", run.out);
+    EXPECT_EQ("quenmark-gen: not enough memory for a grid of 201402201 nodes\n", run.err);
+    EXPECT_TRUE(std::filesystem::is_empty(folder.path));
+}
+
 }  // namespace
