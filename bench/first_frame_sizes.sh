@@ -3,8 +3,9 @@
 # under Xvfb, on every benchmark grid (10^4, 10^5 and 10^6 cells of each
 # type), for one viewer or several compared: the runs of the viewers take
 # turns, so that load from other work on the machine falls on all of them
-# alike. Prints, per grid and viewer, the median and the least time, the
-# time per cell and the peak memory.
+# alike. Prints, per grid and viewer, the median, least and greatest time,
+# the median time per cell and the peak memory (median and greatest: the GL
+# driver's share of it varies from run to run, most on few CPUs).
 #
 #   bench/first_frame_sizes.sh [ROUNDS] [NAME=VIEWER...]
 #       5 rounds by default; the viewer of build/release alone by default
@@ -35,7 +36,8 @@ xvfb=$!
 read -r -t 10 display <&"$fd"
 export DISPLAY=":$display" LIBGL_ALWAYS_SOFTWARE=1
 echo "display $DISPLAY, $(nproc) CPUs${pin:+, pinned to ${QUENMARK_SIZES_TASKSET}}, $rounds rounds"
-printf '%-18s %-8s %10s %10s %12s %10s\n' grid viewer "median ms" "min ms" "ns per cell" "peak MB"
+echo "load average at the start: $(cut -d' ' -f1-3 /proc/loadavg)"
+printf '%-18s %-8s %10s %10s %10s %12s %15s %6s\n' grid viewer "median ms" "min ms" "max ms" "ns per cell" "peak MB median" "max"
 
 for spec in $grids; do
   IFS=: read -r type nx ny nz <<<"$spec"
@@ -61,8 +63,10 @@ for line in open(sys.argv[1]):
         runs.setdefault(m[1], []).append((int(m[2]), float(m[3])))
 for viewer, values in runs.items():
     ms = sorted(t for t, _ in values)
-    peak = max(p for _, p in values)
+    peaks = [p for _, p in values]
     median = statistics.median(ms)
-    print(f"{name:18s} {viewer:8s} {median:10.0f} {ms[0]:10d} {median * 1e6 / cells:12.0f} {peak:10.1f}")
+    print(f"{name:18s} {viewer:8s} {median:10.0f} {ms[0]:10d} {ms[-1]:10d} {median * 1e6 / cells:12.0f} "
+          f"{statistics.median(peaks):15.1f} {max(peaks):6.1f}")
 EOF
 done
+echo "load average at the end: $(cut -d' ' -f1-3 /proc/loadavg)"
