@@ -74,6 +74,13 @@ int SliceCount(std::size_t items, std::size_t minItems)
                               items / minItems));
 }
 
+int SliceCountForWays(std::size_t items, std::size_t minItems, int minWays)
+{
+    const int slices = SliceCount(items, minItems);
+    if (g_forcedSlices > 0) return slices;
+    return std::min(slices, ThreadCount()) < minWays ? 1 : slices;
+}
+
 void ForEachSliceOf(int sliceCount, void (*run)(void* body, int slice), void* body)
 {
     if (sliceCount <= 1) {

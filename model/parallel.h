@@ -25,6 +25,13 @@ int ThreadCount();
 // 2 * minItems items or with one thread, else up to four per thread.
 int SliceCount(std::size_t items, std::size_t minItems);
 
+// SliceCount for walks that, cut into slices, do more work in all than
+// their serial form (a counting pass more, or a second walk over the
+// slice's share): 1 unless at least minWays slices can run at once, as
+// many threads as slices, below which the serial walk is the faster one
+// (bench/README.md has the figures). A forced slice count holds here too.
+int SliceCountForWays(std::size_t items, std::size_t minItems, int minWays);
+
 // For tests: while not 0, SliceCount gives this many slices (fewer for
 // fewer items) whatever the threads and minItems, so that small inputs are
 // cut into slices too. Gives the value it replaces.

@@ -21,6 +21,11 @@ namespace {
 // Below these counts a slice costs more in hand-over than it saves.
 constexpr std::size_t kMinElemsPerSlice = std::size_t{1} << 14;
 constexpr std::size_t kMinNodesPerSlice = std::size_t{1} << 13;
+// The HEX and TET edges in slices find the repeats of a turn without a
+// stamp table of the mesh's size (and the TET ones sort every turn): more
+// work in all than the serial walks, which they beat only with four slices
+// or more running at once (bench/README.md).
+constexpr int kMinNodeWays = 4;
 
 // Runs walk(emit) twice: once counting the pairs it emits, then, with the
 // list allocated at exactly that count, storing them. One walk serves both
@@ -115,7 +120,7 @@ void HexEdges(const ElemTopology& topo, std::uint32_t elemNum, std::uint32_t nod
                                 [](std::size_t pos) { return static_cast<std::uint32_t>(pos); });
 
     const CRowsView<std::uint32_t> cornersOf(cornerStart, corners, nodeNum);
-    if (SliceCount(nodeNum, kMinNodesPerSlice) > 1) {
+    if (SliceCountForWays(nodeNum, kMinNodesPerSlice, kMinNodeWays) > 1) {
         // The same turns on every core, each slice of nodes finding the
         // repeats of its turns on its own.
         edges = topology::CollectInSlices<NodePair>(
@@ -213,7 +218,7 @@ bool CElemAry_UNS::MakeEdgeList(std::uint32_t& edgeNum, std::vector<NodePair>& e
         // sorted by first, then second. The node-to-element index it is
         // built from is gone before the pairs are collected.
         topology::RequireTypeShape(*this);
-        if (SliceCount(nodeNum, kMinNodesPerSlice) > 1) {
+        if (SliceCountForWays(nodeNum, kMinNodesPerSlice, kMinNodeWays) > 1) {
             TetEdgesInSlices(*this, edgeNum, edges);
             return true;
         }

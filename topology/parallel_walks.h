@@ -60,8 +60,11 @@ std::uint32_t BuildRowsInSlices(std::uint32_t keyNum, std::vector<std::uint32_t>
                                 std::vector<Entry>& entries, const std::uint32_t* keys,
                                 std::size_t itemNum, EntryOf&& entryOf)
 {
-    constexpr std::size_t kMinItems = std::size_t{1} << 16;
-    const int sliceNum = SliceCount(itemNum, kMinItems);
+    constexpr std::size_t kMinItems = std::size_t{1} << 17;
+    // more passes over the items than the serial building makes, which is
+    // the faster one below eight slices running at once (bench/README.md)
+    constexpr int kMinWays = 8;
+    const int sliceNum = SliceCountForWays(itemNum, kMinItems, kMinWays);
     if (sliceNum <= 1) return BuildCompressedRows(keyNum, start, entries, keys, itemNum, entryOf);
     assert(start.size() > keyNum && itemNum <= std::numeric_limits<std::uint32_t>::max());
 

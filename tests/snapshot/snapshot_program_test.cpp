@@ -191,8 +191,9 @@ TEST_F(SnapshotProgram, DisplacedShapeAndRestShapeBothShow)
 }
 
 // Models large enough for every parallel path (the rows, the topology, the
-// vertex fills) give the same picture and the same lines on one thread as
-// on all of them.
+// vertex fills; the topology's row building on eight threads or more, the
+// HEX and TET edges on four or more) give the same picture and the same
+// lines on one thread as on all of them.
 TEST_F(SnapshotProgram, OneThreadAndAllGiveTheSamePicture)
 {
     struct Grid {
@@ -200,7 +201,7 @@ TEST_F(SnapshotProgram, OneThreadAndAllGiveTheSamePicture)
         ElemType type;
         std::uint32_t n;
     };
-    for (const Grid& g : {Grid{"hex", ElemType::HEX, 42}, Grid{"tet", ElemType::TET, 24},
+    for (const Grid& g : {Grid{"hex", ElemType::HEX, 52}, Grid{"tet", ElemType::TET, 32},
                           Grid{"tri", ElemType::TRI, 200}}) {
         SCOPED_TRACE(g.name);
         const std::string model = folder.Path(std::string(g.name) + ".model");
