@@ -34,21 +34,10 @@ if [[ -n ${QUENMARK_COMPARE_TASKSET:-} ]]; then
   pin=(taskset -c "$QUENMARK_COMPARE_TASKSET")
 fi
 
-work=$(mktemp -d)
-xvfb=
-cleanup() {
-  if [[ -n $xvfb ]]; then kill "$xvfb" 2>/dev/null || true; wait "$xvfb" 2>/dev/null || true; fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
+source bench/xvfb_session.sh
 mkdir -p "$out"
 
-# Xvfb picks a free display and writes its number to the pipe.
-exec {fd}<> <(:)
-Xvfb -displayfd "$fd" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
-read -r -t 10 display <&"$fd"
-export DISPLAY=":$display" LIBGL_ALWAYS_SOFTWARE=1
+start_xvfb 1024x768x24
 echo "display $DISPLAY, $(nproc) CPUs${pin:+, pinned to ${QUENMARK_COMPARE_TASKSET}}, $runs runs each"
 
 for spec in $grids; do

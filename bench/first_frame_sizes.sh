@@ -23,18 +23,8 @@ grids=${QUENMARK_SIZES_GRIDS:-HEX:22:22:22 HEX:46:46:46 HEX:100:100:100 TET:12:1
 pin=()
 if [[ -n ${QUENMARK_SIZES_TASKSET:-} ]]; then pin=(taskset -c "$QUENMARK_SIZES_TASKSET"); fi
 
-work=$(mktemp -d)
-xvfb=
-cleanup() {
-  if [[ -n $xvfb ]]; then kill "$xvfb" 2>/dev/null || true; wait "$xvfb" 2>/dev/null || true; fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
-exec {fd}<> <(:)
-Xvfb -displayfd "$fd" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
-read -r -t 10 display <&"$fd"
-export DISPLAY=":$display" LIBGL_ALWAYS_SOFTWARE=1
+source bench/xvfb_session.sh
+start_xvfb 1024x768x24
 echo "display $DISPLAY, $(nproc) CPUs${pin:+, pinned to ${QUENMARK_SIZES_TASKSET}}, $rounds rounds"
 echo "load average at the start: $(cut -d' ' -f1-3 /proc/loadavg)"
 printf '%-18s %-8s %10s %10s %10s %12s %15s %6s\n' grid viewer "median ms" "min ms" "max ms" "ns per cell" "peak MB median" "max"

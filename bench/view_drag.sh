@@ -11,23 +11,12 @@ runs=${1:-3}
 model=${2:-}
 seconds=${3:-4}
 view=${4:-+z}
-work=$(mktemp -d)
-xvfb=
-cleanup() {
-  if [[ -n $xvfb ]]; then kill "$xvfb" 2>/dev/null || true; wait "$xvfb" 2>/dev/null || true; fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
+source bench/xvfb_session.sh
 if [[ -z $model ]]; then
   model=$work/hex1m.model
   "$bin/bin/quenmark-gen" HEX 100 100 100 "$model"
 fi
-# Xvfb picks a free display and writes its number to the pipe.
-exec {fd}<> <(:)
-Xvfb -displayfd "$fd" -screen 0 1280x1024x24 -nolisten tcp -noreset >/dev/null 2>&1 &
-xvfb=$!
-read -r -t 10 display <&"$fd"
-export DISPLAY=":$display" LIBGL_ALWAYS_SOFTWARE=1
+start_xvfb 1280x1024x24 -noreset
 echo "model $(basename "$model"), $(stat -c %s "$model") bytes, display $DISPLAY, $(nproc) cores"
 for ((run = 1; run <= runs; run++)); do
   echo "run $run:"
