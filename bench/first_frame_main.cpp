@@ -27,33 +27,14 @@
 #include <thread>
 #include <vector>
 
+#include "x_window.h"
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
 // The background as a 24-bit TrueColor pixel: (0.2, 0.7, 1.0).
 constexpr unsigned long kBackground = (51ul << 16) | (178ul << 8) | 255ul;
-
-int IgnoreErrors(Display*, XErrorEvent*) { return 0; }
-
-Window FindWindow(Display* display, const char* title)
-{
-    Window root = DefaultRootWindow(display);
-    Window parent = 0;
-    Window* children = nullptr;
-    unsigned int count = 0;
-    Window found = 0;
-    if (XQueryTree(display, root, &root, &parent, &children, &count) == 0) return 0;
-    for (unsigned int i = 0; i < count && found == 0; ++i) {
-        char* name = nullptr;
-        if (XFetchName(display, children[i], &name) != 0 && name != nullptr) {
-            if (std::strcmp(name, title) == 0) found = children[i];
-            XFree(name);
-        }
-    }
-    if (children != nullptr) XFree(children);
-    return found;
-}
 
 bool ShowsBackground(Display* display, Window window)
 {
@@ -103,7 +84,7 @@ double OneRun(Display* display, const char* viewer, const char* model, double& p
 {
     // A viewer ended just before may still have its window until the system
     // has taken its memory back: wait until it is gone.
-    for (int i = 0; i < 10000 && FindWindow(display, "Quenmark") != 0; ++i) {
+    for (int i = 0; i < 10000 && bench::FindWindow(display, "Quenmark") != 0; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     const Clock::time_point start = Clock::now();
@@ -119,7 +100,7 @@ double OneRun(Display* display, const char* viewer, const char* model, double& p
     Window window = 0;
     while (Clock::now() - start < std::chrono::seconds(60)) {
         if (waitpid(pid, nullptr, WNOHANG) == pid) return -2.0;  // ended without a frame
-        if (window == 0) window = FindWindow(display, "Quenmark");
+        if (window == 0) window = bench::FindWindow(display, "Quenmark");
         if (window != 0 && ShowsBackground(display, window)) {
             elapsed = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
             if (once) {
@@ -158,7 +139,7 @@ int main(int argc, char** argv)
         std::fputs("quenmark-first-frame: cannot open the display\n", stderr);
         return 1;
     }
-    XSetErrorHandler(IgnoreErrors);
+    XSetErrorHandler(bench::IgnoreXErrors);
     std::vector<double> times;
     for (int r = 0; r < runs; ++r) {
         double peakMb = 0.0;

@@ -22,30 +22,11 @@
 #include <thread>
 #include <vector>
 
+#include "x_window.h"
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-int IgnoreErrors(Display*, XErrorEvent*) { return 0; }
-
-Window FindWindow(Display* display, const char* title)
-{
-    Window root = DefaultRootWindow(display);
-    Window parent = 0;
-    Window* children = nullptr;
-    unsigned int count = 0;
-    Window found = 0;
-    if (XQueryTree(display, root, &root, &parent, &children, &count) == 0) return 0;
-    for (unsigned int i = 0; i < count && found == 0; ++i) {
-        char* name = nullptr;
-        if (XFetchName(display, children[i], &name) != 0 && name != nullptr) {
-            if (std::strcmp(name, title) == 0) found = children[i];
-            XFree(name);
-        }
-    }
-    if (children != nullptr) XFree(children);
-    return found;
-}
 
 // One "frame N: full|light T ms" line of the viewer's --timings.
 struct Frame {
@@ -130,7 +111,7 @@ int main(int argc, char** argv)
         std::fputs("quenmark-view-drag: cannot open the display\n", stderr);
         return 1;
     }
-    XSetErrorHandler(IgnoreErrors);
+    XSetErrorHandler(bench::IgnoreXErrors);
 
     int pipeFds[2];
     if (pipe(pipeFds) != 0) return 1;
@@ -161,7 +142,7 @@ int main(int argc, char** argv)
     const double toFirst =
         std::chrono::duration<double, std::milli>(reader.frames[0].seen - start).count();
     Window window = 0;
-    while (window == 0) window = FindWindow(display, "Quenmark");
+    while (window == 0) window = bench::FindWindow(display, "Quenmark");
     int left = 0, top = 0;
     Window child = 0;
     XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &left, &top, &child);
