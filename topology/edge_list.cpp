@@ -120,6 +120,20 @@ void HexEdges(const ElemTopology& topo, std::uint32_t elemNum, std::uint32_t nod
                                 [](std::size_t pos) { return static_cast<std::uint32_t>(pos); });
 
     const CRowsView<std::uint32_t> cornersOf(cornerStart, corners, nodeNum);
+    // The turn around node i: its neighbours above i along the HEX edges of
+    // the elements at its corners, each emitted the first time its turn
+    // meets it.
+    const auto walkTurn = [&](std::uint32_t i, auto&& firstInTurn, auto&& emit) {
+        for (const std::uint32_t pos : cornersOf.Row(i)) {
+            const std::uint32_t local = pos % kPerElem;
+            const std::uint32_t* row = conn + (pos - local);
+            const std::int32_t* adj = topo.adjNodes + local * topo.adjStride;
+            for (std::int32_t m = 0; m < topo.adjCount[local]; ++m) {
+                const std::uint32_t nb = row[adj[m]];
+                if (nb > i && firstInTurn(nb)) emit(i, nb);
+            }
+        }
+    };
     if (SliceCountForWays(nodeNum, kMinNodesPerSlice, kMinNodeWays) > 1) {
         // The same turns on every core, each slice of nodes finding the
         // repeats of its turns on its own.
@@ -128,15 +142,8 @@ void HexEdges(const ElemTopology& topo, std::uint32_t elemNum, std::uint32_t nod
                 topology::CTurnNodes turn(nodeNum);
                 for (auto i = static_cast<std::uint32_t>(begin); i < end; ++i) {
                     turn.Begin(i);
-                    for (const std::uint32_t pos : cornersOf.Row(i)) {
-                        const std::uint32_t local = pos % kPerElem;
-                        const std::uint32_t* row = conn + (pos - local);
-                        const std::int32_t* adj = topo.adjNodes + local * topo.adjStride;
-                        for (std::int32_t m = 0; m < topo.adjCount[local]; ++m) {
-                            const std::uint32_t nb = row[adj[m]];
-                            if (nb > i && turn.FirstInTurn(nb)) emit(i, nb);
-                        }
-                    }
+                    walkTurn(
+                        i, [&](std::uint32_t nb) { return turn.FirstInTurn(nb); }, emit);
                 }
             });
         edgeNum = static_cast<std::uint32_t>(edges.size());
@@ -147,15 +154,8 @@ void HexEdges(const ElemTopology& topo, std::uint32_t elemNum, std::uint32_t nod
         [&](auto&& emit) {
             for (std::uint32_t i = 0; i < nodeNum; ++i) {
                 stamps.Begin(i);
-                for (const std::uint32_t pos : cornersOf.Row(i)) {
-                    const std::uint32_t local = pos % kPerElem;
-                    const std::uint32_t* row = conn + (pos - local);
-                    const std::int32_t* adj = topo.adjNodes + local * topo.adjStride;
-                    for (std::int32_t m = 0; m < topo.adjCount[local]; ++m) {
-                        const std::uint32_t nb = row[adj[m]];
-                        if (nb > i && stamps.FirstInTurn(nb, i)) emit(i, nb);
-                    }
-                }
+                walkTurn(
+                    i, [&](std::uint32_t nb) { return stamps.FirstInTurn(nb, i); }, emit);
             }
         },
         edgeNum, edges);
