@@ -260,15 +260,10 @@ protected:
     {
         drawerList.clear();
         viewState = CViewState();
-        nodes = testsupport::MakePosDisp(3, {0, 0, 0, 2, 0, 0, 2, 1, 0, 0, 1, 0,
-                                             0, 0, 4, 2, 0, 4, 2, 1, 4, 0, 1, 4},
-                                         3, std::vector<double>(24, 0.0));
-        hex = testsupport::MakeElems("HEX", 8, {0, 1, 2, 3, 4, 5, 6, 7});
     }
     void TearDown() override { drawerList.clear(); }
 
-    std::unique_ptr<field::CNodeAry> nodes;
-    std::unique_ptr<field::CElemAry_UNS> hex;
+    testsupport::TallHex block;
 };
 
 TEST_F(TurnedFit, MeasuresAlongTheTurnedAxes)
@@ -291,7 +286,7 @@ TEST_F(TurnedFit, MeasuresAlongTheTurnedAxes)
         drawerList.clear();
         viewState = CViewState();
         viewState.camera = MakeCamera(row.request);
-        AssembleScene(1, 2, *nodes, *hex);
+        AssembleScene(1, 2, *block.nodes, *block.hex);
         EXPECT_NEAR(row.sizeX, viewState.sizeX, 1e-12);
         EXPECT_NEAR(row.sizeY, viewState.sizeY, 1e-12);
         EXPECT_NEAR(row.sizeZ, viewState.sizeZ, 1e-12);
@@ -309,7 +304,7 @@ TEST_F(TurnedFit, MeasuresAlongTheTurnedAxes)
 TEST_F(TurnedFit, IsoFramesTheCorners)
 {
     viewState.camera = MakeCamera({StandardView::Iso, 0, 0, 1});
-    AssembleScene(1, 2, *nodes, *hex);
+    AssembleScene(1, 2, *block.nodes, *block.hex);
     const Rotation r = ViewRotation(StandardView::Iso, 0, 0);
     std::array<double, 3> lo{1e9, 1e9, 1e9};
     std::array<double, 3> hi{-1e9, -1e9, -1e9};

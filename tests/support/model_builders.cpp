@@ -136,4 +136,11 @@ std::unique_ptr<field::CElemAry> CFakeElemAry::MakeBoundary() const
     return MakeElems(boundaryType, boundaryNodesPerElem, boundary);
 }
 
+TallHex::TallHex()
+    : nodes(MakePosDisp(3, {0, 0, 0, 2, 0, 0, 2, 1, 0, 0, 1, 0, 0, 0, 4, 2, 0, 4, 2, 1, 4, 0, 1, 4},
+                        3, std::vector<double>(24, 0.0))),
+      hex(MakeElems("HEX", 8, {0, 1, 2, 3, 4, 5, 6, 7}))
+{
+}
+
 }  // namespace testsupport

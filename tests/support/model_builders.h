@@ -64,6 +64,15 @@ std::unique_ptr<field::CElemAry_UNS> MakeElems(const std::string& typeName,
                                                std::uint32_t nodesPerElem,
                                                const std::vector<std::uint32_t>& nodes);
 
+// One HEX of 2 x 1 x 4 from the origin, at rest (positions id 1,
+// displacement id 2), and its element array: a block whose size differs
+// along every axis, so that each standard view frames it differently.
+struct TallHex {
+    TallHex();
+    std::unique_ptr<field::CNodeAry> nodes;
+    std::unique_ptr<field::CElemAry_UNS> hex;
+};
+
 // An element array with a given edge list and boundary, so the drawers are
 // tested on exactly what they are handed. It records which operations were
 // asked for.

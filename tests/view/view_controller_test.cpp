@@ -35,11 +35,7 @@ protected:
     {
         drawerList.clear();
         viewState = CViewState();
-        nodes = testsupport::MakePosDisp(3, {0, 0, 0, 2, 0, 0, 2, 1, 0, 0, 1, 0,
-                                             0, 0, 4, 2, 0, 4, 2, 1, 4, 0, 1, 4},
-                                         3, std::vector<double>(24, 0.0));
-        hex = testsupport::MakeElems("HEX", 8, {0, 1, 2, 3, 4, 5, 6, 7});
-        AssembleScene(1, 2, *nodes, *hex);
+        AssembleScene(1, 2, *block.nodes, *block.hex);
         viewState.halfHeight = 1.0;  // one model unit per 200 pixels of a 400 high window
     }
     void TearDown() override { drawerList.clear(); }
@@ -49,8 +45,7 @@ protected:
         return CViewController(start, viewState, drawerList, lightFrames);
     }
 
-    std::unique_ptr<field::CNodeAry> nodes;
-    std::unique_ptr<field::CElemAry_UNS> hex;
+    testsupport::TallHex block;
 };
 
 TEST_F(ViewBindings, LeftDragAcrossTheWindowIsHalfATurn)
