@@ -5,7 +5,6 @@
 // fatal path, and with an error line that names where reading stopped.
 #include <malloc.h>
 
-#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <cstdint>
@@ -19,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include "fatal.h"
+#include "fuzz_inputs.h"
 #include "memory_budget.h"
 #include "model_pipeline.h"
 
@@ -63,21 +63,6 @@ namespace fs = std::filesystem;
 using testsupport::PipelineResult;
 
 const fs::path kFuzzDir = fs::path(QUENMARK_SOURCE_DIR) / "tests" / "fuzz";
-
-// The seeds and the regression inputs: every ".model" file of the two folders.
-std::vector<fs::path> CorpusFiles()
-{
-    std::vector<fs::path> files;
-    for (const char* folder : {"corpus", "regressions"}) {
-        for (const auto& entry : fs::directory_iterator(kFuzzDir / folder)) {
-            if (entry.is_regular_file() && entry.path().extension() == ".model") {
-                files.push_back(entry.path());
-            }
-        }
-    }
-    std::sort(files.begin(), files.end());
-    return files;
-}
 
 std::string TestName(const fs::path& file)
 {
@@ -146,7 +131,7 @@ TEST_P(FuzzCorpus, RunsWithinLimits)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, FuzzCorpus, testing::ValuesIn(CorpusFiles()),
+INSTANTIATE_TEST_SUITE_P(Files, FuzzCorpus, testing::ValuesIn(testsupport::FuzzInputFiles()),
                          [](const testing::TestParamInfo<fs::path>& param) {
                              return TestName(param.param);
                          });

@@ -16,6 +16,7 @@
 
 #include "case_name.h"
 #include "fatal.h"
+#include "fuzz_inputs.h"
 #include "grid/mesh_grid.h"
 #include "model/elem_ary_uns.h"
 #include "model/model_file.h"
@@ -131,22 +132,6 @@ void ExpectSameForEverySlicing(const std::string& path, const int (&sliceCounts)
     }
 }
 
-// The seeds of the fuzz corpus and every input that ever made it fail.
-std::vector<fs::path> CorpusFiles()
-{
-    const fs::path fuzz = fs::path(QUENMARK_SOURCE_DIR) / "tests" / "fuzz";
-    std::vector<fs::path> files;
-    for (const char* folder : {"corpus", "regressions"}) {
-        for (const auto& entry : fs::directory_iterator(fuzz / folder)) {
-            if (entry.is_regular_file() && entry.path().extension() == ".model") {
-                files.push_back(entry.path());
-            }
-        }
-    }
-    std::sort(files.begin(), files.end());
-    return files;
-}
-
 class ParallelRowsCorpus : public testing::TestWithParam<fs::path> {};
 
 // The corpus files are small and many: a few cuts each.
@@ -157,18 +142,16 @@ TEST_P(ParallelRowsCorpus, ReadsAsTheSerialReader)
     ExpectSameForEverySlicing(GetParam().string(), kCorpusSliceCounts);
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, ParallelRowsCorpus, testing::ValuesIn(CorpusFiles()),
-                         [](const testing::TestParamInfo<fs::path>& param) {
-                             std::string name = param.param.parent_path().filename().string() +
-                                                "_" + param.param.stem().string();
-                             std::replace_if(
-                                 name.begin(), name.end(),
-                                 [](char c) {
-                                     return std::isalnum(static_cast<unsigned char>(c)) == 0;
-                                 },
-                                 '_');
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Files, ParallelRowsCorpus, testing::ValuesIn(testsupport::FuzzInputFiles()),
+    [](const testing::TestParamInfo<fs::path>& param) {
+        std::string name =
+            param.param.parent_path().filename().string() + "_" + param.param.stem().string();
+        std::replace_if(
+            name.begin(), name.end(),
+            [](char c) { return std::isalnum(static_cast<unsigned char>(c)) == 0; }, '_');
+        return name;
+    });
 
 // A generated grid of each type, clean: the parallel path takes both blocks
 // and gives what the serial reader gives.
