@@ -9,8 +9,8 @@
 #include <memory>
 #include <string>
 
+#include "base/messages.h"
 #include "bench_support.h"
-#include "model/messages.h"
 #include "model/model_file.h"
 #include "scene/render.h"
 #include "scene/scene.h"

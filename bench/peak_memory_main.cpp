@@ -11,10 +11,10 @@
 #include <memory>
 #include <string>
 
+#include "base/messages.h"
 #include "bench_support.h"
 #include "draw/drawer_edge.h"
 #include "draw/drawer_face.h"
-#include "model/messages.h"
 #include "model/model_file.h"
 #include "scene/scene.h"
 #include "scene/view_state.h"

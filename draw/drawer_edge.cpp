@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "base/messages.h"
 #include "draw/node_coords.h"
-#include "model/messages.h"
 
 namespace {
 

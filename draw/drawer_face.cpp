@@ -6,10 +6,10 @@
 #include <string>
 #include <utility>
 
+#include "base/huge_pages.h"
+#include "base/messages.h"
+#include "base/parallel.h"
 #include "draw/node_coords.h"
-#include "model/huge_pages.h"
-#include "model/messages.h"
-#include "model/parallel.h"
 
 namespace {
 

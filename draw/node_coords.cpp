@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "model/messages.h"
+#include "base/messages.h"
 
 CNodeCoords::CNodeCoords(const field::CNodeAry& nodeAry, std::uint32_t posVarId,
                          const std::uint32_t* dispVarId)

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <limits>
 
-#include "model/huge_pages.h"
+#include "base/huge_pages.h"
 
 CVertexCoords::CVertexCoords(std::size_t size)
     : values_(size > 0 ? new double[size] : nullptr), size_(size)

@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "model/parallel.h"
+#include "base/parallel.h"
 
 // The doubles of a vertex array. Made without being set (the vertex data is
 // written right after, and clearing hundreds of megabytes first would cost

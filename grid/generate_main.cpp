@@ -10,11 +10,11 @@
 #include <string_view>
 #include <vector>
 
+#include "base/messages.h"
+#include "base/write_beside.h"
 #include "cli/command_line.h"
 #include "cli/file_error.h"
 #include "grid/mesh_grid.h"
-#include "model/messages.h"
-#include "model/write_beside.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
-#include "model/block_writer.h"
-#include "model/messages.h"
+#include "base/messages.h"
+#include "format/block_writer.h"
 
 namespace grid {
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "base/write_beside.h"
 #include "model/elem_ary_uns.h"
-#include "model/elem_type.h"
-#include "model/write_beside.h"
+#include "topology/elem_type.h"
 
 namespace grid {
 

@@ -8,12 +8,12 @@
 #include <string_view>
 #include <utility>
 
+#include "base/messages.h"
 #include "import/declared_counts.h"
 #include "import/import_error.h"
 #include "import/input_file.h"
 #include "import/surface_orientation.h"
 #include "import/volume_split.h"
-#include "model/messages.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "format/line_reader.h"
 #include "import/gmsh_process.h"
-#include "model/elem_type.h"
-#include "model/line_reader.h"
+#include "topology/elem_type.h"
 
 // What the reader takes from the input besides the mesh.
 struct MeshReadOptions {

@@ -25,8 +25,8 @@
 #include <string_view>
 #include <type_traits>
 
+#include "base/removal_on_signal.h"
 #include "import/import_error.h"
-#include "model/removal_on_signal.h"
 
 namespace {
 

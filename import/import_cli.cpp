@@ -7,11 +7,11 @@
 #include <string_view>
 #include <vector>
 
+#include "base/messages.h"
+#include "base/write_beside.h"
 #include "import/gmsh_import.h"
 #include "import/import_error.h"
 #include "import/model_writer.h"
-#include "model/messages.h"
-#include "model/write_beside.h"
 
 namespace {
 

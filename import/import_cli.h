@@ -6,7 +6,7 @@
 
 #include "cli/command_line.h"
 #include "import/gmsh_process.h"
-#include "model/elem_type.h"
+#include "topology/elem_type.h"
 
 inline constexpr const char* kImportUsage =
     "usage: quenmark-import INPUT OUT.model [--show TYPE] [--displacement NAME] [--scale S] "

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "model/messages.h"
+#include "base/messages.h"
 
 // Writes "Error!-->" + what as one line. Returns false, so that a step that
 // fails can report and return in one statement.

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "model/removal_on_signal.h"
+#include "base/removal_on_signal.h"
 
 // The mesh formats taken, each read by the Gmsh mesh reader that the
 // extension of the private copy selects.

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <vector>
 
+#include "base/write_beside.h"
 #include "import/import_error.h"
-#include "model/write_beside.h"
 
 void WriteNodeBlock(field::CBlockWriter& out, const ImportedMesh& mesh)
 {

@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <string>
 
+#include "format/block_writer.h"
 #include "import/gmsh_import.h"
-#include "model/block_writer.h"
-#include "model/elem_type.h"
+#include "topology/elem_type.h"
 
 // Ids of the two node variables every imported model carries.
 inline constexpr std::int32_t kPositionVarId = 1;

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "model/elem_type.h"
+#include "topology/elem_type.h"
 
 // One edge as two node numbers.
 struct NodePair {

@@ -7,12 +7,12 @@
 #include <limits>
 #include <utility>
 
-#include "model/block_scanner.h"
-#include "model/block_writer.h"
-#include "model/huge_pages.h"
-#include "model/messages.h"
-#include "model/parallel.h"
-#include "model/text_scan.h"
+#include "base/huge_pages.h"
+#include "base/messages.h"
+#include "base/parallel.h"
+#include "format/block_scanner.h"
+#include "format/block_writer.h"
+#include "format/text_scan.h"
 
 namespace field {
 

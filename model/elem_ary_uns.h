@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "format/line_reader.h"
+#include "format/row_selection.h"
 #include "model/elem_ary.h"
 #include "model/id_table.h"
-#include "model/line_reader.h"
-#include "model/row_selection.h"
 
 namespace field {
 

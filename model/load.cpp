@@ -1,6 +1,6 @@
 #include "model/load.h"
 
-#include "model/messages.h"
+#include "base/messages.h"
 
 LoadedModel::~LoadedModel()
 {

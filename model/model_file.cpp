@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "model/block_scanner.h"
-#include "model/messages.h"
+#include "base/messages.h"
+#include "format/block_scanner.h"
 
 namespace {
 

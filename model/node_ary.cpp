@@ -7,9 +7,9 @@
 #include <string>
 #include <utility>
 
-#include "model/block_scanner.h"
-#include "model/messages.h"
-#include "model/text_scan.h"
+#include "base/messages.h"
+#include "format/block_scanner.h"
+#include "format/text_scan.h"
 
 namespace field {
 

@@ -5,23 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "format/line_reader.h"
+#include "format/node_var.h"
+#include "format/row_selection.h"
 #include "model/id_table.h"
-#include "model/line_reader.h"
-#include "model/row_selection.h"
 #include "model/vector_blk.h"
-
-// One node variable: compNum consecutive columns from offset on.
-struct NodeVar {
-    std::string name;
-    std::uint32_t compNum = 0;
-    std::int32_t offset = 0;
-};
-
-// One variable line as read: the id it asks for and the variable.
-struct VarRecord {
-    std::uint32_t id = 0;
-    NodeVar var;
-};
 
 namespace field {
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "model/huge_pages.h"
+#include "base/huge_pages.h"
 
 namespace ls {
 

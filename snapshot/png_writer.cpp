@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "model/write_beside.h"
+#include "base/write_beside.h"
 
 namespace {
 

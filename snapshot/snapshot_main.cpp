@@ -10,12 +10,12 @@
 #include <memory>
 #include <string>
 
+#include "base/messages.h"
+#include "base/write_beside.h"
 #include "model/load.h"
-#include "model/messages.h"
-#include "model/write_beside.h"
-#include "scene/requested_scene.h"
 #include "scene/model_info.h"
 #include "scene/render.h"
+#include "scene/requested_scene.h"
 #include "snapshot/offscreen_context.h"
 #include "snapshot/png_writer.h"
 #include "snapshot/snapshot_args.h"

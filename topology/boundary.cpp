@@ -2,9 +2,9 @@
 #include <algorithm>
 #include <cstddef>
 
+#include "base/huge_pages.h"
+#include "base/parallel.h"
 #include "model/elem_ary_uns.h"
-#include "model/huge_pages.h"
-#include "model/parallel.h"
 #include "topology/checks.h"
 #include "topology/parallel_walks.h"
 

@@ -3,8 +3,8 @@
 #include <limits>
 #include <string>
 
-#include "model/elem_type.h"
-#include "model/messages.h"
+#include "base/messages.h"
+#include "topology/elem_type.h"
 
 namespace field::topology {
 

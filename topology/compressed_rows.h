@@ -10,7 +10,7 @@
 #include <span>
 #include <vector>
 
-#include "model/huge_pages.h"
+#include "base/huge_pages.h"
 
 namespace field {
 

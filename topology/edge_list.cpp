@@ -5,10 +5,10 @@
 #include <cstddef>
 #include <string>
 
+#include "base/huge_pages.h"
+#include "base/messages.h"
+#include "base/parallel.h"
 #include "model/elem_ary_uns.h"
-#include "model/huge_pages.h"
-#include "model/messages.h"
-#include "model/parallel.h"
 #include "topology/checks.h"
 #include "topology/compressed_rows.h"
 #include "topology/node_stamps.h"

@@ -4,7 +4,7 @@
 #include <span>
 #include <vector>
 
-#include "model/parallel.h"
+#include "base/parallel.h"
 #include "topology/neighbor_search.h"
 #include "topology/node_match.h"
 

@@ -14,8 +14,8 @@
 
 #include <cstdint>
 
-#include "model/elem_type.h"
 #include "topology/compressed_rows.h"
+#include "topology/elem_type.h"
 
 namespace field::topology {
 

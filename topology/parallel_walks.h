@@ -12,8 +12,8 @@
 #include <memory>
 #include <vector>
 
-#include "model/huge_pages.h"
-#include "model/parallel.h"
+#include "base/huge_pages.h"
+#include "base/parallel.h"
 #include "topology/compressed_rows.h"
 
 namespace field::topology {

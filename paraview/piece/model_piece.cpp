@@ -5,8 +5,8 @@
 #include <string>
 #include <utility>
 
-#include "model/messages.h"
-#include "model/row_selection.h"
+#include "base/messages.h"
+#include "format/row_selection.h"
 
 namespace piece {
 

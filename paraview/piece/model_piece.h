@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "model/elem_ary_uns.h"
-#include "model/elem_type.h"
 #include "model/model_file.h"
 #include "model/node_ary.h"
+#include "topology/elem_type.h"
 
 namespace piece {
 

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "base/messages.h"
 #include "case_name.h"
 #include "fatal.h"
-#include "model/messages.h"
 #include "model_builders.h"
 #include "standard_output.h"
 

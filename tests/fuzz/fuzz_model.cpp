@@ -15,10 +15,10 @@
 #include <memory>
 #include <string>
 
+#include "base/messages.h"
+#include "base/parallel.h"
 #include "fatal.h"
 #include "memory_budget.h"
-#include "model/messages.h"
-#include "model/parallel.h"
 #include "model_pipeline.h"
 #include "temp_folder.h"
 

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "base/messages.h"
 #include "fatal.h"
 #include "model/elem_ary_uns.h"
-#include "model/messages.h"
 #include "scene_oracle.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)

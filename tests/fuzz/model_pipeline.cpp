@@ -2,8 +2,8 @@
 
 #include <memory>
 
+#include "base/messages.h"
 #include "model/load.h"
-#include "model/messages.h"
 #include "model/model_file.h"
 #include "scene/scene.h"
 #include "scene/view_state.h"

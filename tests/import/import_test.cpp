@@ -16,10 +16,10 @@
 #include <string>
 #include <vector>
 
+#include "base/messages.h"
 #include "case_name.h"
 #include "import/import_cli.h"
 #include "import_support.h"
-#include "model/messages.h"
 #include "model/model_file.h"
 #include "process.h"
 #include "temp_folder.h"

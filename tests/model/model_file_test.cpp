@@ -17,10 +17,10 @@
 #include <string>
 #include <vector>
 
+#include "base/messages.h"
 #include "case_name.h"
 #include "fatal.h"
 #include "loader.h"
-#include "model/messages.h"
 #include "model_builders.h"
 #include "node_ary_messages.h"
 #include "process.h"

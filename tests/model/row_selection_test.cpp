@@ -1,6 +1,6 @@
 // Readers that keep part of a block, and the message sink: what a host that
 // holds one piece of a model (the ParaView reader) builds on.
-#include "model/row_selection.h"
+#include "format/row_selection.h"
 
 #include <gtest/gtest.h>
 
@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "base/messages.h"
 #include "fatal.h"
 #include "model/elem_ary_uns.h"
-#include "model/messages.h"
 #include "model/model_file.h"
 #include "model/node_ary.h"
 #include "temp_folder.h"

@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "base/messages.h"
 #include "case_name.h"
 #include "draw/drawer_edge.h"
 #include "draw/drawer_face.h"
 #include "fatal.h"
-#include "model/messages.h"
 #include "model/model_file.h"
 #include "model_builders.h"
 #include "scene/render.h"

@@ -3,7 +3,7 @@
 // before the error.
 #pragma once
 
-#include "model/messages.h"
+#include "base/messages.h"
 
 namespace testsupport {
 

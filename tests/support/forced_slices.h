@@ -2,7 +2,7 @@
 // inputs exercise the slice borders and the putting together of slices.
 #pragma once
 
-#include "model/parallel.h"
+#include "base/parallel.h"
 
 namespace testsupport {
 

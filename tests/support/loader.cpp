@@ -1,7 +1,7 @@
 #include "loader.h"
 
+#include "base/messages.h"
 #include "fatal.h"
-#include "model/messages.h"
 #include "standard_output.h"
 
 namespace testsupport {

@@ -5,7 +5,7 @@
 #include <functional>
 #include <stdexcept>
 
-#include "model/block_writer.h"
+#include "format/block_writer.h"
 #include "temp_folder.h"
 
 namespace testsupport {

@@ -9,8 +9,8 @@
 
 #include "model/elem_ary.h"
 #include "model/elem_ary_uns.h"
-#include "model/elem_type.h"
 #include "model/node_ary.h"
+#include "topology/elem_type.h"
 
 namespace testsupport {
 

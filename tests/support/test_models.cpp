@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <map>
 
-#include "model/elem_type.h"
 #include "model_builders.h"
+#include "topology/elem_type.h"
 
 namespace testsupport {
 

@@ -9,9 +9,9 @@
 #include <gtest/gtest.h>
 
 #include "case_name.h"
-#include "model/elem_type.h"
 #include "model_builders.h"
 #include "standard_output.h"
+#include "topology/elem_type.h"
 #include "topology_test_util.h"
 
 namespace {

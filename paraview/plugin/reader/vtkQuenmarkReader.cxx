@@ -9,7 +9,7 @@
 #include <system_error>
 #include <utility>
 
-#include "model/messages.h"
+#include "base/messages.h"
 #include "paraview/piece/model_piece.h"
 #include "vtkAlgorithm.h"
 #include "vtkCellArray.h"

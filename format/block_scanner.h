@@ -7,9 +7,9 @@
 #include <string_view>
 #include <type_traits>
 
-#include "model/line_reader.h"
-#include "model/parallel_rows.h"
-#include "model/text_scan.h"
+#include "format/line_reader.h"
+#include "format/parallel_rows.h"
+#include "format/text_scan.h"
 
 namespace field {
 

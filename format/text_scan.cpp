@@ -1,4 +1,4 @@
-#include "model/text_scan.h"
+#include "format/text_scan.h"
 
 #include <bit>
 #include <charconv>

@@ -2,7 +2,7 @@
 // the files in them, all that are named at the time; a handler of the
 // program's own still called; a forked child that removes nothing of its
 // parent's.
-#include "model/removal_on_signal.h"
+#include "base/removal_on_signal.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>

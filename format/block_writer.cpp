@@ -1,4 +1,4 @@
-#include "model/block_writer.h"
+#include "format/block_writer.h"
 
 #include <cassert>
 #include <cerrno>

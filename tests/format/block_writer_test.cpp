@@ -1,6 +1,6 @@
 // The block writer: the exact text of each block, reals at each precision,
 // what the readers make of a whole file it wrote, and failed writes.
-#include "model/block_writer.h"
+#include "format/block_writer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "model/elem_type.h"
+#include "topology/elem_type.h"
 
 namespace {
 

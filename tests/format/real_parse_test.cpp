@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
+#include "base/messages.h"
 #include "fatal.h"
+#include "format/text_scan.h"
 #include "model/elem_ary_uns.h"
-#include "model/messages.h"
 #include "model/node_ary.h"
-#include "model/text_scan.h"
 #include "temp_folder.h"
 
 using testsupport::TempModelFile;

@@ -1,6 +1,6 @@
 // Writing a file whole or not at all: the target holds the complete new
 // file, or what it held before; no temporary file stays behind.
-#include "model/write_beside.h"
+#include "base/write_beside.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

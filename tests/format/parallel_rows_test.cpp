@@ -1,7 +1,7 @@
 // The rows of large blocks parsed on every core against the serial reader:
 // every file reads to the same values, the same messages with the same line
 // numbers, and the same end, however its rows are cut into slices.
-#include "model/parallel_rows.h"
+#include "format/parallel_rows.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "model/removal_on_signal.h"
+#include "base/removal_on_signal.h"
 
 #include <dirent.h>
 #include <fcntl.h>

@@ -1,4 +1,4 @@
-#include "model/line_reader.h"
+#include "format/line_reader.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

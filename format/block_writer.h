@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "model/elem_type.h"
-#include "model/node_ary.h"
+#include "format/node_var.h"
+#include "topology/elem_type.h"
 
 namespace field {
 

@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-#include "model/elem_type.h"
+#include "topology/elem_type.h"
 
 namespace field {
 

@@ -3,8 +3,8 @@
 
 #include <cstddef>
 
+#include "base/parallel.h"
 #include "forced_slices.h"
-#include "model/parallel.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "model/parallel_rows.h"
+#include "format/parallel_rows.h"
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -10,7 +10,7 @@
 #include <cstring>
 #include <vector>
 
-#include "model/parallel.h"
+#include "base/parallel.h"
 
 namespace field {
 

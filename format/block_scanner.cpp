@@ -1,8 +1,8 @@
-#include "model/block_scanner.h"
+#include "format/block_scanner.h"
 
 #include <limits>
 
-#include "model/messages.h"
+#include "base/messages.h"
 
 namespace field {
 

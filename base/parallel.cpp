@@ -1,5 +1,5 @@
 // The one file that talks to the threads' runtime, oneTBB.
-#include "model/parallel.h"
+#include "base/parallel.h"
 
 #include <cstdlib>
 #include <memory>

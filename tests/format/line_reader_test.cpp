@@ -1,4 +1,4 @@
-#include "model/line_reader.h"
+#include "format/line_reader.h"
 
 #include <gtest/gtest.h>
 

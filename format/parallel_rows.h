@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "model/line_reader.h"
+#include "format/line_reader.h"
 
 namespace field {
 

@@ -1,4 +1,4 @@
-#include "model/write_beside.h"
+#include "base/write_beside.h"
 
 #include <signal.h>
 #include <sys/stat.h>
@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "model/removal_on_signal.h"
+#include "base/removal_on_signal.h"
 
 namespace field {
 
