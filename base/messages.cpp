@@ -1,8 +1,10 @@
 #include "base/messages.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 
 namespace field {
 
@@ -10,15 +12,26 @@ namespace {
 
 [[noreturn]] void ExitFailure() { std::exit(EXIT_FAILURE); }
 
-FatalHandler g_fatalHandler = &ExitFailure;
-
 void ToStdout(std::string_view bytes)
 {
     std::fwrite(bytes.data(), 1, bytes.size(), stdout);
     std::fflush(stdout);
 }
 
-MessageSink g_messageSink = &ToStdout;
+// The process-wide hooks, read by every thread that writes a line or meets
+// a fatal error; a thread's own hooks, where set, come first.
+std::atomic<FatalHandler> g_fatalHandler{&ExitFailure};
+std::atomic<MessageSink> g_messageSink{&ToStdout};
+thread_local FatalHandler t_fatalHandler = nullptr;
+thread_local MessageSink t_messageSink = nullptr;
+thread_local CThreadCapture* t_capture = nullptr;
+
+MessageSink CurrentSink()
+{
+    return t_messageSink != nullptr ? t_messageSink : g_messageSink.load(std::memory_order_relaxed);
+}
+
+[[noreturn]] void ThrowFatalModelExit() { throw FatalModelExit{}; }
 
 }  // namespace
 
@@ -30,14 +43,15 @@ void ToStandardError(std::string_view bytes)
 
 void WriteLine(std::string_view text)
 {
-    if (g_messageSink == &ToStdout) {
+    const MessageSink sink = CurrentSink();
+    if (sink == &ToStdout) {
         std::fwrite(text.data(), 1, text.size(), stdout);
         std::fputc('\n', stdout);
         std::fflush(stdout);
         return;
     }
-    g_messageSink(text);
-    g_messageSink("\n");
+    sink(text);
+    sink("\n");
 }
 
 void WriteError(std::string_view what)
@@ -47,26 +61,47 @@ void WriteError(std::string_view what)
     WriteLine(text);
 }
 
-void WriteRaw(std::string_view text) { g_messageSink(text); }
+void WriteRaw(std::string_view text) { CurrentSink()(text); }
 
 MessageSink SetMessageSink(MessageSink sink)
 {
-    MessageSink old = g_messageSink;
-    g_messageSink = sink ? sink : &ToStdout;
-    return old;
+    return g_messageSink.exchange(sink ? sink : &ToStdout);
 }
 
 FatalHandler SetFatalHandler(FatalHandler handler)
 {
-    FatalHandler old = g_fatalHandler;
-    g_fatalHandler = handler ? handler : &ExitFailure;
-    return old;
+    return g_fatalHandler.exchange(handler ? handler : &ExitFailure);
 }
+
+MessageSink SetThreadMessageSink(MessageSink sink) { return std::exchange(t_messageSink, sink); }
+
+FatalHandler SetThreadFatalHandler(FatalHandler handler)
+{
+    return std::exchange(t_fatalHandler, handler);
+}
+
+CThreadCapture::CThreadCapture()
+    : outer_(std::exchange(t_capture, this)), oldSink_(SetThreadMessageSink(&Collect)),
+      oldHandler_(SetThreadFatalHandler(&ThrowFatalModelExit))
+{
+}
+
+CThreadCapture::~CThreadCapture()
+{
+    SetThreadFatalHandler(oldHandler_);
+    SetThreadMessageSink(oldSink_);
+    t_capture = outer_;
+}
+
+void CThreadCapture::Collect(std::string_view bytes) { t_capture->text_ += bytes; }
 
 void FatalModelError(std::string_view line)
 {
     if (!line.empty()) WriteLine(line);
-    g_fatalHandler();
+    const FatalHandler handler = t_fatalHandler != nullptr
+                                     ? t_fatalHandler
+                                     : g_fatalHandler.load(std::memory_order_relaxed);
+    handler();
     // A handler that returns would let the caller run on broken input.
     std::abort();
 }

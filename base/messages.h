@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace field {
@@ -41,7 +42,8 @@ void WriteRaw(std::string_view text);
 // written in (a line's text, then its newline). The default writes them to
 // standard output and flushes. A program that hosts the library, such as a
 // ParaView plugin, installs one that hands the lines to its own log.
-// Process-wide, like the fatal handler: install it on the thread that reads.
+// Process-wide: a thread that installed one of its own (SetThreadMessageSink)
+// uses that one instead.
 using MessageSink = void (*)(std::string_view bytes);
 MessageSink SetMessageSink(MessageSink sink);
 
@@ -51,12 +53,48 @@ void ToStandardError(std::string_view bytes);
 
 // Called by FatalModelError after its message; must not return. The default
 // ends the process at once with EXIT_FAILURE. Test and fuzz builds install
-// one that throws FatalModelExit so that the caller survives.
+// one that throws FatalModelExit so that the caller survives. Process-wide:
+// a thread that installed one of its own (SetThreadFatalHandler) uses that
+// one instead.
 using FatalHandler = void (*)();
 FatalHandler SetFatalHandler(FatalHandler handler);
 
+// The calling thread's own sink and handler, for a host that reads models
+// on several threads at once and wants each read's lines and fatal errors
+// back on the thread that made them. Nothing else changes: a thread
+// without one of its own uses the process-wide one, and nullptr takes the
+// thread's own away again. Each gives what it replaces on this thread
+// (nullptr when the thread had none). The parallel loops report on the
+// thread that called them (base/parallel.h), so a read's lines and errors
+// all come through the hooks of the thread that started it.
+MessageSink SetThreadMessageSink(MessageSink sink);
+FatalHandler SetThreadFatalHandler(FatalHandler handler);
+
 // Thrown by handlers that turn a fatal model error into an unwinding exit.
 struct FatalModelExit {};
+
+// While alive, the calling thread's lines are collected here instead of
+// being written, and its fatal model errors throw FatalModelExit; the
+// thread's hooks from before come back at the end. Other threads are not
+// affected. Captures nest: the innermost one alive collects.
+class CThreadCapture {
+public:
+    CThreadCapture();
+    ~CThreadCapture();
+    CThreadCapture(const CThreadCapture&) = delete;
+    CThreadCapture& operator=(const CThreadCapture&) = delete;
+
+    // Every byte written on this thread since the capture began.
+    const std::string& Text() const { return text_; }
+
+private:
+    static void Collect(std::string_view bytes);
+
+    std::string text_;
+    CThreadCapture* outer_;
+    MessageSink oldSink_;
+    FatalHandler oldHandler_;
+};
 
 // A fatal model error: writes the line (when not empty) and ends the run
 // through the installed handler. Nothing is torn down by the default handler.

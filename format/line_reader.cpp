@@ -23,7 +23,9 @@ constexpr std::size_t kFirstChunkSize = std::size_t{1} << 14;
 // block head opened, so both are needed to spare a rescan of everything in
 // front of the offset (which over many blocks would grow quadratically).
 // The file size is part of the key, so that a file rewritten under the same
-// path is scanned afresh.
+// path is scanned afresh. One pair per thread: the readers of one model
+// pass their offset along on one thread, and models read on other threads
+// at the same time keep theirs apart.
 struct KnownLine {
     std::string path;
     FileOffset fileSize = -1;
@@ -43,7 +45,7 @@ struct KnownLines {
 
 KnownLines& TheKnownLines()
 {
-    static KnownLines known;
+    thread_local KnownLines known;
     return known;
 }
 
