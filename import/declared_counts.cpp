@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <string_view>
 #include <vector>
 
@@ -275,6 +276,49 @@ void ScanStl(CLineReader& in, DeclaredCounts& counts)
         CutShort(counts, "triangle", triangles);
 }
 
+// Nastran's element cards that Gmsh's reader passes over. It takes a card
+// whose line begins with one of its names (so CQUADR and CQUADX are read
+// as CQUAD); the other element cards, those whose names begin with C
+// (but the coordinate systems and the end of the executive control) and
+// the rigid and plot elements, are counted by name. Only the bulk data is
+// looked at, where the file marks it.
+void ScanNastran(CLineReader& in, DeclaredCounts& counts)
+{
+    static constexpr std::string_view kGmshReads[] = {
+        "CBAR", "CROD", "CBEAM", "CTRIA3", "CTRIA6", "CQUAD4", "CQUAD8",
+        "CQUAD", "CTETRA", "CHEXA", "CPENTA", "CPYRAM"};
+    static constexpr std::string_view kOtherElements[] = {
+        "PLOTEL", "RBAR", "RBAR1", "RBE1", "RBE2", "RBE3", "RROD", "RSPLINE", "RTRPLT"};
+    constexpr std::size_t kMostNames = 64;  // more kinds are counted as one
+    std::map<std::string, std::uint64_t> unread;
+    std::string_view line;
+    while (in.Next(line)) {
+        if (line.empty() || line[0] == '$') continue;
+        std::size_t end = 0;
+        while (end < line.size() && end < 8 && line[end] != ',' && line[end] != '*' &&
+               line[end] != ' ' && line[end] != '\t')
+            ++end;
+        std::string name(line.substr(0, end));
+        std::string upper = name;
+        for (char& c : upper) c = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+        if (upper == "BEGIN" && line.substr(0, 10).find("BULK") != std::string_view::npos) {
+            unread.clear();
+            continue;
+        }
+        if (upper == "ENDDATA") break;
+        bool element = !upper.empty() && upper[0] == 'C' && upper.rfind("CORD", 0) != 0 &&
+                       upper != "CEND";
+        for (std::string_view other : kOtherElements) element = element || upper == other;
+        if (!element) continue;
+        bool read = false;
+        for (std::string_view prefix : kGmshReads) read = read || line.substr(0, prefix.size()) == prefix;
+        if (read) continue;
+        if (unread.size() >= kMostNames && unread.count(name) == 0) name = "others";
+        ++unread[name];
+    }
+    counts.unreadCards.assign(unread.begin(), unread.end());
+}
+
 }  // namespace
 
 DeclaredCounts ScanDeclaredCounts(InputFormat format, const std::string& path)
@@ -292,8 +336,8 @@ DeclaredCounts ScanDeclaredCounts(InputFormat format, const std::string& path)
     case InputFormat::Ply2: ScanPly2(in, counts); break;
     case InputFormat::Ply: ScanPly(in, counts); break;
     case InputFormat::Stl: ScanStl(in, counts); break;
+    case InputFormat::Nastran: ScanNastran(in, counts); break;
     case InputFormat::Unv:
-    case InputFormat::Nastran:
     case InputFormat::P3d:
     case InputFormat::Vrml: break;
     }

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "import/input_file.h"
 
@@ -23,6 +25,8 @@ struct DeclaredCounts {
     // The file holds fewer rows than it declares; shortBy says what is missing.
     bool cutShort = false;
     std::string shortBy;
+    // Nastran: the element cards Gmsh's reader does not read, by name.
+    std::vector<std::pair<std::string, std::uint64_t>> unreadCards;
 };
 
 // The counts the file at path declares in the way of its format: .msh
@@ -32,5 +36,5 @@ struct DeclaredCounts {
 // that every declared row is there; and binary .stl (its triangle count,
 // checked against the file's size). Formats without counts (.unv, .bdf,
 // .nas, text .stl, .p3d, .wrl), and files whose counts cannot be found,
-// give none.
+// give none; a Nastran file gives the element cards Gmsh does not read.
 DeclaredCounts ScanDeclaredCounts(InputFormat format, const std::string& path);

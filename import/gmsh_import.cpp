@@ -133,6 +133,7 @@ struct TypeReport {
 struct PendingSplit {
     int corners = 0;
     std::vector<std::uint32_t> nodes;
+    std::vector<std::uint32_t> sources;  // the element each cell is, as a source index
 };
 
 std::string Plural(std::uint64_t count, std::string_view one, std::string_view many)
@@ -147,11 +148,24 @@ std::string Shown(std::string_view name)
     return Printable(name, 64) + (name.size() > 64 ? "..." : "");
 }
 
+// A view's name as one word of printable characters, not too long.
+std::string OneWord(std::string_view name)
+{
+    std::string word;
+    for (char c : name.substr(0, 64)) word += c > ' ' && c <= '~' ? c : '_';
+    return word;
+}
+
 // Why a view gives no values at the step asked for.
 std::string AskedStep(std::int32_t step)
 {
     if (step < 0) return "no step holds values";
     return "no step " + std::to_string(step) + " holds values";
+}
+
+bool IsVectorNodeData(const GmshView& view)
+{
+    return view.modelData && view.dataType == "NodeData" && view.numComponents == 3;
 }
 
 // The view that gives the displacement: the one named, or else the first
@@ -165,13 +179,12 @@ const GmshView* FindDisplacementView(const std::vector<GmshView>& views,
     const bool named = !options.displacementName.empty();
     for (const GmshView& view : views) {
         if (named && view.name != options.displacementName) continue;
-        const bool vectorData = view.dataType == "NodeData" && view.numComponents == 3;
-        if (view.modelData && vectorData && view.step >= 0) return &view;
+        if (IsVectorNodeData(view) && !view.steps.empty()) return &view;
         if (!named) continue;
         std::string what = "View '" + Shown(view.name) + "' holds no three-component node data";
         if (!view.modelData) {
             what += " (it is not attached to the mesh)";
-        } else if (!vectorData) {
+        } else if (!IsVectorNodeData(view)) {
             what += " (" + Shown(view.dataType) + ", " + std::to_string(view.numComponents) +
                     " components)";
         } else {
@@ -214,6 +227,17 @@ bool ReportRead(const std::string& path, const DeclaredCounts& declared, std::ui
     line += "; kept " + Plural(keptNodes, "node", "nodes") + ", " +
             Plural(keptElems, "element", "elements");
     field::WriteLine(line);
+    if (!declared.unreadCards.empty()) {
+        std::string cards;
+        std::uint64_t total = 0;
+        for (std::size_t i = 0; i < declared.unreadCards.size(); ++i) {
+            const auto& [name, count] = declared.unreadCards[i];
+            cards += (i == 0 ? "" : ", ") + std::to_string(count) + " " + Shown(name);
+            total += count;
+        }
+        field::WriteLine("Left out by Gmsh's Nastran reader: " + cards + " (" +
+                         Plural(total, "element card", "element cards") + " it does not read)");
+    }
     return true;
 }
 
@@ -240,8 +264,7 @@ std::string Holdings(const std::array<std::vector<std::uint32_t>, kElemTypeCount
 // not too long, and none that the model file already has.
 std::string VariableName(const GmshView& view, const std::vector<std::string>& taken)
 {
-    std::string name;
-    for (char c : std::string_view(view.name).substr(0, 64)) name += c > ' ' && c <= '~' ? c : '_';
+    std::string name = OneWord(view.name);
     if (name.empty()) name = "view_" + std::to_string(view.tag);
     const auto free = [&](const std::string& candidate) {
         return std::find(taken.begin(), taken.end(), candidate) == taken.end();
@@ -253,22 +276,189 @@ std::string VariableName(const GmshView& view, const std::vector<std::string>& t
     return name;
 }
 
-// "step 1 of 2, time 0.5" for the step a view gives.
-std::string StepText(const GmshView& view)
+// "step 1 of 2, time 0.5" for a field of one step; "steps 0 to 2 of 3"
+// for one of several.
+std::string StepText(const ImportedField& field)
 {
-    return "step " + std::to_string(view.step) + " of " + std::to_string(view.stepNum) + ", time " +
-           ShortestText(view.time);
+    const std::int32_t stepNum = field.stepNum;
+    const auto& steps = field.steps;
+    if (steps.size() == 1)
+        return "step " + std::to_string(steps[0].step) + " of " + std::to_string(stepNum) +
+               ", time " + ShortestText(steps[0].time);
+    const bool run = steps.back().step - steps.front().step + 1 ==
+                     static_cast<std::int32_t>(steps.size());
+    if (run)
+        return "steps " + std::to_string(steps.front().step) + " to " +
+               std::to_string(steps.back().step) + " of " + std::to_string(stepNum);
+    return std::to_string(steps.size()) + " of " + std::to_string(stepNum) + " steps";
 }
 
-// Every node data view of 1, 3 or 9 components becomes a node variable of
-// the nodes kept, at the step asked for, while the node rows have room;
-// each view gets a line saying what became of it.
-void CarryViews(const GmshMesh& raw, const NodeTagIndex& index,
-                const std::vector<std::uint32_t>& number, std::uint32_t nodeNum,
-                std::int32_t askedStep, ImportedMesh& mesh)
+// Where the kept nodes and the elements Gmsh read are found.
+class CMeshIndex {
+public:
+    CMeshIndex(const GmshMesh& mesh, const NodeTagIndex& nodeIndex,
+               const std::vector<std::uint32_t>& nodeNumber, std::uint32_t keptNodes)
+        : raw(mesh), nodes(nodeIndex), number(nodeNumber), nodeNum(keptNodes),
+          elems(ElementTags(mesh))
+    {
+        std::size_t at = 0;
+        for (const GmshElems& group : raw.elems) {
+            groupStart.push_back(at);
+            at += group.tags.size();
+        }
+        groupStart.push_back(at);
+    }
+
+    std::uint32_t NodeNum() const { return nodeNum; }
+    std::uint32_t SourceNum() const { return static_cast<std::uint32_t>(groupStart.back()); }
+
+    // The kept node of a node tag, or kNoPos.
+    std::uint32_t Node(std::size_t tag) const
+    {
+        const std::uint32_t pos = nodes.Find(tag);
+        return pos == kNoPos ? kNoPos : number[pos];
+    }
+
+    // The source index of an element tag, or kNoPos.
+    std::uint32_t Source(std::size_t tag) const { return elems.Find(tag); }
+
+    // Calls fn(node, k) for the kept nodes among the first most nodes of
+    // the source element, k its place in the element.
+    template <typename Fn>
+    void ForEachNodeOf(std::uint32_t source, std::size_t most, Fn fn) const
+    {
+        const auto g = static_cast<std::size_t>(
+            std::upper_bound(groupStart.begin(), groupStart.end(), source) - groupStart.begin() -
+            1);
+        const GmshElems& group = raw.elems[g];
+        const auto stride = static_cast<std::size_t>(raw.Type(group.type)->numNodes);
+        const std::size_t e = source - groupStart[g];
+        for (std::size_t k = 0; k < std::min(stride, most); ++k) {
+            const std::uint32_t node = Node(group.nodes[e * stride + k]);
+            if (node != kNoPos) fn(node, k);
+        }
+    }
+
+private:
+    static std::vector<std::size_t> ElementTags(const GmshMesh& mesh)
+    {
+        std::vector<std::size_t> tags;
+        for (const GmshElems& group : mesh.elems)
+            tags.insert(tags.end(), group.tags.begin(), group.tags.end());
+        return tags;
+    }
+
+    const GmshMesh& raw;
+    const NodeTagIndex& nodes;
+    const std::vector<std::uint32_t>& number;
+    std::uint32_t nodeNum;
+    NodeTagIndex elems;
+    std::vector<std::size_t> groupStart;  // source index of each group's first element
+};
+
+// One step of a view as node values: node data as given; element data and
+// element-node data averaged over the elements that give a value at the node.
+ImportedFieldStep NodeStep(const GmshView& view, const GmshViewStep& data, const CMeshIndex& index)
+{
+    const auto comps = static_cast<std::size_t>(view.numComponents);
+    const std::size_t nodeNum = index.NodeNum();
+    ImportedFieldStep out;
+    out.step = data.step;
+    out.time = data.time;
+    out.values.assign(nodeNum * comps, std::numeric_limits<double>::quiet_NaN());
+    std::vector<std::uint32_t> given(nodeNum, 0);
+    if (view.dataType == "NodeData") {
+        for (std::size_t i = 0; i < data.tags.size(); ++i) {
+            const std::uint32_t node = index.Node(data.tags[i]);
+            if (node == kNoPos) continue;
+            given[node] = 1;
+            std::copy_n(data.values.begin() + static_cast<std::ptrdiff_t>(i * comps), comps,
+                        out.values.begin() + static_cast<std::ptrdiff_t>(node * comps));
+        }
+    } else {
+        std::vector<double> sums(nodeNum * comps, 0.0);
+        const bool perNode = view.dataType == "ElementNodeData";
+        std::size_t at = 0;  // element-node data: the element's first value
+        for (std::size_t i = 0; i < data.tags.size(); ++i) {
+            const std::size_t first = perNode ? at : i * comps;
+            const std::size_t nodesGiven = perNode ? data.counts[i] / comps : SIZE_MAX;
+            if (perNode) at += data.counts[i];
+            const std::uint32_t source = index.Source(data.tags[i]);
+            if (source == kNoPos) continue;
+            index.ForEachNodeOf(source, nodesGiven, [&](std::uint32_t node, std::size_t k) {
+                const std::size_t from = first + (perNode ? k * comps : 0);
+                ++given[node];
+                for (std::size_t c = 0; c < comps; ++c)
+                    sums[std::size_t{node} * comps + c] += data.values[from + c];
+            });
+        }
+        for (std::size_t node = 0; node < nodeNum; ++node) {
+            if (given[node] == 0) continue;
+            for (std::size_t c = 0; c < comps; ++c)
+                out.values[node * comps + c] = sums[node * comps + c] / given[node];
+        }
+    }
+    for (std::uint32_t g : given) out.missing += g == 0 ? 1 : 0;
+    return out;
+}
+
+// One step of element data as one value per source element.
+ImportedFieldStep ElementStep(const GmshView& view, const GmshViewStep& data,
+                              const CMeshIndex& index)
+{
+    const auto comps = static_cast<std::size_t>(view.numComponents);
+    ImportedFieldStep out;
+    out.step = data.step;
+    out.time = data.time;
+    out.values.assign(std::size_t{index.SourceNum()} * comps,
+                      std::numeric_limits<double>::quiet_NaN());
+    std::vector<std::uint8_t> given(index.SourceNum(), 0);
+    for (std::size_t i = 0; i < data.tags.size(); ++i) {
+        const std::uint32_t source = index.Source(data.tags[i]);
+        if (source == kNoPos) continue;
+        given[source] = 1;
+        std::copy_n(data.values.begin() + static_cast<std::ptrdiff_t>(i * comps), comps,
+                    out.values.begin() + static_cast<std::ptrdiff_t>(source * comps));
+    }
+    for (std::uint8_t g : given) out.missing += g == 0 ? 1 : 0;
+    return out;
+}
+
+bool Named(const std::vector<std::string>& names, const GmshView& view)
+{
+    for (const std::string& name : names)
+        if (name == view.name || name == OneWord(view.name)) return true;
+    return false;
+}
+
+// Every view named in --fields must be in the input: false after a line
+// that lists the views it has.
+bool CheckFieldNames(const std::string& path, const std::vector<GmshView>& views,
+                     const std::vector<std::string>& names)
+{
+    for (const std::string& name : names) {
+        bool found = false;
+        for (const GmshView& view : views) found = found || name == view.name || name == OneWord(view.name);
+        if (found) continue;
+        std::string has;
+        for (std::size_t i = 0; i < views.size(); ++i)
+            has += (i == 0 ? "'" : ", '") + Shown(views[i].name) + "'";
+        field::WriteError("--fields names '" + Shown(name) + "', which '" + path + "' lacks: " +
+                          (views.empty() ? std::string("it holds no views")
+                                         : "its views are " + has));
+        return false;
+    }
+    return true;
+}
+
+// Every view of 1, 3 or 9 components attached to the mesh becomes a field
+// at the steps read, as node values (node data, element-node data, and
+// element data when averaged) or element values (element data, where
+// element fields are kept); each view left out gets a line saying why.
+void CarryViews(const GmshMesh& raw, const CMeshIndex& index, const MeshReadOptions& options,
+                bool elementFields, std::int32_t askedStep, ImportedResult& result)
 {
     std::vector<std::string> taken = {"POSITION", "DISPLACEMENT"};
-    std::uint32_t rowValues = 6;
     for (const GmshView& view : raw.views) {
         const std::string named =
             "view '" + Shown(view.name) + "' (tag " + std::to_string(view.tag) + ")";
@@ -278,12 +468,21 @@ void CarryViews(const GmshMesh& raw, const NodeTagIndex& index,
         const auto leftOut = [&](const std::string& why) {
             field::WriteLine("Left out: " + named + ", " + why);
         };
+        if (!options.fields.empty() && !Named(options.fields, view)) {
+            leftOut("not among the views --fields names");
+            continue;
+        }
         if (!view.modelData) {
             leftOut("list-based data, not attached to the mesh");
             continue;
         }
-        if (view.dataType != "NodeData") {
-            leftOut(kind + ": only node data becomes a node variable");
+        const bool elementData = view.dataType == "ElementData";
+        if (view.dataType != "NodeData" && view.dataType != "ElementNodeData" && !elementData) {
+            leftOut(kind + ": only node, element and element-node data are taken");
+            continue;
+        }
+        if (elementData && !elementFields && !options.cellDataAverage) {
+            leftOut(kind + ": element data becomes a node variable only with --cell-data average");
             continue;
         }
         const int comps = view.numComponents;
@@ -291,48 +490,124 @@ void CarryViews(const GmshMesh& raw, const NodeTagIndex& index,
             leftOut(kind + ": node variables are taken with 1, 3 or 9 components");
             continue;
         }
-        if (view.step < 0) {
+        if (view.steps.empty()) {
             leftOut(kind + ", " +
                     Plural(static_cast<std::uint64_t>(view.stepNum), "step", "steps") + ": " +
                     AskedStep(askedStep));
             continue;
         }
-        if (rowValues + static_cast<std::uint32_t>(comps) > kMaxNodeRowValues) {
-            leftOut(kind + ": a node row holds " + std::to_string(kMaxNodeRowValues) +
-                    " values at most, and " + std::to_string(rowValues) + " are taken");
-            continue;
-        }
-        ImportedVar var;
-        var.name = VariableName(view, taken);
-        var.comps = static_cast<std::uint32_t>(comps);
-        var.values.assign(std::size_t{nodeNum} * var.comps,
-                          std::numeric_limits<double>::quiet_NaN());
-        std::vector<std::uint8_t> given(nodeNum, 0);
-        for (std::size_t i = 0; i < view.tags.size(); ++i) {
-            const std::uint32_t pos = index.Find(view.tags[i]);
-            if (pos == kNoPos || number[pos] == kNoPos) continue;
-            given[number[pos]] = 1;
-            std::copy_n(view.values.begin() + static_cast<std::ptrdiff_t>(i * var.comps), var.comps,
-                        var.values.begin() +
-                            static_cast<std::ptrdiff_t>(std::size_t{number[pos]} * var.comps));
-        }
-        std::uint64_t missing = 0;
-        for (std::uint8_t g : given) missing += g ? 0 : 1;
-        std::string line =
-            "Node variable '" + var.name + "' (" + kind + "): " + named + ", " + StepText(view);
-        if (missing > 0)
-            line += "; " + std::to_string(missing) + " of " + Plural(nodeNum, "node", "nodes") +
-                    " without a value";
-        field::WriteLine(line);
-        taken.push_back(var.name);
-        rowValues += var.comps;
-        mesh.vars.push_back(std::move(var));
+        ImportedField out;
+        out.name = VariableName(view, taken);
+        out.viewName = Shown(view.name);
+        out.viewTag = view.tag;
+        out.dataType = view.dataType;
+        out.comps = static_cast<std::uint32_t>(comps);
+        out.stepNum = view.stepNum;
+        out.kind = elementData && !options.cellDataAverage ? FieldKind::kElement : FieldKind::kNode;
+        out.averaged = view.dataType != "NodeData" && out.kind == FieldKind::kNode;
+        for (const GmshViewStep& data : view.steps)
+            out.steps.push_back(out.kind == FieldKind::kNode ? NodeStep(view, data, index)
+                                                             : ElementStep(view, data, index));
+        taken.push_back(out.name);
+        result.fields.push_back(std::move(out));
     }
 }
 
-bool Convert(const std::string& path, const GmshMesh& raw, const DeclaredCounts& declared,
-             const MeshReadOptions& options, ImportedMesh& mesh)
+// The line of a field carried over: what it is, where it comes from, how
+// many nodes or elements lack a value.
+std::string FieldLine(const ImportedField& field, std::uint64_t count)
 {
+    const bool perElement = field.kind == FieldKind::kElement;
+    std::string line = std::string(perElement ? "Element variable '" : "Node variable '") +
+                       field.name + "' (" + field.dataType + ", " +
+                       Plural(field.comps, "component", "components") +
+                       (field.averaged ? ", averaged over the elements at each node" : "") +
+                       "): view '" + field.viewName + "' (tag " + std::to_string(field.viewTag) +
+                       "), " + StepText(field);
+    std::uint64_t missing = 0;
+    for (const ImportedFieldStep& step : field.steps) missing = std::max(missing, step.missing);
+    if (missing > 0)
+        line += "; " + std::to_string(missing) + " of " +
+                Plural(count, perElement ? "element" : "node", perElement ? "elements" : "nodes") +
+                " without a value";
+    return line;
+}
+
+// The step asked for must be one that some view has: false after a line.
+bool CheckAskedStep(const std::string& path, const GmshMesh& raw, std::int32_t step)
+{
+    if (step < 0) return true;
+    std::int32_t stepNum = 1;
+    for (const GmshView& view : raw.views) stepNum = std::max(stepNum, view.stepNum);
+    if (step < stepNum) return true;
+    return ImportError("--step " + std::to_string(step) + ": '" + path + "' holds " +
+                       (raw.views.empty() ? std::string("no views, only step 0")
+                                          : "steps 0 to " + std::to_string(stepNum - 1)));
+}
+
+// Finds the displacement's view among the fields (or, left out of them,
+// carries it as a field that only gives the displacement), checks that
+// every value it gives is finite and writes its line.
+bool ChooseDisplacement(const GmshMesh& raw, const CMeshIndex& index,
+                        const MeshReadOptions& options, ImportedResult& result)
+{
+    bool failed = false;
+    const GmshView* view = FindDisplacementView(raw.views, options, failed);
+    if (failed) return false;
+    result.scale = options.scale;
+    result.displacementField = -1;
+    if (view == nullptr) {
+        field::WriteLine(options.step == kFirstStepWithValues
+                             ? "Displacement: none (the input has no three-component node data "
+                               "view), zero"
+                             : "Displacement: none (no three-component node data view holds "
+                               "values at the step asked for), zero");
+        return true;
+    }
+    for (const GmshViewStep& data : view->steps) {
+        for (std::size_t k = 0; k < data.tags.size(); ++k) {
+            if (index.Node(data.tags[k]) == kNoPos) continue;
+            for (int c = 0; c < 3; ++c) {
+                if (!std::isfinite(data.values[3 * k + c] * options.scale))
+                    return ImportError("View '" + Shown(view->name) + "' gives node " +
+                                       std::to_string(data.tags[k]) +
+                                       " a displacement that is not a finite number");
+            }
+        }
+    }
+    for (std::size_t f = 0; f < result.fields.size(); ++f) {
+        if (result.fields[f].viewTag == view->tag && result.fields[f].dataType == "NodeData")
+            result.displacementField = static_cast<std::int32_t>(f);
+    }
+    if (result.displacementField < 0) {
+        ImportedField own;
+        own.name = "DISPLACEMENT";
+        own.viewName = Shown(view->name);
+        own.viewTag = view->tag;
+        own.dataType = view->dataType;
+        own.comps = 3;
+        own.displacementOnly = true;
+        for (const GmshViewStep& data : view->steps) own.steps.push_back(NodeStep(*view, data, index));
+        result.displacementField = static_cast<std::int32_t>(result.fields.size());
+        result.fields.push_back(std::move(own));
+    }
+    std::string steps = "step " + std::to_string(view->steps.front().step);
+    if (view->steps.size() > 1)
+        steps = "steps " + std::to_string(view->steps.front().step) + " to " +
+                std::to_string(view->steps.back().step);
+    field::WriteLine("Displacement: view '" + Shown(view->name) + "' (tag " +
+                     std::to_string(view->tag) + ", " + steps + "), scale " +
+                     ShortestText(options.scale));
+    return true;
+}
+
+// The nodes of the mesh, its elements as the viewer's arrays (reduced to
+// their corners, split, oriented) with the element each came from, and
+// the views as fields: everything but the displacement.
+bool Convert(const std::string& path, const GmshMesh& raw, const DeclaredCounts& declared,
+             const MeshReadOptions& options, bool elementFields, ImportedResult& result)
+{
+    ImportedMesh& mesh = result.mesh;
     const std::vector<std::size_t>& nodeTags = raw.nodeTags;
     if (nodeTags.size() >= static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()))
         return ImportError("'" + path + "' holds more nodes than a model file can take");
@@ -340,12 +615,14 @@ bool Convert(const std::string& path, const GmshMesh& raw, const DeclaredCounts&
 
     // elements as positions in nodeTags
     std::array<std::vector<std::uint32_t>, kElemTypeCount> elems;
+    std::array<std::vector<std::uint32_t>, kElemTypeCount> sources;
     std::map<int, PendingSplit> splits;  // by corner count
     std::vector<std::uint8_t> used(nodeTags.size(), 0);
     std::map<std::string, TypeReport> reports;
     std::uint64_t readElemNum = 0;
     std::uint64_t keptElemNum = 0;
     std::uint64_t tetsToCome = 0;
+    std::uint64_t sourceAt = 0;
     for (const auto& [code, count] : raw.lost) {
         readElemNum += count;
         reports[raw.Type(code)->name].count += count;  // a rule that leaves them out
@@ -353,6 +630,10 @@ bool Convert(const std::string& path, const GmshMesh& raw, const DeclaredCounts&
     for (const GmshElems& group : raw.elems) {
         const GmshElemType& info = *raw.Type(group.type);
         const std::size_t count = group.tags.size();
+        const std::uint64_t firstSource = sourceAt;
+        sourceAt += count;
+        if (sourceAt > std::numeric_limits<std::uint32_t>::max())
+            return ImportError("'" + path + "' holds more elements than a model file can take");
         readElemNum += count;
         const TypeRule rule = RuleOf(info);
         if (rule.fate != Fate::kKept || info.numNodes != rule.corners) {
@@ -365,6 +646,9 @@ bool Convert(const std::string& path, const GmshMesh& raw, const DeclaredCounts&
         std::vector<std::uint32_t>& out = rule.fate == Fate::kKept
                                               ? elems[static_cast<int>(rule.type)]
                                               : splits[rule.corners].nodes;
+        std::vector<std::uint32_t>& outSources = rule.fate == Fate::kKept
+                                                     ? sources[static_cast<int>(rule.type)]
+                                                     : splits[rule.corners].sources;
         if (rule.fate == Fate::kSplit) {
             splits[rule.corners].corners = rule.corners;
             tetsToCome += std::uint64_t{count} * rule.tets;
@@ -376,6 +660,7 @@ bool Convert(const std::string& path, const GmshMesh& raw, const DeclaredCounts&
                                " elements than a model file can take");
         const auto stride = static_cast<std::size_t>(info.numNodes);
         out.reserve(out.size() + count * rule.corners);
+        outSources.reserve(outSources.size() + count);
         for (std::size_t e = 0; e < count; ++e) {
             for (int k = 0; k < rule.corners; ++k) {
                 const std::size_t tag = group.nodes[e * stride + k];
@@ -386,6 +671,7 @@ bool Convert(const std::string& path, const GmshMesh& raw, const DeclaredCounts&
                 used[pos] = 1;
                 out.push_back(pos);
             }
+            outSources.push_back(static_cast<std::uint32_t>(firstSource + e));
         }
     }
 
@@ -424,6 +710,7 @@ bool Convert(const std::string& path, const GmshMesh& raw, const DeclaredCounts&
     for (auto& ary : elems)
         for (std::uint32_t& node : ary) node = number[node];
     std::vector<std::uint32_t>& tets = elems[static_cast<int>(ElemType::TET)];
+    std::vector<std::uint32_t>& tetSources = sources[static_cast<int>(ElemType::TET)];
     for (auto& [corners, split] : splits) {
         const std::size_t cells = split.nodes.size() / corners;
         const int perCell = corners == 6 ? kPrismTets : kPyramidTets;
@@ -431,6 +718,7 @@ bool Convert(const std::string& path, const GmshMesh& raw, const DeclaredCounts&
             return ImportError("'" + path + "' holds more TET elements than a model file can take");
         std::size_t at = tets.size();
         tets.resize(tets.size() + cells * perCell * 4);
+        tetSources.reserve(tetSources.size() + cells * perCell);
         std::uint32_t cell[6];
         for (std::size_t c = 0; c < cells; ++c) {
             for (int k = 0; k < corners; ++k) cell[k] = number[split.nodes[c * corners + k]];
@@ -440,8 +728,9 @@ bool Convert(const std::string& path, const GmshMesh& raw, const DeclaredCounts&
                 SplitPyramid(cell, tets.data() + at);
             }
             at += perCell * 4;
+            tetSources.insert(tetSources.end(), static_cast<std::size_t>(perCell), split.sources[c]);
         }
-        split.nodes = {};
+        split = PendingSplit{};
     }
 
     mesh = ImportedMesh{};
@@ -461,15 +750,15 @@ bool Convert(const std::string& path, const GmshMesh& raw, const DeclaredCounts&
         }
     }
 
-    // surfaces
-    std::vector<std::uint32_t>& tris = elems[static_cast<int>(ElemType::TRI)];
-    std::vector<std::uint32_t>& quads = elems[static_cast<int>(ElemType::QUAD)];
-    if (!tris.empty() || !quads.empty()) {
-        const SurfaceOrientation oriented = OrientSurfaces(tris, quads);
-        std::string line =
-            "Surface orientation: " + std::to_string(oriented.flipped) + " of " +
-            Plural(oriented.elements, "TRI or QUAD element", "TRI and QUAD elements") +
-            " turned to agree with their neighbours";
+    // surfaces, each array by its own sides
+    for (ElemType type : {ElemType::TRI, ElemType::QUAD}) {
+        std::vector<std::uint32_t>& ary = elems[static_cast<int>(type)];
+        if (ary.empty()) continue;
+        const SurfaceOrientation oriented = OrientSurface(ary, TopologyOf(type).nodeCount);
+        const std::string name = ElemTypeName(type);
+        std::string line = "Surface orientation: " + std::to_string(oriented.flipped) + " of " +
+                           Plural(oriented.elements, name + " element", name + " elements") +
+                           " turned to agree with their neighbours";
         if (oriented.nonOrientablePatches > 0 || oriented.nonManifoldSides > 0) {
             line += "; left as they are: " +
                     Plural(oriented.nonOrientablePatches, "non-orientable patch",
@@ -481,50 +770,30 @@ bool Convert(const std::string& path, const GmshMesh& raw, const DeclaredCounts&
         field::WriteLine(line);
     }
     mesh.elems = std::move(elems);
+    result.elemSource = std::move(sources);
+    result.sourceNum = static_cast<std::uint32_t>(sourceAt);
 
-    // displacement
-    bool failed = false;
-    const GmshView* view = FindDisplacementView(raw.views, options, failed);
-    if (failed) return false;
-    if (view == nullptr) {
-        field::WriteLine(options.step == kFirstStepWithValues
-                             ? "Displacement: none (the input has no three-component node data "
-                               "view), zero"
-                             : "Displacement: none (no three-component node data view holds "
-                               "values at the step asked for), zero");
-    }
-    for (std::size_t i = 0; view != nullptr && i < view->tags.size(); ++i) {
-        const std::uint32_t pos = index.Find(view->tags[i]);
-        if (pos == kNoPos || number[pos] == kNoPos) continue;
-        for (int c = 0; c < 3; ++c) {
-            const double value = view->values[3 * i + c] * options.scale;
-            if (!std::isfinite(value))
-                return ImportError("View '" + Shown(view->name) + "' gives node " +
-                                   std::to_string(view->tags[i]) +
-                                   " a displacement that is not a finite number");
-            mesh.displacement[std::size_t{number[pos]} * 3 + c] = value;
+    // the steps
+    result.stepNum = 1;
+    for (const GmshView& view : raw.views) result.stepNum = std::max(result.stepNum, view.stepNum);
+    result.stepTimes.assign(static_cast<std::size_t>(result.stepNum), 0.0);
+    std::vector<std::uint8_t> timed(result.stepTimes.size(), 0);
+    for (const GmshView& view : raw.views) {
+        for (const GmshViewStep& data : view.steps) {
+            if (timed[static_cast<std::size_t>(data.step)]) continue;
+            timed[static_cast<std::size_t>(data.step)] = 1;
+            result.stepTimes[static_cast<std::size_t>(data.step)] = data.time;
         }
     }
-    if (view != nullptr) {
-        field::WriteLine("Displacement: view '" + Shown(view->name) + "' (tag " +
-                         std::to_string(view->tag) + ", step " + std::to_string(view->step) +
-                         "), scale " + ShortestText(options.scale));
-    }
 
-    // the views as node variables
-    CarryViews(raw, index, number, nodeNum, options.step, mesh);
-    return true;
+    const CMeshIndex meshIndex(raw, index, number, nodeNum);
+    CarryViews(raw, meshIndex, options, elementFields, options.step, result);
+    return ChooseDisplacement(raw, meshIndex, options, result);
 }
 
-}  // namespace
-
-bool IsShownType(ElemType type)
-{
-    return type == ElemType::TRI || type == ElemType::QUAD || type == ElemType::TET ||
-           type == ElemType::HEX;
-}
-
-bool ReadGmshMesh(const std::string& path, const MeshReadOptions& options, ImportedMesh& mesh)
+// Reads the input through Gmsh into raw, with its declared counts.
+bool ReadRaw(const std::string& path, const MeshReadOptions& options, bool everyStep,
+             GmshMesh& raw, DeclaredCounts& declared)
 {
     InputFormat format = InputFormat::Msh;
     if (!InputFormatOfName(path, format))
@@ -535,11 +804,115 @@ bool ReadGmshMesh(const std::string& path, const MeshReadOptions& options, Impor
     const std::string copy = folder.Path() + "/input." + std::string(CanonicalExtension(format));
     std::uint64_t size = 0;
     if (!CopyInput(path, format, copy, size)) return false;
-    const DeclaredCounts declared = ScanDeclaredCounts(format, copy);
+    declared = ScanDeclaredCounts(format, copy);
     if (declared.cutShort) return ImportError("'" + path + "' is cut short: " + declared.shortBy);
+    ViewStepRequest steps;
+    steps.step = options.step;
+    steps.every = everyStep;
+    return ReadInGmshProcess(copy, folder.Path(), path,
+                             options.limits.value_or(DefaultGmshLimits(size)), raw, steps);
+}
+
+// The whole reading, every step or the one asked for; with every step,
+// element data stays element fields.
+bool ReadResult(const std::string& path, const MeshReadOptions& options, bool everyStep,
+                ImportedResult& result, MeshReadStatus& status)
+{
+    status = MeshReadStatus::kFailed;
     GmshMesh raw;
-    if (!ReadInGmshProcess(copy, folder.Path(), path,
-                           options.limits.value_or(DefaultGmshLimits(size)), raw, options.step))
+    DeclaredCounts declared;
+    if (!ReadRaw(path, options, everyStep, raw, declared)) return false;
+    if (!CheckFieldNames(path, raw.views, options.fields)) {
+        status = MeshReadStatus::kRefused;
         return false;
-    return Convert(path, raw, declared, options, mesh);
+    }
+    if (!CheckAskedStep(path, raw, options.step)) return false;
+    if (!Convert(path, raw, declared, options, everyStep, result)) return false;
+    status = MeshReadStatus::kRead;
+    return true;
+}
+
+void Tell(MeshReadStatus* status, MeshReadStatus value)
+{
+    if (status != nullptr) *status = value;
+}
+
+}  // namespace
+
+const ImportedFieldStep* ImportedField::AtStep(std::int32_t step) const
+{
+    const auto it = std::lower_bound(
+        steps.begin(), steps.end(), step,
+        [](const ImportedFieldStep& entry, std::int32_t s) { return entry.step < s; });
+    return it != steps.end() && it->step == step ? &*it : nullptr;
+}
+
+void ImportedResult::DisplacementAt(std::int32_t step)
+{
+    std::fill(mesh.displacement.begin(), mesh.displacement.end(), 0.0);
+    if (displacementField < 0) return;
+    const ImportedField& field = fields[static_cast<std::size_t>(displacementField)];
+    const ImportedFieldStep* values =
+        step == kFirstStepWithValues ? (field.steps.empty() ? nullptr : &field.steps.front())
+                                     : field.AtStep(step);
+    if (values == nullptr) return;
+    for (std::size_t i = 0; i < mesh.displacement.size() && i < values->values.size(); ++i) {
+        const double value = values->values[i];
+        mesh.displacement[i] = std::isnan(value) ? 0.0 : value * scale;
+    }
+}
+
+bool IsShownType(ElemType type)
+{
+    return type == ElemType::TRI || type == ElemType::QUAD || type == ElemType::TET ||
+           type == ElemType::HEX;
+}
+
+bool ReadGmshMesh(const std::string& path, const MeshReadOptions& options, ImportedMesh& mesh,
+                  MeshReadStatus* status)
+{
+    ImportedResult result;
+    MeshReadStatus outcome = MeshReadStatus::kFailed;
+    const bool read = ReadResult(path, options, false, result, outcome);
+    Tell(status, outcome);
+    if (!read) return false;
+    result.DisplacementAt(kFirstStepWithValues);
+    mesh = std::move(result.mesh);
+    // the node fields as node variables, while the node rows have room
+    std::uint32_t rowValues = 6;
+    for (ImportedField& field : result.fields) {
+        if (field.displacementOnly || field.kind != FieldKind::kNode) continue;
+        if (rowValues + field.comps > kMaxNodeRowValues) {
+            field::WriteLine("Left out: view '" + field.viewName + "' (tag " +
+                             std::to_string(field.viewTag) + "), " + field.dataType + ", " +
+                             Plural(field.comps, "component", "components") +
+                             ": a node row holds " + std::to_string(kMaxNodeRowValues) +
+                             " values at most, and " + std::to_string(rowValues) + " are taken");
+            continue;
+        }
+        field::WriteLine(FieldLine(field, mesh.NodeNum()));
+        ImportedVar var;
+        var.name = field.name;
+        var.comps = field.comps;
+        var.values = std::move(field.steps.front().values);
+        rowValues += var.comps;
+        mesh.vars.push_back(std::move(var));
+    }
+    return true;
+}
+
+bool ReadGmshResult(const std::string& path, const MeshReadOptions& options,
+                    ImportedResult& result, MeshReadStatus* status)
+{
+    MeshReadStatus outcome = MeshReadStatus::kFailed;
+    const bool read = ReadResult(path, options, true, result, outcome);
+    Tell(status, outcome);
+    if (!read) return false;
+    for (const ImportedField& field : result.fields) {
+        if (field.displacementOnly) continue;
+        const std::uint64_t count =
+            field.kind == FieldKind::kNode ? result.mesh.NodeNum() : result.sourceNum;
+        field::WriteLine(FieldLine(field, count));
+    }
+    return true;
 }

@@ -20,6 +20,18 @@ struct MeshReadOptions {
     // The time step of every view: a number from 0, kFirstStepWithValues
     // (each view's first step that holds values) or kLastStepWithValues.
     std::int32_t step = kFirstStepWithValues;
+    // The views to keep, by name (empty: every view).
+    std::vector<std::string> fields;
+    // Element data views become node variables averaged over the elements
+    // that share each node (else they are left out of a model file).
+    bool cellDataAverage = false;
+};
+
+// How a reading ended.
+enum class MeshReadStatus {
+    kRead,
+    kFailed,   // the input cannot be read or does not hold what was asked for
+    kRefused,  // the options name what the input lacks (--fields)
 };
 
 // One node variable carried over from a node data view: comps values per
@@ -52,6 +64,60 @@ struct ImportedMesh {
     std::uint32_t NodeNum() const { return static_cast<std::uint32_t>(positions.size() / 3); }
 };
 
+// What a field's values belong to.
+enum class FieldKind { kNode, kElement };
+
+// One time step of a field: comps values per node (kNode) or per source
+// element (kElement, see ImportedResult::elemSource), NaN where the view
+// gives none.
+struct ImportedFieldStep {
+    std::int32_t step = 0;
+    double time = 0.0;
+    std::vector<double> values;
+    std::uint64_t missing = 0;  // nodes or elements without a value
+};
+
+// A view carried over at the steps read, in increasing order.
+struct ImportedField {
+    std::string name;      // one word, unique in the model
+    std::string viewName;  // printable, for messages
+    std::int32_t viewTag = 0;
+    std::string dataType;  // the view's kind of data
+    FieldKind kind = FieldKind::kNode;
+    bool averaged = false;  // element or element-node data averaged at the nodes
+    bool displacementOnly = false;  // a view left out but for the displacement
+    std::uint32_t comps = 0;
+    std::int32_t stepNum = 0;  // the view's
+    std::vector<ImportedFieldStep> steps;
+
+    // The step of that number, or nullptr.
+    const ImportedFieldStep* AtStep(std::int32_t step) const;
+};
+
+// A mesh with every step of its views, as the viewer opens a result
+// without a model file. mesh holds the positions, the elements and the
+// displacement of the step read first; its vars stay empty.
+struct ImportedResult {
+    ImportedMesh mesh;
+    std::vector<ImportedField> fields;
+    // The element of each view-data element of each kept array, as an index
+    // into the elements Gmsh read; element fields have one value per such
+    // source element. Split cells give each of their tetrahedra theirs.
+    std::array<std::vector<std::uint32_t>, kElemTypeCount> elemSource;
+    std::uint32_t sourceNum = 0;
+    // The field that gives the displacement (-1: none) and its factor.
+    std::int32_t displacementField = -1;
+    double scale = 1.0;
+    // The steps of the longest view (1 without views), and the time of
+    // each as the first view holding it gives it (0 where none does).
+    std::int32_t stepNum = 1;
+    std::vector<double> stepTimes;
+
+    // Sets mesh.displacement to the displacement field's values at the step
+    // (zero where it gives none, or without a field).
+    void DisplacementAt(std::int32_t step);
+};
+
 // True for the types the viewer shows: TRI, QUAD, TET and HEX.
 bool IsShownType(ElemType type);
 
@@ -69,5 +135,19 @@ bool IsShownType(ElemType type);
 // the other views are listed as left out. False, after an "Error!-->" line,
 // when the file cannot be read,
 // holds fewer nodes or elements than it declares, holds no TRI, QUAD, TET
-// or HEX element, or the displacement asked for is not there.
-bool ReadGmshMesh(const std::string& path, const MeshReadOptions& options, ImportedMesh& mesh);
+// or HEX element, the displacement asked for is not there or no view holds
+// the step asked for; status (if given) says which kind of failure it was.
+// Element-node data views become node variables averaged over the elements
+// that share each node, and so do element data views with
+// options.cellDataAverage; with options.fields only the views named are
+// carried over (a name the input lacks: status kRefused).
+bool ReadGmshMesh(const std::string& path, const MeshReadOptions& options, ImportedMesh& mesh,
+                  MeshReadStatus* status = nullptr);
+
+// The same reading with every time step of every view kept: node data and
+// element-node data as node fields, element data as element fields (or
+// averaged at the nodes with options.cellDataAverage), each view of 1, 3
+// or 9 components with no limit of a node row. The displacement is that of
+// options.step (a number, or each view's first or last that holds values).
+bool ReadGmshResult(const std::string& path, const MeshReadOptions& options,
+                    ImportedResult& result, MeshReadStatus* status = nullptr);

@@ -309,14 +309,24 @@ void SendNodes(CPipeWriter& out)
     out.Array(coords);
 }
 
-void SendElements(CPipeWriter& out)
+// Element tags as the file gave them, each with the tag it has after the
+// renumbering, sorted by the first: the views keep the file's tags.
+using ElementTagMap = std::vector<std::pair<std::size_t, std::size_t>>;
+
+void SendElements(CPipeWriter& out, ElementTagMap& renumbered)
 {
+    std::vector<int> codes;
+    gmsh::model::mesh::getElementTypes(codes);
+    std::vector<std::size_t> before;
+    {
+        std::uint64_t ignored = 0;
+        for (int code : codes) AddElementTags(code, before, ignored);
+    }
     // Gmsh looks an element up by its tag as an int, and overruns its
     // table for a tag past 2^31 - 1; two elements of one tag cannot be
     // told apart. Numbered 1, 2, ... afresh (the tags are used for nothing
     // else), every element is found.
     gmsh::model::mesh::renumberElements();
-    std::vector<int> codes;
     gmsh::model::mesh::getElementTypes(codes);
     std::vector<std::size_t> tags;
     std::map<int, std::uint64_t> lost;
@@ -328,6 +338,15 @@ void SendElements(CPipeWriter& out)
         lost[code] = missing;
         types.emplace(code, TypeProperties(code));
     }
+    // the same walk over the same elements before and after
+    renumbered.clear();
+    if (before.size() == tags.size()) {
+        renumbered.reserve(tags.size());
+        for (std::size_t i = 0; i < tags.size(); ++i) renumbered.emplace_back(before[i], tags[i]);
+        std::stable_sort(renumbered.begin(), renumbered.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+    }
+    before = {};
 
     // Each element once: Gmsh finds an element by its tag, so two elements
     // with one tag cannot be told apart.
@@ -379,7 +398,7 @@ void SendElements(CPipeWriter& out)
     }
 }
 
-// The steps to look at for the step asked for, in the order to try them:
+// The steps to look at for the steps asked for, in the order to try them:
 // from first, count of them, by stride.
 struct StepWalk {
     int first = 0;
@@ -387,15 +406,88 @@ struct StepWalk {
     int stride = 1;
 };
 
-StepWalk StepsToTry(std::int32_t asked, int stepNum)
+StepWalk StepsToTry(const ViewStepRequest& asked, int stepNum)
 {
-    if (asked == kFirstStepWithValues) return {0, stepNum, 1};
-    if (asked == kLastStepWithValues) return {stepNum - 1, stepNum, -1};
-    if (asked >= 0 && asked < stepNum) return {asked, 1, 1};
+    if (asked.every || asked.step == kFirstStepWithValues) return {0, stepNum, 1};
+    if (asked.step == kLastStepWithValues) return {stepNum - 1, stepNum, -1};
+    if (asked.step >= 0 && asked.step < stepNum) return {asked.step, 1, 1};
     return {};
 }
 
-void SendViews(CPipeWriter& out, std::int32_t askedStep)
+// One step of a view as Gmsh gives it, its element tags those of the file.
+// Element-node data may give each element its own count of values, which
+// the homogeneous form pads: it is read in the form of one list per tag.
+// Throws for a view whose data is list-based.
+void ReadViewStep(int tag, int step, bool elementNodes, std::string& dataType, int& numComponents,
+                  GmshViewStep& data)
+{
+    data.step = step;
+    if (!elementNodes) {
+        gmsh::view::getHomogeneousModelData(tag, step, dataType, data.tags, data.values, data.time,
+                                            numComponents);
+        if (dataType != "ElementNodeData") return;
+    }
+    std::vector<std::vector<double>> lists;
+    gmsh::view::getModelData(tag, step, dataType, data.tags, lists, data.time, numComponents);
+    data.values.clear();
+    data.counts.assign(lists.size(), 0);
+    if (lists.size() != data.tags.size()) return;
+    for (std::size_t i = 0; i < lists.size(); ++i) {
+        data.counts[i] = static_cast<std::uint32_t>(lists[i].size());
+        data.values.insert(data.values.end(), lists[i].begin(), lists[i].end());
+    }
+}
+
+// Whether a step read holds values in the form its kind requires, cut to
+// what the tags take.
+bool HoldsValues(const std::string& dataType, int numComponents, GmshViewStep& data)
+{
+    if (data.tags.empty() || numComponents <= 0) return false;
+    const auto comps = static_cast<std::size_t>(numComponents);
+    if (dataType == "ElementNodeData") {
+        if (data.counts.size() != data.tags.size()) return false;
+        for (std::uint32_t count : data.counts)
+            if (count % comps != 0) return false;
+        return true;
+    }
+    data.counts.clear();
+    if (data.values.size() < comps * data.tags.size()) return false;
+    data.values.resize(comps * data.tags.size());
+    return true;
+}
+
+// Element tags of the file replaced by those the elements were sent with;
+// a tag the mesh does not hold becomes 0, which no element has.
+void RenumberViewTags(const ElementTagMap& renumbered, std::vector<std::size_t>& tags)
+{
+    for (std::size_t& tag : tags) {
+        const auto it =
+            std::lower_bound(renumbered.begin(), renumbered.end(), tag,
+                             [](const auto& entry, std::size_t t) { return entry.first < t; });
+        tag = it != renumbered.end() && it->first == tag ? it->second : 0;
+    }
+}
+
+void SendView(CPipeWriter& out, const GmshView& view)
+{
+    out.Value<char>(kView);
+    out.String(view.name);
+    out.Value<std::int32_t>(view.tag);
+    out.Value<std::uint8_t>(view.modelData ? 1 : 0);
+    out.String(view.dataType);
+    out.Value<std::int32_t>(view.numComponents);
+    out.Value<std::int32_t>(view.stepNum);
+    out.Value<std::uint64_t>(view.steps.size());
+    for (const GmshViewStep& data : view.steps) {
+        out.Value<std::int32_t>(data.step);
+        out.Value<double>(data.time);
+        out.Array(data.tags);
+        out.Array(data.counts);
+        out.Array(data.values);
+    }
+}
+
+void SendViews(CPipeWriter& out, const ViewStepRequest& asked, const ElementTagMap& renumbered)
 {
     std::vector<int> viewTags;
     gmsh::view::getTags(viewTags);
@@ -407,19 +499,17 @@ void SendViews(CPipeWriter& out, std::int32_t askedStep)
         double stepNum = 0.0;
         gmsh::option::getNumber(prefix + "NbTimeStep", stepNum);
         view.stepNum = static_cast<std::int32_t>(std::clamp(stepNum, 0.0, 1e9));
-        StepWalk walk = StepsToTry(askedStep, view.stepNum);
+        StepWalk walk = StepsToTry(asked, view.stepNum);
         // a step beyond the view's: its kind of data still comes from step 0
         const bool probeOnly = walk.count == 0 && view.stepNum > 0;
         if (probeOnly) walk = {0, 1, 1};
         for (int k = 0, step = walk.first; k < walk.count; ++k, step += walk.stride) {
+            GmshViewStep data;
             std::string dataType;
-            std::vector<std::size_t> tags;
-            std::vector<double> values;
-            double time = 0.0;
             int numComponents = 0;
             try {
-                gmsh::view::getHomogeneousModelData(tag, step, dataType, tags, values, time,
-                                                    numComponents);
+                ReadViewStep(tag, step, view.dataType == "ElementNodeData", dataType,
+                             numComponents, data);
             } catch (...) {
                 break;  // list-based data, not attached to the mesh
             }
@@ -428,29 +518,20 @@ void SendViews(CPipeWriter& out, std::int32_t askedStep)
                 view.dataType = dataType;
                 view.numComponents = numComponents;
             }
-            if (probeOnly || dataType != "NodeData" || numComponents <= 0) break;
-            if (tags.empty() ||
-                values.size() < static_cast<std::size_t>(numComponents) * tags.size())
+            const bool known = dataType == "NodeData" || dataType == "ElementData" ||
+                               dataType == "ElementNodeData";
+            if (probeOnly || !known) break;
+            if (dataType != view.dataType || numComponents != view.numComponents ||
+                !HoldsValues(dataType, numComponents, data))
                 continue;
-            view.step = step;
-            view.time = time;
-            view.numComponents = numComponents;
-            values.resize(static_cast<std::size_t>(numComponents) * tags.size());
-            view.tags = std::move(tags);
-            view.values = std::move(values);
-            break;
+            if (dataType != "NodeData") RenumberViewTags(renumbered, data.tags);
+            view.steps.push_back(std::move(data));
+            if (!asked.every) break;
         }
-        out.Value<char>(kView);
-        out.String(view.name);
-        out.Value<std::int32_t>(view.tag);
-        out.Value<std::uint8_t>(view.modelData ? 1 : 0);
-        out.String(view.dataType);
-        out.Value<std::int32_t>(view.numComponents);
-        out.Value<std::int32_t>(view.stepNum);
-        out.Value<std::int32_t>(view.step);
-        out.Value<double>(view.time);
-        out.Array(view.tags);
-        out.Array(view.values);
+        // the steps in increasing order, however they were walked
+        std::sort(view.steps.begin(), view.steps.end(),
+                  [](const GmshViewStep& a, const GmshViewStep& b) { return a.step < b.step; });
+        SendView(out, view);
     }
 }
 
@@ -473,7 +554,8 @@ int KeepOnlyDescriptor(int keep)
 
 // The child: reads the copy and hands the result to the pipe fd.
 [[noreturn]] void RunChild(pid_t parent, int fd, const std::string& copyPath,
-                           const std::string& folder, const GmshLimits& limits, std::int32_t step)
+                           const std::string& folder, const GmshLimits& limits,
+                           const ViewStepRequest& steps)
 {
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     // a parent that ended before the request sends no signal
@@ -510,8 +592,9 @@ int KeepOnlyDescriptor(int keep)
         gmsh::option::setNumber("General.Verbosity", 0);
         gmsh::open(copyPath);
         SendNodes(out);
-        SendElements(out);
-        SendViews(out, step);
+        ElementTagMap renumbered;
+        SendElements(out, renumbered);
+        SendViews(out, steps, renumbered);
     } catch (...) {
         ExitWithError(out, kExitGmshError, CaughtMessage(std::current_exception()));
     }
@@ -561,6 +644,45 @@ private:
     const char* p;
     const char* end;
 };
+
+// One view record after its tag: every step in increasing order within
+// the view's steps, and its values in the form its kind of data requires.
+bool DecodeView(CStreamReader& in, GmshView& view)
+{
+    std::uint8_t modelData = 0;
+    std::uint64_t stepCount = 0;
+    if (!in.String(view.name) || !in.Value(view.tag) || !in.Value(modelData) ||
+        !in.String(view.dataType) || !in.Value(view.numComponents) || !in.Value(view.stepNum) ||
+        !in.Value(stepCount))
+        return false;
+    view.modelData = modelData != 0;
+    if (stepCount > 0 && (!view.modelData || view.numComponents <= 0)) return false;
+    const auto comps = static_cast<std::size_t>(std::max(view.numComponents, 1));
+    const bool elementNodes = view.dataType == "ElementNodeData";
+    for (std::uint64_t k = 0; k < stepCount; ++k) {
+        GmshViewStep data;
+        if (!in.Value(data.step) || !in.Value(data.time) || !in.Array(data.tags) ||
+            !in.Array(data.counts) || !in.Array(data.values))
+            return false;
+        if (data.step < 0 || data.step >= view.stepNum ||
+            (!view.steps.empty() && data.step <= view.steps.back().step))
+            return false;
+        if (elementNodes) {
+            if (data.counts.size() != data.tags.size()) return false;
+            std::uint64_t sum = 0;
+            for (std::uint32_t count : data.counts) {
+                if (count % comps != 0) return false;
+                sum += count;
+            }
+            if (sum != data.values.size()) return false;
+        } else if (!data.counts.empty() || data.values.size() % comps != 0 ||
+                   data.values.size() / comps != data.tags.size()) {
+            return false;
+        }
+        view.steps.push_back(std::move(data));
+    }
+    return true;
+}
 
 // What a stream holds.
 enum class StreamResult { kMesh, kError, kBroken };
@@ -612,20 +734,7 @@ StreamResult DecodeStream(const std::vector<char>& data, GmshMesh& mesh, std::st
         }
         case kView: {
             GmshView view;
-            std::uint8_t modelData = 0;
-            if (!in.String(view.name) || !in.Value(view.tag) || !in.Value(modelData) ||
-                !in.String(view.dataType) || !in.Value(view.numComponents) ||
-                !in.Value(view.stepNum) || !in.Value(view.step) || !in.Value(view.time) ||
-                !in.Array(view.tags) || !in.Array(view.values))
-                return StreamResult::kBroken;
-            if (view.step >= view.stepNum) return StreamResult::kBroken;
-            view.modelData = modelData != 0;
-            if (view.step >= 0 &&
-                (view.numComponents <= 0 ||
-                 view.values.size() / static_cast<std::size_t>(view.numComponents) !=
-                     view.tags.size() ||
-                 view.values.size() % static_cast<std::size_t>(view.numComponents) != 0))
-                return StreamResult::kBroken;
+            if (!DecodeView(in, view)) return StreamResult::kBroken;
             mesh.views.push_back(std::move(view));
             break;
         }
@@ -675,7 +784,7 @@ GmshLimits DefaultGmshLimits(std::uint64_t inputSize)
 
 bool ReadInGmshProcess(const std::string& copyPath, const std::string& folder,
                        const std::string& shownPath, const GmshLimits& limits, GmshMesh& mesh,
-                       std::int32_t step)
+                       const ViewStepRequest& steps)
 {
     const std::string reading = " while reading '" + shownPath + "'";
     int fds[2];
@@ -692,7 +801,7 @@ bool ReadInGmshProcess(const std::string& copyPath, const std::string& folder,
     }
     if (child == 0) {
         ::close(fds[0]);
-        RunChild(parent, fds[1], copyPath, folder, limits, step);
+        RunChild(parent, fds[1], copyPath, folder, limits, steps);
     }
     ::close(fds[1]);
 

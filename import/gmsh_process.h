@@ -55,21 +55,39 @@ struct GmshElems {
 inline constexpr std::int32_t kFirstStepWithValues = -1;
 inline constexpr std::int32_t kLastStepWithValues = -2;
 
+// The steps of every view handed back: the one step asked for (a number,
+// or each view's first or last that holds values), or every step that
+// holds values.
+struct ViewStepRequest {
+    std::int32_t step = kFirstStepWithValues;
+    bool every = false;
+};
+
+// One time step of a view as Gmsh gives it: the tags of the nodes
+// (NodeData) or of the elements (ElementData, ElementNodeData) it gives
+// values for, and the values, tag after tag: numComponents each for node
+// and element data; for element-node data counts[i] for tag i, numComponents
+// for each node of the element in its order.
+struct GmshViewStep {
+    std::int32_t step = 0;
+    double time = 0.0;
+    std::vector<std::size_t> tags;
+    std::vector<std::uint32_t> counts;  // element-node data only
+    std::vector<double> values;
+};
+
 // One post-processing view of stepNum time steps. For a view attached to
 // the mesh, dataType and numComponents describe its data (the first step
-// Gmsh gives data for); when that data is node data, step is the step taken
-// (as asked for), with its time, node tags and numComponents values per tag.
+// Gmsh gives data for), and steps holds those asked for that hold values,
+// in increasing order. Element tags are those of GmshMesh::elems.
 struct GmshView {
     std::string name;
     std::int32_t tag = 0;
     bool modelData = false;  // attached to the mesh (not list-based)
-    std::string dataType;    // "NodeData", "ElementData", ...
+    std::string dataType;    // "NodeData", "ElementData", "ElementNodeData", ...
     std::int32_t numComponents = 0;
     std::int32_t stepNum = 0;
-    std::int32_t step = -1;  // -1: the step asked for holds no node values
-    double time = 0.0;
-    std::vector<std::size_t> tags;
-    std::vector<double> values;
+    std::vector<GmshViewStep> steps;
 };
 
 // What Gmsh read: every node (tag and x, y, z), the elements by exact type,
@@ -91,8 +109,8 @@ struct GmshMesh {
 // process within the limits. shownPath names the input in messages (Gmsh's
 // own messages name the copy, which is replaced by it). False after one
 // "Error!-->" line: Gmsh's error, the child's signal, a limit reached, or
-// a result that did not arrive whole. step says which time step of every
-// view is handed back.
+// a result that did not arrive whole. steps says which time steps of the
+// views are handed back.
 bool ReadInGmshProcess(const std::string& copyPath, const std::string& folder,
                        const std::string& shownPath, const GmshLimits& limits, GmshMesh& mesh,
-                       std::int32_t step = kFirstStepWithValues);
+                       const ViewStepRequest& steps = {});

@@ -95,6 +95,23 @@ private:
 
 }  // namespace
 
+bool ParseStepOption(const std::string& value, std::int32_t& step, std::string& error)
+{
+    if (value == "last") {
+        step = kLastStepWithValues;
+        return true;
+    }
+    std::int32_t number = 0;
+    const auto [end, code] = std::from_chars(value.data(), value.data() + value.size(), number);
+    if (value.empty() || value.front() < '0' || value.front() > '9' || code != std::errc() ||
+        end != value.data() + value.size()) {
+        error = "--step takes a step number from 0 or 'last', not '" + value + "'";
+        return false;
+    }
+    step = number;
+    return true;
+}
+
 cli::CCommandLine ImportCommandLine(ImportOptions& options)
 {
     cli::CCommandLine commandLine(
@@ -142,20 +159,39 @@ cli::CCommandLine ImportCommandLine(ImportOptions& options)
                          "holds values (default: each view's first that does)",
                          [&options](const std::string& value, std::string& error) {
                              if (!Once("step", options.hasStep, error)) return false;
-                             if (value == "last") {
-                                 options.step = kLastStepWithValues;
-                                 return true;
+                             return ParseStepOption(value, options.step, error);
+                         });
+    commandLine.AddValue("fields", 0, "A,B,...",
+                         "keep only the views of these names (default: every\n"
+                         "view a node row has room for)",
+                         [&options](const std::string& value, std::string& error) {
+                             if (!Once("fields", options.hasFields, error)) return false;
+                             std::size_t at = 0;
+                             for (;;) {
+                                 const std::size_t comma = value.find(',', at);
+                                 const std::string name = value.substr(
+                                     at, comma == std::string::npos ? comma : comma - at);
+                                 if (name.empty()) {
+                                     error = "--fields takes view names separated by commas, "
+                                             "not '" + value + "'";
+                                     return false;
+                                 }
+                                 options.fields.push_back(name);
+                                 if (comma == std::string::npos) return true;
+                                 at = comma + 1;
                              }
-                             std::int32_t step = 0;
-                             const auto [end, code] =
-                                 std::from_chars(value.data(), value.data() + value.size(), step);
-                             if (value.empty() || value.front() < '0' || value.front() > '9' ||
-                                 code != std::errc() || end != value.data() + value.size()) {
-                                 error = "--step takes a step number from 0 or 'last', not '" +
-                                         value + "'";
+                         });
+    commandLine.AddValue("cell-data", 0, "average",
+                         "write each element data view as a node variable, the\n"
+                         "average over the elements that share the node\n"
+                         "(default: element data is left out)",
+                         [&options](const std::string& value, std::string& error) {
+                             if (!Once("cell-data", options.hasCellData, error)) return false;
+                             if (value != "average") {
+                                 error = "--cell-data takes 'average', not '" + value + "'";
                                  return false;
                              }
-                             options.step = step;
+                             options.cellDataAverage = true;
                              return true;
                          });
     commandLine.SetArguments(
@@ -201,8 +237,12 @@ int ImportMain(int argc, const char* const* argv)
     readOptions.displacementName = options.displacementName;
     readOptions.scale = options.scale;
     readOptions.step = options.step;
+    readOptions.fields = options.fields;
+    readOptions.cellDataAverage = options.cellDataAverage;
     ImportedMesh mesh;
-    if (!ReadGmshMesh(options.input, readOptions, mesh)) return 1;
+    MeshReadStatus status = MeshReadStatus::kFailed;
+    if (!ReadGmshMesh(options.input, readOptions, mesh, &status))
+        return status == MeshReadStatus::kRefused ? cli::kUsageStatus : 1;
 
     const ElemType shown = options.hasShow ? options.show : DefaultShown(mesh);
     if (mesh.elemNum[static_cast<int>(shown)] == 0) {

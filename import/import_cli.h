@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "cli/command_line.h"
 #include "import/gmsh_process.h"
@@ -10,7 +11,7 @@
 
 inline constexpr const char* kImportUsage =
     "usage: quenmark-import INPUT OUT.model [--show TYPE] [--displacement NAME] [--scale S] "
-    "[--step N|last]\n";
+    "[--step N|last] [--fields A,B,...] [--cell-data average]\n";
 
 // The command line, checked.
 struct ImportOptions {
@@ -21,13 +22,21 @@ struct ImportOptions {
     std::string displacementName;     // empty: the first fitting view
     double scale = 1.0;
     std::int32_t step = kFirstStepWithValues;  // the time step of the views (--step)
+    std::vector<std::string> fields;           // --fields: the views to keep (empty: all)
+    bool cellDataAverage = false;              // --cell-data average
     bool hasDisplacement = false;              // each option is taken once
     bool hasScale = false;
     bool hasStep = false;
+    bool hasFields = false;
+    bool hasCellData = false;
 };
 
+// --step's value: a step number from 0 or "last"; false with the reason
+// in error.
+bool ParseStepOption(const std::string& value, std::int32_t& step, std::string& error);
+
 // "INPUT OUT.model [--show TYPE] [--displacement NAME] [--scale S]
-// [--step N|last]", the
+// [--step N|last] [--fields A,B,...] [--cell-data average]", the
 // options anywhere, read into options (which must outlive the result).
 cli::CCommandLine ImportCommandLine(ImportOptions& options);
 

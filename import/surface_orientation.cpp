@@ -24,22 +24,19 @@ struct Link {
 
 }  // namespace
 
-SurfaceOrientation OrientSurfaces(std::vector<std::uint32_t>& tris,
-                                  std::vector<std::uint32_t>& quads)
+SurfaceOrientation OrientSurface(std::vector<std::uint32_t>& elems, int nodesPerElem)
 {
     SurfaceOrientation report;
-    const std::size_t triNum = tris.size() / 3;
-    const std::size_t elemNum = triNum + quads.size() / 4;
+    const auto stride = static_cast<std::size_t>(nodesPerElem);
+    const std::size_t elemNum = stride == 0 ? 0 : elems.size() / stride;
     report.elements = elemNum;
     if (elemNum < 2) return report;
-    // Element e: the triangles first, then the quadrilaterals.
     auto nodesOf = [&](std::size_t e) -> std::pair<std::uint32_t*, int> {
-        if (e < triNum) return {tris.data() + 3 * e, 3};
-        return {quads.data() + 4 * (e - triNum), 4};
+        return {elems.data() + stride * e, nodesPerElem};
     };
 
     std::vector<Side> sides;
-    sides.reserve(tris.size() + quads.size());
+    sides.reserve(elemNum * stride);
     for (std::size_t e = 0; e < elemNum; ++e) {
         const auto [nodes, count] = nodesOf(e);
         for (int k = 0; k < count; ++k) {

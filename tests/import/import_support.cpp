@@ -51,6 +51,8 @@ void ExpectOnlyOwnLines(const std::string& out)
         "Surface orientation: ",
         "Displacement: ",
         "Node variable ",
+        "Element variable ",
+        "Left out by Gmsh's Nastran reader: ",
         "Wrote '",
     };
     for (const std::string& line : Lines(out)) {

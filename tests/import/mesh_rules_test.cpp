@@ -271,6 +271,32 @@ std::string CubeShell(const std::set<int>& flipped)
     return msh + "$EndElements\n";
 }
 
+// A Nastran card in small fields: the name and each value 8 columns wide.
+std::string Card(const std::vector<std::string>& fields)
+{
+    std::string line;
+    for (const std::string& f : fields) line += f + std::string(8 - f.size() % 8, ' ');
+    return line + "\n";
+}
+
+// The sides of an array's elements, each once, against the edges the
+// viewer draws for it.
+void ExpectEverySideDrawnOnce(const field::CElemAry& ary)
+{
+    std::set<std::pair<std::uint32_t, std::uint32_t>> sides;
+    for (std::uint32_t e = 0; e < ary.GetElemNum(); ++e) {
+        std::uint32_t nodes[8];
+        std::uint32_t count = 0;
+        ary.GetElemNodes(e, count, nodes);
+        for (std::uint32_t k = 0; k < count; ++k)
+            sides.emplace(std::min(nodes[k], nodes[(k + 1) % count]),
+                          std::max(nodes[k], nodes[(k + 1) % count]));
+    }
+    const std::vector<std::pair<std::uint32_t, std::uint32_t>> expected(sides.begin(),
+                                                                        sides.end());
+    EXPECT_EQ(expected, DrawnEdges(ary));
+}
+
 TEST(ImportSurface, MisorientedShellDrawsEveryEdgeOnce)
 {
     // 8 triangles (elements 0 to 7) and 20 quadrilaterals; 5 turned over
@@ -282,27 +308,19 @@ TEST(ImportSurface, MisorientedShellDrawsEveryEdgeOnce)
         const auto run =
             RunImport({folder.Path("shell.msh"), folder.Path("shell.model"), "--show", show});
         ASSERT_EQ(0, run.status) << run.out;
+        // each array by its own sides
         EXPECT_NE(std::string::npos,
-                  run.out.find("Surface orientation: 5 of 28 TRI and QUAD elements turned to agree "
-                               "with their neighbours\n"))
+                  run.out.find("Surface orientation: 2 of 8 TRI elements turned to agree with "
+                               "their neighbours\n"))
+            << run.out;
+        EXPECT_NE(std::string::npos,
+                  run.out.find("Surface orientation: 3 of 20 QUAD elements turned to agree with "
+                               "their neighbours\n"))
             << run.out;
         const auto model = Load(folder.Path("shell.model"));
         ASSERT_NE(nullptr, model->shown);
         // each side of the shown array once: those of its own elements
-        std::set<std::pair<std::uint32_t, std::uint32_t>> sides;
-        const field::CElemAry& ary = *model->shown;
-        for (std::uint32_t e = 0; e < ary.GetElemNum(); ++e) {
-            std::uint32_t nodes[8];
-            std::uint32_t count = 0;
-            ary.GetElemNodes(e, count, nodes);
-            for (std::uint32_t k = 0; k < count; ++k)
-                sides.emplace(std::min(nodes[k], nodes[(k + 1) % count]),
-                              std::max(nodes[k], nodes[(k + 1) % count]));
-        }
-        const auto drawn = DrawnEdges(ary);
-        const std::vector<std::pair<std::uint32_t, std::uint32_t>> expected(sides.begin(),
-                                                                            sides.end());
-        EXPECT_EQ(expected, drawn);
+        ExpectEverySideDrawnOnce(*model->shown);
     }
 }
 
@@ -318,6 +336,65 @@ TEST(ImportSurface, GmshStlShellDrawsEveryEdgeOnce)
     const auto drawn = DrawnEdges(*model->shown);
     EXPECT_EQ(72u, drawn.size());
     EXPECT_EQ(drawn.end(), std::adjacent_find(drawn.begin(), drawn.end()));
+}
+
+// A stiffened shell as a solver's deck has it: a plate of CTRIA3 in z = 0,
+// a web of CQUAD4 standing on its middle line (each side there belongs to
+// two triangles and a quadrilateral) and a CBAR along the web's top; the
+// plate's upper half mostly turned the other way. Each drawn array shows
+// every side of its own once. The deck also holds element cards Gmsh's
+// reader does not read, counted by name.
+TEST(ImportSurface, StiffenedShellDrawsEverySideOnce)
+{
+    std::string deck = "$ stiffened plate\nBEGIN BULK\n";
+    int id = 0;
+    for (int j = 0; j <= 4; ++j)
+        for (int i = 0; i <= 4; ++i)
+            deck += Card({"GRID", std::to_string(++id), "", std::to_string(i) + ".",
+                          std::to_string(j) + ".", "0."});
+    for (int i = 0; i <= 4; ++i)
+        deck += Card({"GRID", std::to_string(26 + i), "", std::to_string(i) + ".", "2.", "1."});
+    const auto node = [](int i, int j) { return std::to_string(5 * j + i + 1); };
+    int eid = 0;
+    for (int j = 0; j < 4; ++j)
+        for (int i = 0; i < 4; ++i) {
+            // the upper half's first three squares turned over
+            const bool turned = j >= 2 && i < 3;
+            const std::string a = node(i, j), b = node(i + 1, j), c = node(i + 1, j + 1),
+                              d = node(i, j + 1);
+            deck += Card({"CTRIA3", std::to_string(++eid), "1", a, turned ? c : b, turned ? b : c});
+            deck += Card({"CTRIA3", std::to_string(++eid), "1", a, turned ? d : c, turned ? c : d});
+        }
+    for (int i = 0; i < 4; ++i)
+        deck += Card({"CQUAD4", std::to_string(++eid), "2", node(i, 2), node(i + 1, 2),
+                      std::to_string(27 + i), std::to_string(26 + i)});
+    deck += Card({"CBAR", std::to_string(++eid), "3", "26", "30", "0.", "0.", "1."});
+    deck += Card({"CTRIAX6", std::to_string(++eid), "4", "1", "2", "3", "7", "8", "9"});
+    deck += Card({"CTRIAX6", std::to_string(++eid), "4", "2", "3", "4", "8", "9", "10"});
+    deck += Card({"CONM2", std::to_string(++eid), "13", "0", "2.5"});
+    deck += Card({"CORD2R", "5", "0", "0.", "0.", "0.", "0.", "0.", "1."});
+    deck += "ENDDATA\n";
+    const TempFolder folder;
+    WriteText(folder.Path("stiffened.bdf"), deck);
+    for (const char* show : {"TRI", "QUAD"}) {
+        SCOPED_TRACE(show);
+        const auto run = RunImport(
+            {folder.Path("stiffened.bdf"), folder.Path("stiffened.model"), "--show", show});
+        ASSERT_EQ(0, run.status) << run.out;
+        importtest::ExpectOnlyOwnLines(run.out);
+        EXPECT_NE(std::string::npos,
+                  run.out.find("Surface orientation: 12 of 32 TRI elements turned to agree with "
+                               "their neighbours\n"))
+            << run.out;
+        EXPECT_NE(std::string::npos,
+                  run.out.find("Left out by Gmsh's Nastran reader: 1 CONM2, 2 CTRIAX6 (3 element "
+                               "cards it does not read)\n"))
+            << run.out;
+        const auto model = Load(folder.Path("stiffened.model"));
+        ASSERT_NE(nullptr, model->shown);
+        EXPECT_EQ(std::string(show) == "TRI" ? 32u : 4u, model->shown->GetElemNum());
+        ExpectEverySideDrawnOnce(*model->shown);
+    }
 }
 
 struct SurfaceCase {
@@ -336,15 +413,15 @@ const char* const kStripNodes =
 const SurfaceCase kSurfaceCases[] = {
     // a strip of four squares, the second turned over
     {"Strip", "1 3 2 0 1 1 2 7 6\n2 3 2 0 1 2 3 8 7\n3 3 2 0 1 3 4 9 8\n4 3 2 0 1 4 5 10 9\n", 4,
-     "Surface orientation: 0 of 4 TRI and QUAD elements turned"},
+     "Surface orientation: 0 of 4 QUAD elements turned"},
     {"StripTurned", "1 3 2 0 1 1 2 7 6\n2 3 2 0 1 2 7 8 3\n3 3 2 0 1 3 4 9 8\n4 3 2 0 1 4 5 10 9\n",
-     4, "Surface orientation: 1 of 4 TRI and QUAD elements turned"},
+     4, "Surface orientation: 1 of 4 QUAD elements turned"},
     // the strip closed into a Moebius band: its ends meet turned over
     {"Moebius",
      "1 3 2 0 1 1 2 7 6\n2 3 2 0 1 2 3 8 7\n3 3 2 0 1 3 4 9 8\n4 3 2 0 1 4 5 10 9\n"
      "5 3 2 0 1 5 6 1 10\n",
      5,
-     "Surface orientation: 0 of 5 TRI and QUAD elements turned to agree with their neighbours; "
+     "Surface orientation: 0 of 5 QUAD elements turned to agree with their neighbours; "
      "left as they are: 1 non-orientable patch (5 elements), 0 sides shared by more than two "
      "elements"},
     // three triangles on one side 3-8

@@ -109,38 +109,58 @@ std::vector<std::vector<std::uint32_t>> Rows(const std::vector<std::uint32_t>& f
 
 TEST(SurfaceOrientation, TurnsTheFewerToAgree)
 {
-    // a fan of four triangles around node 0 and a quadrilateral beside it;
-    // the second and third triangles turned the other way
+    // a fan of four triangles around node 0, the second and third turned
+    // the other way
     std::vector<std::uint32_t> tris{0, 1, 2, 0, 3, 2, 0, 4, 3, 0, 4, 5};
-    std::vector<std::uint32_t> quads{1, 6, 7, 2};
-    const SurfaceOrientation report = OrientSurfaces(tris, quads);
-    EXPECT_EQ(5u, report.elements);
+    const SurfaceOrientation report = OrientSurface(tris, 3);
+    EXPECT_EQ(4u, report.elements);
     EXPECT_EQ(2u, report.flipped);
     EXPECT_EQ(0u, report.nonOrientablePatches);
     EXPECT_EQ(0u, report.nonManifoldSides);
-    auto all = Rows(tris, 3);
-    for (auto& q : Rows(quads, 4)) all.push_back(q);
-    EXPECT_TRUE(Agree(all));
+    EXPECT_TRUE(Agree(Rows(tris, 3)));
     // the first node of each element stays first, the majority as it was
     EXPECT_EQ((std::vector<std::uint32_t>{0, 1, 2, 0, 2, 3, 0, 3, 4, 0, 4, 5}), tris);
-    EXPECT_EQ((std::vector<std::uint32_t>{1, 6, 7, 2}), quads);
 }
 
 TEST(SurfaceOrientation, LeavesNonOrientableAndNonManifoldParts)
 {
-    // three triangles on the side 0-1, and apart from them a band of three
-    // quadrilaterals closed with a twist
+    // three triangles on the side 0-1; a band of three quadrilaterals
+    // closed with a twist
     std::vector<std::uint32_t> tris{0, 1, 2, 0, 1, 3, 1, 0, 4};
     std::vector<std::uint32_t> quads{10, 11, 14, 13, 11, 12, 15, 14, 12, 13, 10, 15};
     const auto trisBefore = tris;
     const auto quadsBefore = quads;
-    const SurfaceOrientation report = OrientSurfaces(tris, quads);
-    EXPECT_EQ(1u, report.nonManifoldSides);
-    EXPECT_EQ(1u, report.nonOrientablePatches);
-    EXPECT_EQ(3u, report.nonOrientableElements);
-    EXPECT_EQ(quadsBefore, quads);
-    EXPECT_EQ(0u, report.flipped);
+    const SurfaceOrientation triReport = OrientSurface(tris, 3);
+    EXPECT_EQ(1u, triReport.nonManifoldSides);
+    EXPECT_EQ(0u, triReport.flipped);
     EXPECT_EQ(trisBefore, tris);
+    const SurfaceOrientation quadReport = OrientSurface(quads, 4);
+    EXPECT_EQ(1u, quadReport.nonOrientablePatches);
+    EXPECT_EQ(3u, quadReport.nonOrientableElements);
+    EXPECT_EQ(0u, quadReport.flipped);
+    EXPECT_EQ(quadsBefore, quads);
+}
+
+// A plate of triangles with a web of quadrilaterals standing on its middle
+// line: every side of that line is the side of two triangles and one
+// quadrilateral. Each array is oriented by its own sides, so the two halves
+// of the plate are still one patch, and the web one of its own.
+TEST(SurfaceOrientation, EachArrayAcrossItsOwnSides)
+{
+    // nodes 0-8: a 3 x 3 grid in z = 0 (node 3 j + i at (i, j)); 9-11 above
+    // the middle row; the lower half's triangles face +z, three of the
+    // upper half's -z
+    std::vector<std::uint32_t> tris{0, 1, 4, 0, 4, 3, 1, 2, 5, 1, 5, 4,   // lower half
+                                    3, 7, 4, 3, 6, 7, 4, 8, 5, 4, 8, 7};  // upper, 3 turned
+    std::vector<std::uint32_t> quads{3, 4, 10, 9, 4, 5, 11, 10};
+    const SurfaceOrientation report = OrientSurface(tris, 3);
+    EXPECT_EQ(8u, report.elements);
+    EXPECT_EQ(3u, report.flipped);
+    EXPECT_EQ(0u, report.nonManifoldSides);
+    EXPECT_TRUE(Agree(Rows(tris, 3)));
+    const SurfaceOrientation web = OrientSurface(quads, 4);
+    EXPECT_EQ(0u, web.flipped);
+    EXPECT_TRUE(Agree(Rows(quads, 4)));
 }
 
 }  // namespace

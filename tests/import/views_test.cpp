@@ -32,7 +32,7 @@ namespace {
 // One view to write: its data at each of the steps given.
 struct ViewSpec {
     std::string name;
-    std::string dataType;  // "NodeData" or "ElementData"
+    std::string dataType;  // "NodeData", "ElementData" or "ElementNodeData"
     int comps;
     std::vector<int> steps;
 };
@@ -45,9 +45,18 @@ double Value(int v, int c, int s, double x, double y, double z)
     return 1000.0 * v + 100.0 * s + 10.0 * c + x + 2.0 * y + 3.0 * z + (c + 1) / 7.0;
 }
 
+// The value element-node data gives a cell's node: the node's own, and a
+// quarter of the x of the cell's first node, so that every cell gives its
+// nodes values of its own.
+double CellNodeValue(int v, int c, int s, const double* node, const double* first)
+{
+    return Value(v, c, s, node[0], node[1], node[2]) + 0.25 * first[0];
+}
+
 // A block of 2 x 2 x 1 HEX cells, written by Gmsh in its .msh format, and
 // the views appended by Gmsh's view writer. Node data is given at every
-// node, element data at every cell (its value from the cell's first node).
+// node, element data at every cell (its value from the cell's first node),
+// element-node data at every node of every cell (CellNodeValue).
 void WriteResults(const fs::path& path, const std::vector<ViewSpec>& views)
 {
     gmsh::initialize(0, nullptr, false);
@@ -83,13 +92,20 @@ void WriteResults(const fs::path& path, const std::vector<ViewSpec>& views)
         const int tag = gmsh::view::add(spec.name);
         for (int step : spec.steps) {
             const bool nodal = spec.dataType == "NodeData";
+            const bool perNode = spec.dataType == "ElementNodeData";
             const std::vector<std::size_t>& tags = nodal ? nodeTags : elemTags[0];
             std::vector<double> data;
             for (std::size_t k = 0; k < tags.size(); ++k) {
                 const std::size_t node = nodal ? k : at[elemNodes[0][8 * k]];
-                for (int c = 0; c < spec.comps; ++c) {
-                    data.push_back(Value(static_cast<int>(v), c, step, coords[3 * node],
-                                         coords[3 * node + 1], coords[3 * node + 2]));
+                for (int j = 0; j < (perNode ? 8 : 1); ++j) {
+                    const std::size_t own = perNode ? at[elemNodes[0][8 * k + j]] : node;
+                    for (int c = 0; c < spec.comps; ++c) {
+                        data.push_back(perNode ? CellNodeValue(static_cast<int>(v), c, step,
+                                                               &coords[3 * own], &coords[3 * node])
+                                               : Value(static_cast<int>(v), c, step,
+                                                       coords[3 * node], coords[3 * node + 1],
+                                                       coords[3 * node + 2]));
+                    }
                 }
             }
             gmsh::view::addHomogeneousModelData(tag, step, "block", spec.dataType, tags, data,
@@ -134,8 +150,8 @@ const std::string kUvLine =
     "Left out: view 'uv' (tag 4), NodeData, 2 components: node variables are taken with 1, 3 or 9 "
     "components";
 const std::string kPressureLine =
-    "Left out: view 'pressure' (tag 5), ElementData, 1 component: only node data becomes a node "
-    "variable";
+    "Left out: view 'pressure' (tag 5), ElementData, 1 component: element data becomes a node "
+    "variable only with --cell-data average";
 
 const StepCase kStepCases[] = {
     {"FirstStepWithValues",
@@ -313,6 +329,141 @@ TEST(ImportViewColours, ImportedVariablesColourTheSurface)
         EXPECT_EQ(0u, colouring.found.noValueNodes);
         EXPECT_LT(colouring.min, colouring.max);
     }
+}
+
+// Element data with --cell-data average, and element-node data always,
+// become node variables: at each node the mean of what the cells around
+// it give, computed here from the model's own cells.
+TEST(ImportCellData, AveragedOverTheElementsAtEachNode)
+{
+    const TempFolder folder;
+    const fs::path input = folder.path / "cells.msh";
+    const fs::path output = folder.path / "cells.model";
+    WriteResults(input, {{"pressure", "ElementData", 1, {0, 1}},
+                         {"strain", "ElementNodeData", 3, {0, 1}},
+                         {"uv", "ElementNodeData", 2, {0}}});
+    for (const bool average : {false, true}) {
+        SCOPED_TRACE(average ? "--cell-data average" : "without");
+        std::vector<std::string> args{input.string(), output.string(), "--step", "1"};
+        if (average) args.insert(args.end(), {"--cell-data", "average"});
+        const RunResult run = RunImport(args);
+        ASSERT_EQ(0, run.status) << run.out << run.err;
+        ExpectOnlyOwnLines(run.out);
+        EXPECT_NE(std::string::npos,
+                  run.out.find("Node variable 'strain' (ElementNodeData, 3 components, averaged "
+                               "over the elements at each node): view 'strain' (tag 1), step 1 "
+                               "of 2, time 1.5\n"))
+            << run.out;
+        EXPECT_EQ(average, run.out.find("Left out: view 'pressure'") == std::string::npos)
+            << run.out;
+        const auto model = Load(output);
+        const field::CNodeAry& nodes = model->nodes;
+        const std::vector<std::int32_t>& ids = nodes.GetVarIds();
+        ASSERT_EQ(average ? 4u : 3u, ids.size());
+        const std::int32_t pressureId = average ? ids[2] : -1;
+        const std::int32_t strainId = ids[average ? 3 : 2];
+        EXPECT_EQ("strain", nodes.FindVar(static_cast<std::uint32_t>(strainId))->name);
+        // the sums and counts of the cells at every node
+        const field::CElemAry_UNS* hexes = model->Ary(ElemType::HEX);
+        ASSERT_NE(nullptr, hexes);
+        std::vector<double> pressure(18, 0.0);
+        std::vector<double> shift(18, 0.0);
+        std::vector<int> cells(18, 0);
+        for (std::uint32_t e = 0; e < hexes->GetElemNum(); ++e) {
+            std::uint32_t corner[8];
+            std::uint32_t count = 0;
+            hexes->GetElemNodes(e, count, corner);
+            ASSERT_EQ(8u, count);
+            const std::array<double, 3> first = model->Pos(corner[0]);
+            for (std::uint32_t node : corner) {
+                pressure[node] += Value(0, 0, 1, first[0], first[1], first[2]);
+                shift[node] += 0.25 * first[0];
+                ++cells[node];
+            }
+        }
+        for (std::uint32_t i = 0; i < 18; ++i) {
+            ASSERT_GT(cells[i], 0);
+            const std::array<double, 3> p = model->Pos(i);
+            double value = 0.0;
+            if (average) {
+                ASSERT_TRUE(nodes.GetValue(i, pressureId, 0, value));
+                EXPECT_NEAR(pressure[i] / cells[i], value, 1e-9) << i;
+            }
+            for (int c = 0; c < 3; ++c) {
+                ASSERT_TRUE(nodes.GetValue(i, strainId, c, value));
+                EXPECT_NEAR(Value(1, c, 1, p[0], p[1], p[2]) + shift[i] / cells[i], value, 1e-9)
+                    << i << " " << c;
+            }
+        }
+    }
+}
+
+// --fields keeps exactly the views it names (by name or as the one word
+// of the variable), and says what it left out; a name the input lacks is
+// one line listing the views it has, status 2 and no file.
+TEST(ImportFields, KeepsExactlyTheViewsNamed)
+{
+    const TempFolder folder;
+    const fs::path input = folder.path / "results.msh";
+    const fs::path output = folder.path / "results.model";
+    WriteResults(input, {{"temperature", "NodeData", 1, {0}},
+                         {"velocity", "NodeData", 3, {0}},
+                         {"von Mises", "NodeData", 1, {0}},
+                         {"stress", "NodeData", 9, {0}}});
+    const RunResult run =
+        RunImport({input.string(), output.string(), "--fields", "stress,von_Mises"});
+    ASSERT_EQ(0, run.status) << run.out << run.err;
+    ExpectOnlyOwnLines(run.out);
+    for (const char* line :
+         {"Left out: view 'temperature' (tag 0), not among the views --fields names",
+          "Left out: view 'velocity' (tag 1), not among the views --fields names",
+          // the displacement is still the first vector
+          "Displacement: view 'velocity' (tag 1, step 0), scale 1"}) {
+        EXPECT_NE(std::string::npos, run.out.find(std::string(line) + "\n")) << line << run.out;
+    }
+    const auto model = Load(output);
+    std::vector<std::string> names;
+    for (const std::int32_t id : model->nodes.GetVarIds())
+        names.push_back(model->nodes.FindVar(static_cast<std::uint32_t>(id))->name);
+    EXPECT_EQ((std::vector<std::string>{"POSITION", "DISPLACEMENT", "von_Mises", "stress"}), names);
+
+    fs::remove(output);
+    const RunResult missing =
+        RunImport({input.string(), output.string(), "--fields", "stress,strain"});
+    EXPECT_EQ(2, missing.status);
+    EXPECT_EQ((std::vector<std::string>{"Error!-->--fields names 'strain', which '" +
+                                        input.string() +
+                                        "' lacks: its views are 'temperature', 'velocity', "
+                                        "'von Mises', 'stress'"}),
+              importtest::Lines(missing.out));
+    EXPECT_FALSE(fs::exists(output));
+}
+
+// A step beyond every view's steps is refused with one line and status 1,
+// without a file; a mesh without views has step 0 alone.
+TEST(ImportSteps, BeyondEveryViewIsRefused)
+{
+    const TempFolder folder;
+    const fs::path input = folder.path / "results.msh";
+    const fs::path output = folder.path / "results.model";
+    WriteResults(input, kResults);
+    const RunResult beyond = RunImport({input.string(), output.string(), "--step", "3"});
+    EXPECT_EQ(1, beyond.status);
+    EXPECT_EQ((std::vector<std::string>{"Error!-->--step 3: '" + input.string() +
+                                        "' holds steps 0 to 2"}),
+              importtest::Lines(beyond.out));
+    EXPECT_FALSE(fs::exists(output));
+
+    const fs::path bare = folder.path / "bare.msh";
+    WriteResults(bare, {});
+    EXPECT_EQ(0, RunImport({bare.string(), output.string(), "--step", "0"}).status);
+    fs::remove(output);
+    const RunResult none = RunImport({bare.string(), output.string(), "--step", "1"});
+    EXPECT_EQ(1, none.status);
+    EXPECT_EQ((std::vector<std::string>{"Error!-->--step 1: '" + bare.string() +
+                                        "' holds no views, only step 0"}),
+              importtest::Lines(none.out));
+    EXPECT_FALSE(fs::exists(output));
 }
 
 }  // namespace
