@@ -2,9 +2,9 @@
 
 #include <memory>
 
+#include "app/viewer.h"
 #include "app/window.h"
 #include "model/load.h"
-#include "scene/scene.h"
 
 int QuenmarkMain(int argc, char** argv)
 {

@@ -12,7 +12,6 @@
 #include "draw/drawer_face.h"
 #include "model/model_file.h"
 #include "scene/scene.h"
-#include "scene/view_state.h"
 
 namespace {
 
@@ -86,12 +85,16 @@ void Run(benchmark::State& state, const bench::GridSize& size, Work work)
             benchmark::DoNotOptimize(drawer.Vertices().coords.data());
             break;
         }
-        case Work::kScene:
-            AssembleScene(model.view.posVarId, model.view.dispVarId, *model.nodes, *model.elemAry);
+        case Work::kScene: {
+            CViewState view;
+            auto scene = std::make_unique<Scene>(AssembleScene(
+                {model.nodes.get(), {model.elemAry}, model.view.posVarId, model.view.dispVarId},
+                view));
             state.PauseTiming();
-            drawerList.clear();
+            scene.reset();
             state.ResumeTiming();
             break;
+        }
         }
         benchmark::ClobberMemory();
     }

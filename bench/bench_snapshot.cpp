@@ -49,7 +49,9 @@ void Snapshot(benchmark::State& state, const std::string& path)
         CheckElemAryNodes(*nodes, *elemAry);
         CheckViewVariables(*nodes, *view);
         const Clock::time_point loaded = Clock::now();
-        AssembleScene(view->posVarId, view->dispVarId, *nodes, *elemAry);
+        Frame frame;
+        const Scene drawn =
+            AssembleScene({nodes.get(), {elemAry}, view->posVarId, view->dispVarId}, frame.view);
         const Clock::time_point assembled = Clock::now();
         std::string error;
         auto offscreen = COffscreenContext::Create(400, 400, error);
@@ -58,8 +60,8 @@ void Snapshot(benchmark::State& state, const std::string& path)
             break;
         }
         const Clock::time_point contextMade = Clock::now();
-        Reshape(400, 400);
-        DrawScene();
+        Reshape(drawn, frame, 400, 400);
+        DrawScene(drawn, frame);
         const std::vector<unsigned char> rgb = offscreen->ReadRgb();
         const Clock::time_point rendered = Clock::now();
         offscreen.reset();

@@ -24,12 +24,12 @@
 #include <string>
 #include <vector>
 
+#include "app/viewer.h"
 #include "app/window.h"
 #include "draw/drawer_edge.h"
 #include "draw/drawer_face.h"
 #include "model/load.h"
 #include "scene/scene.h"
-#include "scene/view_state.h"
 
 namespace {
 
@@ -56,25 +56,27 @@ std::uint64_t PageUp(std::uint64_t n) { return (n + kPage - 1) / kPage * kPage; 
 int Prepare(const char* modelPath, const char* arraysPath)
 {
     std::unique_ptr<LoadedModel> model = LoadModel(modelPath);
-    AssembleScene(model->view->posVarId, model->view->dispVarId, *model->nodes, *model->elemAry);
-    const auto* face = dynamic_cast<const CDrawerFace*>(drawerList[0].get());
-    const CDrawerEdge* edge[2] = {dynamic_cast<const CDrawerEdge*>(drawerList[1].get()),
-                                  dynamic_cast<const CDrawerEdge*>(drawerList[2].get())};
-    if (face == nullptr || edge[0] == nullptr || edge[1] == nullptr) return 1;
+    CViewState view;
+    const Scene scene = AssembleScene(
+        {model->nodes.get(), {model->elemAry}, model->view->posVarId, model->view->dispVarId},
+        view);
+    const ArrayLayers& layers = scene.arrays.front();
+    const CDrawerFace* face = layers.surface.get();
+    const CDrawerEdge* edge[2] = {layers.displacedEdges.get(), layers.restEdges.get()};
 
     Head head{};
     std::memcpy(head.magic, kMagic, sizeof(kMagic));
-    head.center[0] = viewState.center.x;
-    head.center[1] = viewState.center.y;
-    head.center[2] = viewState.center.z;
-    head.origin[0] = viewState.origin.x;
-    head.origin[1] = viewState.origin.y;
-    head.origin[2] = viewState.origin.z;
-    head.size[0] = viewState.sizeX;
-    head.size[1] = viewState.sizeY;
-    head.size[2] = viewState.sizeZ;
-    head.halfHeight = viewState.halfHeight;
-    head.radius = viewState.radius;
+    head.center[0] = view.center.x;
+    head.center[1] = view.center.y;
+    head.center[2] = view.center.z;
+    head.origin[0] = view.origin.x;
+    head.origin[1] = view.origin.y;
+    head.origin[2] = view.origin.z;
+    head.size[0] = view.sizeX;
+    head.size[1] = view.sizeY;
+    head.size[2] = view.sizeZ;
+    head.halfHeight = view.halfHeight;
+    head.radius = view.radius;
     head.faceDim = static_cast<std::uint64_t>(face->Vertices().dim);
     head.faceVertexCount = face->Vertices().vertexCount;
     head.faceNum = face->FaceNum();

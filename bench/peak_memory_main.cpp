@@ -17,7 +17,6 @@
 #include "draw/drawer_face.h"
 #include "model/model_file.h"
 #include "scene/scene.h"
-#include "scene/view_state.h"
 
 namespace {
 
@@ -65,24 +64,25 @@ int main(int argc, char** argv)
     if (elemAry == nullptr) field::FatalModelError("");
     CheckElemAryNodes(*nodes, *elemAry);
     CheckViewVariables(*nodes, view);
-    AssembleScene(view.posVarId, view.dispVarId, *nodes, *elemAry);
+    CViewState fitted;
+    auto scene = std::make_unique<Scene>(
+        AssembleScene({nodes.get(), {elemAry}, view.posVarId, view.dispVarId}, fitted));
 
     const std::uint64_t cells = elemAry->GetElemNum();
     std::uint64_t needed = nodes->GetValues().size() * sizeof(double);
     if (const auto* uns = dynamic_cast<const field::CElemAry_UNS*>(elemAry)) {
         needed += uns->GetConnectivity().size() * sizeof(std::uint32_t);
     }
-    for (const auto& drawer : drawerList) {
-        if (const auto* face = dynamic_cast<const CDrawerFace*>(drawer.get())) {
-            needed += face->Vertices().coords.size() * sizeof(double) +
-                      face->Indices().size() * sizeof(std::uint32_t);
-        } else if (const auto* edge = dynamic_cast<const CDrawerEdge*>(drawer.get())) {
+    for (const ArrayLayers& layers : scene->arrays) {
+        needed += layers.surface->Vertices().coords.size() * sizeof(double) +
+                  layers.surface->Indices().size() * sizeof(std::uint32_t);
+        for (const CDrawerEdge* edge : {layers.displacedEdges.get(), layers.restEdges.get()}) {
             needed += edge->Vertices().coords.size() * sizeof(double);
         }
     }
     const std::uint64_t peak = bench::PeakRssBytes();
     const std::uint64_t end = CurrentRssBytes();
-    drawerList.clear();
+    scene.reset();
     registry.reset();
     nodes.reset();
     quiet.reset();

@@ -2,17 +2,8 @@
 
 #include <cmath>
 #include <cstdio>
-#include <optional>
-
-#include "draw/drawer_face.h"
-#include "scene/view_state.h"
-
-std::unique_ptr<CColourBar> colourBar;
 
 namespace {
-
-// What the bar shows while the scene is coloured.
-std::optional<ColourBarSpec> barSpec;
 
 std::string Number(double value)
 {
@@ -21,12 +12,14 @@ std::string Number(double value)
     return text;
 }
 
-CDrawerFace* SceneFaces()
+// The lighter stand-ins of the surfaces, where built, copied again from
+// the surfaces as they are coloured now.
+void CopyLightSurfaces(Scene& scene)
 {
-    for (const std::unique_ptr<CDrawer>& drawer : drawerList) {
-        if (auto* faces = dynamic_cast<CDrawerFace*>(drawer.get())) return faces;
+    for (std::size_t k = 0; k < scene.light.size() && k < scene.arrays.size(); ++k) {
+        std::unique_ptr<CDrawerFace>& surface = scene.light[k].surface;
+        if (surface) surface = scene.arrays[k].surface->CompactCopy();
     }
-    return nullptr;
 }
 
 }  // namespace
@@ -108,40 +101,26 @@ std::string ColouringLine(const Colouring& colouring)
     return line;
 }
 
-void ApplyColouring(const Colouring& colouring)
+void ApplyColouring(Scene& scene, const Colouring& colouring)
 {
-    if (CDrawerFace* faces = SceneFaces()) {
-        faces->SetColouring(colouring.values, colouring.min, colouring.max, colouring.map);
+    for (ArrayLayers& layers : scene.arrays) {
+        layers.surface->SetColouring(colouring.values, colouring.min, colouring.max, colouring.map);
     }
-    barSpec = ColourBarSpec{colouring.scalar.label, colouring.min, colouring.max, colouring.map,
-                            colouring.found.noValueNodes > 0};
+    CopyLightSurfaces(scene);
+    scene.bar = ColourBarSpec{colouring.scalar.label, colouring.min, colouring.max, colouring.map,
+                              colouring.found.noValueNodes > 0};
 }
 
-void ClearColouring()
+void ClearColouring(Scene& scene)
 {
-    if (CDrawerFace* faces = SceneFaces()) faces->ClearColouring();
-    barSpec.reset();
-    colourBar.reset();
-    viewState.barShare = 0.0;
+    for (ArrayLayers& layers : scene.arrays) layers.surface->ClearColouring();
+    CopyLightSurfaces(scene);
+    scene.bar.reset();
 }
 
-bool SceneIsColoured() { return barSpec.has_value(); }
-
-void LayOutColourBar(int width, int height)
-{
-    if (!barSpec) {
-        colourBar.reset();
-        viewState.barShare = 0.0;
-        return;
-    }
-    colourBar = std::make_unique<CColourBar>(*barSpec, width, height);
-    viewState.barShare =
-        width > 0 ? static_cast<double>(colourBar->StripWidth()) / static_cast<double>(width) : 0.0;
-}
-
-CColourCycle::CColourCycle(const field::CNodeAry& nodesIn, const field::CElemAry& shownIn,
-                           ColourMap mapIn)
-    : nodes(nodesIn), shown(shownIn), map(mapIn), at(nodesIn.GetVarIds().size())
+CColourCycle::CColourCycle(Scene& sceneIn, ColourMap mapIn)
+    : scene(sceneIn), nodes(*sceneIn.source.nodes), shown(*sceneIn.source.arrays.front()),
+      map(mapIn), at(nodes.GetVarIds().size())
 {
 }
 
@@ -169,12 +148,12 @@ std::string CColourCycle::Next()
         Colouring colouring;
         std::string error;
         if (MakeColouring(scalar, request, nodes, shown, colouring, error)) {
-            ApplyColouring(colouring);
+            ApplyColouring(scene, colouring);
             return lines + ColouringLine(colouring) + "\n";
         }
         lines +=
             "colour by " + scalar.label + ": no finite value at the shown nodes, passed over\n";
     }
-    ClearColouring();
+    ClearColouring(scene);
     return lines + "colour off\n";
 }

@@ -3,15 +3,16 @@
 // model. No OpenGL here.
 #pragma once
 
-#include <memory>
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
-#include "draw/colour_bar.h"
 #include "draw/colour_map.h"
 #include "draw/node_scalar.h"
 #include "model/elem_ary.h"
 #include "model/node_ary.h"
+#include "scene/scene.h"
 
 // What a program's colour options ask for.
 struct ColourRequest {
@@ -46,8 +47,8 @@ bool PrepareColouring(const ColourRequest& request, const field::CNodeAry& nodes
 // The same for a variable already chosen; the request gives the range
 // asked for (if any) and the map.
 bool MakeColouring(const NodeScalar& scalar, const ColourRequest& request,
-                   const field::CNodeAry& nodes, const field::CElemAry& shown,
-                   Colouring& colouring, std::string& error);
+                   const field::CNodeAry& nodes, const field::CElemAry& shown, Colouring& colouring,
+                   std::string& error);
 
 // What quenmark-snapshot and quenmark-view do with their colour options
 // before they build the scene: PrepareColouring, then its line on standard
@@ -61,28 +62,22 @@ bool PrepareColouringTelling(const char* program, const ColourRequest& request,
 // shown nodes), viridis", with how many of those nodes have no value.
 std::string ColouringLine(const Colouring& colouring);
 
-// Colours the face drawer of the scene (drawerList) and puts the colour bar
-// beside the model; Reshape lays the bar out for the window and leaves it
-// its room, DrawScene draws it.
-void ApplyColouring(const Colouring& colouring);
-// The grey surface again, without a bar.
-void ClearColouring();
-bool SceneIsColoured();
-
-// The bar for a window of width x height pixels, or nullptr without a
-// colouring; sets the view state's share of the width left to it.
-void LayOutColourBar(int width, int height);
-
-// The bar as last laid out, drawn over the scene; nullptr without one.
-extern std::unique_ptr<CColourBar> colourBar;
+// Colours the surface of every array of the scene and gives the scene its
+// colour bar (drawn beside the model once Reshape has laid it out for the
+// window); lighter stand-ins already built take the colouring too.
+void ApplyColouring(Scene& scene, const Colouring& colouring);
+// The grey surfaces again, without a bar.
+void ClearColouring(Scene& scene);
 
 // The node variables one after the other in the node block's order, each
 // by its value or magnitude over its own range, then the grey surface, and
-// round again: what quenmark-view's c key steps through.
+// round again: what quenmark-view's c key steps through. The values and
+// ranges are those of the scene's first array (the view block's).
 class CColourCycle {
 public:
-    // The arrays must outlive the cycle; map colours every variable.
-    CColourCycle(const field::CNodeAry& nodes, const field::CElemAry& shown, ColourMap map);
+    // The scene (and its model) must outlive the cycle; map colours every
+    // variable.
+    CColourCycle(Scene& scene, ColourMap map);
 
     // The variable the scene is coloured by at the start (0: none), so that
     // the first step goes on from it.
@@ -96,6 +91,7 @@ public:
     std::string Next();
 
 private:
+    Scene& scene;
     const field::CNodeAry& nodes;
     const field::CElemAry& shown;
     ColourMap map;

@@ -6,11 +6,6 @@
 #include <cstdio>
 #include <vector>
 
-#include "cli/file_error.h"
-#include "draw/drawer_edge.h"
-#include "draw/drawer_face.h"
-#include "scene/view_state.h"
-
 namespace {
 
 // "1", "1 and 2", "1, 2 and 3"
@@ -42,16 +37,6 @@ std::string Number(double value)
     char text[32];
     std::snprintf(text, sizeof text, "%g", value);
     return text;
-}
-
-// The program that LoadModelTelling loads for: a load runs on one thread, and
-// the report is a plain function.
-const char* g_tellingProgram = "";
-
-void TellViewChoiceProblem(const LoadedModel& model)
-{
-    const std::string problem = ViewChoiceProblem(model);
-    if (!problem.empty()) std::fprintf(stderr, "%s: %s\n", g_tellingProgram, problem.c_str());
 }
 
 }  // namespace
@@ -88,24 +73,16 @@ std::string ModelInfo(const LoadedModel& model)
     return text;
 }
 
-std::string SceneInfo()
+std::string SceneInfo(const Scene& scene)
 {
     std::string text = "shown array:";
-    for (const std::unique_ptr<CDrawer>& drawer : drawerList) {
-        if (const auto* faces = dynamic_cast<const CDrawerFace*>(drawer.get())) {
-            text += ' ';
-            text += std::to_string(faces->FaceNum());
-            text += " outer faces,";
-            break;
-        }
-    }
-    for (const std::unique_ptr<CDrawer>& drawer : drawerList) {
-        if (const auto* edges = dynamic_cast<const CDrawerEdge*>(drawer.get())) {
-            text += ' ';
-            text += std::to_string(edges->EdgeNum());
-            text += " edges";
-            break;
-        }
+    if (!scene.arrays.empty()) {
+        const ArrayLayers& shown = scene.arrays.front();
+        text += ' ';
+        text += std::to_string(shown.surface->FaceNum());
+        text += " outer faces, ";
+        text += std::to_string(shown.displacedEdges->EdgeNum());
+        text += " edges";
     }
     text += "\n";
 
@@ -114,8 +91,8 @@ std::string SceneInfo()
     std::array<double, 3> low = {0, 0, 0};
     std::array<double, 3> high = {0, 0, 0};
     bool first = true;
-    for (const std::unique_ptr<CDrawer>& drawer : drawerList) {
-        if (drawer == nullptr || drawer->GetVertexCount() == 0) continue;
+    for (const CDrawer* drawer : scene.Layers()) {
+        if (drawer->GetVertexCount() == 0) continue;
         std::array<double, 3> size{};
         std::array<double, 3> center{};
         drawer->GetExtents(identity, size[0], size[1], size[2], center[0], center[1], center[2]);
@@ -163,14 +140,4 @@ std::string ViewChoiceProblem(const LoadedModel& model)
     return std::string("the view block names node variable") + (missing.size() > 1 ? "s " : " ") +
            JoinIds(missing) + "; the node block has " +
            (have.empty() ? std::string("none") : JoinIds(have));
-}
-
-std::unique_ptr<LoadedModel> LoadModelTelling(const char* program, const std::string& path,
-                                              bool info)
-{
-    cli::CheckReadable(program, path);
-    g_tellingProgram = program;
-    std::unique_ptr<LoadedModel> model = LoadModel(path, &TellViewChoiceProblem);
-    if (info) std::fputs(ModelInfo(*model).c_str(), stderr);
-    return model;
 }

@@ -52,69 +52,114 @@ std::array<double, 3> ArrayOrigin(const CViewState& view)
     return origin;
 }
 
-void AssembleScene(std::int32_t posVarId, std::int32_t dispVarId, const field::CNodeAry& nodeAry,
-                   const field::CElemAry& elemAry)
+std::vector<const CDrawer*> Scene::Layers() const
 {
-    const auto pos = static_cast<std::uint32_t>(posVarId);
-    const auto disp = static_cast<std::uint32_t>(dispVarId);
-    drawerList.resize(3);
-    auto faces = std::make_unique<CDrawerFace>(pos, disp, nodeAry, elemAry);
-    // A node whose row holds a NaN or an infinity in its position or its
-    // displacement has a displaced vertex that is not finite (and, if its
-    // position is not, a rest vertex that is not): the face drawer has one
-    // vertex for every node.
-    const std::uint32_t leftOut = faces->Vertices().nonFinite;
-    drawerList[0] = std::move(faces);
-    // one edge list for both edge layers, released once they are built
-    {
-        const DrawnEdges edges = MakeDrawnEdges(elemAry);
-        drawerList[1] = std::make_unique<CDrawerEdge>(pos, disp, nodeAry, edges);
-        drawerList[2] = std::make_unique<CDrawerEdge>(pos, nodeAry, edges);
+    std::vector<const CDrawer*> layers;
+    layers.reserve(3 * arrays.size());
+    for (const ArrayLayers& layer : arrays) {
+        for (const CDrawer* drawer : {static_cast<const CDrawer*>(layer.surface.get()),
+                                      static_cast<const CDrawer*>(layer.displacedEdges.get()),
+                                      static_cast<const CDrawer*>(layer.restEdges.get())}) {
+            if (drawer != nullptr) layers.push_back(drawer);
+        }
     }
-    FitView(drawerList, viewState);
+    return layers;
+}
+
+std::uint64_t Scene::LineVertexCount() const
+{
+    std::uint64_t count = 0;
+    for (const ArrayLayers& layer : arrays) {
+        if (layer.displacedEdges) count += layer.displacedEdges->GetVertexCount();
+        if (layer.restEdges) count += layer.restEdges->GetVertexCount();
+    }
+    return count;
+}
+
+Scene AssembleScene(const SceneSource& source, CViewState& view)
+{
+    Scene scene;
+    scene.source = source;
+    const auto pos = static_cast<std::uint32_t>(source.posVarId);
+    const auto disp = static_cast<std::uint32_t>(source.dispVarId);
+    const field::CNodeAry& nodeAry = *source.nodes;
+    std::uint32_t leftOut = 0;
+    scene.arrays.reserve(source.arrays.size());
+    for (const field::CElemAry* elemAry : source.arrays) {
+        ArrayLayers& layers = scene.arrays.emplace_back();
+        layers.elems = elemAry;
+        layers.surface = std::make_unique<CDrawerFace>(pos, disp, nodeAry, *elemAry);
+        // A node whose row holds a NaN or an infinity in its position or its
+        // displacement has a displaced vertex that is not finite (and, if its
+        // position is not, a rest vertex that is not): the face drawer has one
+        // vertex for every node.
+        leftOut = std::max(leftOut, layers.surface->Vertices().nonFinite);
+        // one edge list for both edge layers, released once they are built
+        const DrawnEdges edges = MakeDrawnEdges(*elemAry);
+        layers.displacedEdges = std::make_unique<CDrawerEdge>(pos, disp, nodeAry, edges);
+        layers.restEdges = std::make_unique<CDrawerEdge>(pos, nodeAry, edges);
+    }
+    FitView(scene.Layers(), view);
     ReportLeftOutNodes(leftOut, static_cast<std::uint32_t>(nodeAry.GetNodeNum()));
 
     // a scene far from the model's origin is drawn from its centre
-    const std::array<double, 3> origin = ArrayOrigin(viewState);
-    viewState.origin = CVector3D(origin[0], origin[1], origin[2]);
-    if (!IsZero(origin)) {
-        for (const std::unique_ptr<CDrawer>& drawer : drawerList) drawer->MoveOrigin(origin);
+    scene.origin = ArrayOrigin(view);
+    view.origin = CVector3D(scene.origin[0], scene.origin[1], scene.origin[2]);
+    if (!IsZero(scene.origin)) {
+        for (ArrayLayers& layers : scene.arrays) {
+            layers.surface->MoveOrigin(scene.origin);
+            layers.displacedEdges->MoveOrigin(scene.origin);
+            layers.restEdges->MoveOrigin(scene.origin);
+        }
     }
     // The assembly's working tables are gone; what of them the heap still
     // holds goes back to the system before the window and its driver take
     // their share (bench/README.md: about 60 MB for a 10^6-cell HEX grid).
     malloc_trim(0);
+    return scene;
 }
 
-std::vector<std::unique_ptr<CDrawer>> AssembleLightScene(std::int32_t posVarId,
-                                                         std::int32_t dispVarId,
-                                                         const field::CNodeAry& nodeAry,
-                                                         const field::CElemAry& elemAry)
+void BuildLightLayers(Scene& scene)
 {
-    std::vector<std::unique_ptr<CDrawer>> light(3);
-    const ElemType type = elemAry.GetElemType();
-    if (type != ElemType::TET && type != ElemType::HEX) return light;
-    const std::unique_ptr<field::CElemAry> boundary = elemAry.MakeBoundary();
-    const auto pos = static_cast<std::uint32_t>(posVarId);
-    const auto disp = static_cast<std::uint32_t>(dispVarId);
-    light[1] = std::make_unique<CDrawerEdge>(pos, disp, nodeAry, *boundary);
-    light[2] = std::make_unique<CDrawerEdge>(pos, nodeAry, *boundary);
-    // drawn under the scene's modelview: measured from the scene's origin
-    // (the compact copy of the faces is measured so already)
-    const std::array<double, 3> origin{viewState.origin.x, viewState.origin.y, viewState.origin.z};
-    if (!IsZero(origin)) {
-        light[1]->MoveOrigin(origin);
-        light[2]->MoveOrigin(origin);
+    if (scene.HasLight()) return;
+    const auto pos = static_cast<std::uint32_t>(scene.source.posVarId);
+    const auto disp = static_cast<std::uint32_t>(scene.source.dispVarId);
+    std::vector<LightLayers> light(scene.arrays.size());
+    for (std::size_t k = 0; k < scene.arrays.size(); ++k) {
+        const ArrayLayers& layers = scene.arrays[k];
+        const ElemType type = layers.elems->GetElemType();
+        if (type != ElemType::TET && type != ElemType::HEX) continue;
+        const std::unique_ptr<field::CElemAry> boundary = layers.elems->MakeBoundary();
+        light[k].displacedEdges =
+            std::make_unique<CDrawerEdge>(pos, disp, *scene.source.nodes, *boundary);
+        light[k].restEdges = std::make_unique<CDrawerEdge>(pos, *scene.source.nodes, *boundary);
+        // drawn under the scene's modelview: measured from the scene's origin
+        // (the compact copy of the faces is measured so already)
+        if (!IsZero(scene.origin)) {
+            light[k].displacedEdges->MoveOrigin(scene.origin);
+            light[k].restEdges->MoveOrigin(scene.origin);
+        }
+        // the outer faces from their own nodes rather than from every node
+        light[k].surface = layers.surface->CompactCopy();
     }
-    // the outer faces from their own nodes rather than from every node
-    if (const auto* faces =
-            dynamic_cast<const CDrawerFace*>(drawerList.empty() ? nullptr : drawerList[0].get())) {
-        light[0] = faces->CompactCopy();
-    }
-    return light;
+    scene.light = std::move(light);
+}
+
+void FitView(const Scene& scene, CViewState& view)
+{
+    FitView(scene.Layers(), view);
+    view.origin = CVector3D(scene.origin[0], scene.origin[1], scene.origin[2]);
 }
 
 void FitView(const std::vector<std::unique_ptr<CDrawer>>& drawers, CViewState& view)
+{
+    std::vector<const CDrawer*> list;
+    list.reserve(drawers.size());
+    for (const std::unique_ptr<CDrawer>& drawer : drawers) list.push_back(drawer.get());
+    FitView(list, view);
+}
+
+void FitView(const std::vector<const CDrawer*>& drawers, CViewState& view)
 {
     // the camera's frame; not turned, the rotation about z by 0: the
     // model's own axes, as the viewer has always measured them
@@ -143,8 +188,8 @@ void FitView(const std::vector<std::unique_ptr<CDrawer>>& drawers, CViewState& v
     bool open = false;
     std::array<double, 3> lower{0.0, 0.0, 0.0};
     std::array<double, 3> upper{0.0, 0.0, 0.0};
-    for (const std::unique_ptr<CDrawer>& drawer : drawers) {
-        if (!drawer || drawer->GetVertexCount() == 0) continue;
+    for (const CDrawer* drawer : drawers) {
+        if (drawer == nullptr || drawer->GetVertexCount() == 0) continue;
         std::array<double, 3> size{};
         std::array<double, 3> center{};
         drawer->GetExtents(rotation, size[0], size[1], size[2], center[0], center[1], center[2]);

@@ -3,9 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-CViewState viewState;
-std::vector<std::unique_ptr<CDrawer>> drawerList;
-
 OrthoBox ProjectionBox(const CViewState& view)
 {
     const CCamera& camera = view.camera;

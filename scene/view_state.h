@@ -1,9 +1,5 @@
-// The viewer's global drawing state: the fitted view and the drawer list.
+// The fitted view of a scene and its orthographic projection.
 #pragma once
-
-#include <cstdint>
-#include <memory>
-#include <vector>
 
 #include "draw/drawer.h"
 #include "scene/camera.h"
@@ -11,6 +7,8 @@
 // The view, fitted to the scene in the frame of the camera's rotation
 // before the window opens. quenmark changes only aspect afterwards, with
 // the window's shape; quenmark-view also moves the camera and fits again.
+// quenmark keeps one as a global beside its drawer list (app/viewer.h);
+// the other programs keep one in each Frame.
 class CViewState {
 public:
     double aspect = 1.0;      // window width / height, from Reshape
@@ -21,23 +19,17 @@ public:
     CVector3D center;  // scene centre, moved to the origin when drawing
     // The model point the drawers' coordinates are measured from (see
     // CDrawer::MoveOrigin): (0, 0, 0), or along an axis on which the scene
-    // lies far from the model's origin, the centre (set by AssembleScene).
+    // lies far from the model's origin, the centre (set by AssembleScene
+    // and FitView from Scene::origin).
     CVector3D origin;
     // Half the diagonal of the fitted box: every vertex lies within it of
     // center, however the camera turns about it.
     double radius = 0.0;
     CCamera camera;
-    // Drawer list entries left out of the picture: bit i for entry i.
-    std::uint32_t hiddenDrawers = 0;
     // The share of the window's width along its right side that the fit
     // leaves to the colour bar (0 without one); set by Reshape.
     double barShare = 0.0;
 };
-
-extern CViewState viewState;
-
-// Drawn in order on every redraw. The drawers stay until the process ends.
-extern std::vector<std::unique_ptr<CDrawer>> drawerList;
 
 // The orthographic projection's box, as glOrtho takes it.
 struct OrthoBox {

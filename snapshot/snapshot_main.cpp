@@ -12,13 +12,11 @@
 
 #include "base/messages.h"
 #include "base/write_beside.h"
-#include "model/load.h"
-#include "scene/model_info.h"
 #include "scene/render.h"
-#include "scene/requested_scene.h"
 #include "snapshot/offscreen_context.h"
 #include "snapshot/png_writer.h"
 #include "snapshot/snapshot_args.h"
+#include "startup/startup.h"
 
 namespace {
 
@@ -52,17 +50,13 @@ int main(int argc, char** argv)
         return EXIT_FAILURE;
     }
 
-    // loading as the viewer does it: same objects, same order, same messages
     const Clock::time_point start = Clock::now();
-    std::unique_ptr<LoadedModel> model =
-        LoadModelTelling("quenmark-snapshot", options.modelPath, options.info);
-    const Clock::time_point loaded = Clock::now();
-
-    if (!AssembleRequestedScene("quenmark-snapshot", options.camera, options.colour, options.info,
-                                *model)) {
-        model.reset();
+    Started started;
+    if (!StartUp("quenmark-snapshot",
+                 {options.modelPath, options.camera, options.colour, options.info}, started)) {
         return cli::kUsageStatus;
     }
+    const Clock::time_point loaded = started.loaded;
     const Clock::time_point assembled = Clock::now();
 
     int status = EXIT_SUCCESS;
@@ -79,8 +73,8 @@ int main(int argc, char** argv)
         contextMade = Clock::now();
         // one frame as the window gets its first: the reshape, then the
         // display callback up to the swap, read back from the buffer drawn
-        Reshape(options.width, options.height);
-        DrawScene();
+        Reshape(started.scene, started.frame, options.width, options.height);
+        DrawScene(started.scene, started.frame);
         const std::vector<unsigned char> rgb = context->ReadRgb();
         rendered = Clock::now();
         context.reset();
@@ -101,6 +95,6 @@ int main(int argc, char** argv)
     }
 
     // teardown as the viewer's: the view record, the registry, the nodes
-    model.reset();
+    started.model.reset();
     return status;
 }

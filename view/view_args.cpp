@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "scene/camera_options.h"
-#include "scene/colour_options.h"
+#include "startup/camera_options.h"
+#include "startup/colour_options.h"
 
 const char* ViewBindingsText()
 {

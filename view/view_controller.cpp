@@ -5,14 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "scene/scene.h"
-
 namespace {
-
-// The drawer list's layers that the keys show and hide.
-constexpr std::uint32_t kSurfaceBit = 1u << 0;
-constexpr std::uint32_t kDisplacedEdgesBit = 1u << 1;
-constexpr std::uint32_t kRestEdgesBit = 1u << 2;
 
 ViewResponse Full()
 {
@@ -23,17 +16,16 @@ ViewResponse Full()
 
 }  // namespace
 
-CViewController::CViewController(const CameraRequest& startIn, CViewState& viewIn,
-                                 const std::vector<std::unique_ptr<CDrawer>>& drawersIn,
+CViewController::CViewController(const CameraRequest& startIn, Frame& frameIn, const Scene& sceneIn,
                                  bool lightFramesIn)
-    : start(startIn), view(viewIn), drawers(drawersIn), lightFrames(lightFramesIn)
+    : start(startIn), frame(frameIn), view(frameIn.view), scene(sceneIn), lightFrames(lightFramesIn)
 {
 }
 
 void CViewController::Show(const CameraRequest& request)
 {
     view.camera = MakeCamera(request);
-    FitView(drawers, view);
+    FitView(scene, view);
 }
 
 ViewResponse CViewController::Moved() const
@@ -108,8 +100,8 @@ ViewResponse CViewController::Key(unsigned char key)
         Show({standardView, 0.0, 0.0, start.zoom});
         return Full();
     };
-    const auto toggle = [&](std::uint32_t bit) {
-        view.hiddenDrawers ^= bit;
+    const auto toggle = [&](bool& shown) {
+        shown = !shown;
         return Full();
     };
     switch (key) {
@@ -121,9 +113,9 @@ ViewResponse CViewController::Key(unsigned char key)
     case 'z': return standard(StandardView::PlusZ);
     case 'Z': return standard(StandardView::MinusZ);
     case 'i': return standard(StandardView::Iso);
-    case 'e': return toggle(kDisplacedEdgesBit);
-    case 'u': return toggle(kRestEdgesBit);
-    case 'f': return toggle(kSurfaceBit);
+    case 'e': return toggle(frame.shown.displacedEdges);
+    case 'u': return toggle(frame.shown.restEdges);
+    case 'f': return toggle(frame.shown.surface);
     case 'c': {
         ViewResponse response = Full();
         response.colour = true;

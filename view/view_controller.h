@@ -2,13 +2,11 @@
 // toolkit and no OpenGL here, so that every binding can be tested alone.
 #pragma once
 
-#include <memory>
 #include <string>
-#include <vector>
 
-#include "draw/drawer.h"
 #include "scene/camera.h"
-#include "scene/view_state.h"
+#include "scene/frame.h"
+#include "scene/scene.h"
 
 // What the window does after an input.
 struct ViewResponse {
@@ -23,16 +21,15 @@ struct ViewResponse {
 
 enum class MouseButton { Left, Middle, Right };
 
-// Moves the camera of a view (its fit, pan, zoom and rotation) and the
+// Moves the camera of a frame (its fit, pan, zoom and rotation) and the
 // layers it shows, from window input. Positions are in window pixels, y
 // down, in a window of the given size.
 class CViewController {
 public:
-    // start: the starting camera (r goes back to it). drawers: the scene's
-    // drawer list, fitted again for the standard views. lightFrames: whether
+    // start: the starting camera (r goes back to it). scene: what the frame
+    // shows, fitted again for the standard views. lightFrames: whether
     // moves draw the lighter picture until they end.
-    CViewController(const CameraRequest& start, CViewState& view,
-                    const std::vector<std::unique_ptr<CDrawer>>& drawers, bool lightFrames);
+    CViewController(const CameraRequest& start, Frame& frame, const Scene& scene, bool lightFrames);
 
     // Left: turns; middle or left with shift: moves; right: zooms.
     ViewResponse Press(MouseButton button, bool shift, int x, int y);
@@ -58,8 +55,9 @@ private:
     ViewResponse Moved() const;
 
     CameraRequest start;
-    CViewState& view;
-    const std::vector<std::unique_ptr<CDrawer>>& drawers;
+    Frame& frame;
+    CViewState& view;  // the frame's
+    const Scene& scene;
     bool lightFrames;
     Mode mode = Mode::None;
     bool movedSincePress = false;

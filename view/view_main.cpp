@@ -1,12 +1,7 @@
 // quenmark-view MODEL [camera options] [colour options] [--size
 // WIDTHxHEIGHT]: the viewer's picture in a window that the mouse and the
 // keys turn, move, zoom and colour.
-#include <cstdio>
-#include <memory>
-
-#include "model/load.h"
-#include "scene/requested_scene.h"
-#include "scene/model_info.h"
+#include "startup/startup.h"
 #include "view/view_args.h"
 #include "view/view_window.h"
 
@@ -17,17 +12,14 @@ int main(int argc, char** argv)
     const cli::ParseOutcome outcome = commandLine.Parse(argc, argv);
     if (outcome != cli::ParseOutcome::Run) return commandLine.Report(outcome);
 
-    // loading as the viewer does it: same objects, same order, same messages
-    std::unique_ptr<LoadedModel> model =
-        LoadModelTelling("quenmark-view", options.modelPath, options.info);
-    if (!AssembleRequestedScene("quenmark-view", options.camera, options.colour, options.info,
-                                *model)) {
-        model.reset();
+    Started started;
+    if (!StartUp("quenmark-view", {options.modelPath, options.camera, options.colour, options.info},
+                 started)) {
         return cli::kUsageStatus;
     }
-    RunViewWindow(options, *model);
+    RunViewWindow(options, started);
 
     // teardown as the viewer's: the view record, the registry, the nodes
-    model.reset();
+    started.model.reset();
     return 0;
 }

@@ -8,11 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "draw/drawer_face.h"
 #include "scene/colouring.h"
 #include "scene/render.h"
-#include "scene/scene.h"
-#include "scene/view_state.h"
 #include "snapshot/pixel_rows.h"
 #include "snapshot/png_writer.h"
 #include "view/view_controller.h"
@@ -28,7 +25,8 @@ constexpr std::uint64_t kLightFramesFrom = 1'000'000;
 // The window's state: GLUT's callbacks take no pointer of their own.
 struct ViewWindow {
     const ViewOptions* options = nullptr;
-    const LoadedModel* model = nullptr;
+    Scene* scene = nullptr;
+    Frame* frame = nullptr;
     std::unique_ptr<CViewController> controller;
     std::unique_ptr<CColourCycle> colours;
     int width = 0;
@@ -40,26 +38,12 @@ struct ViewWindow {
     bool drawLight = false;
     bool saveRequested = false;
     bool lightFrames = false;  // moves draw the lighter picture
-    bool lightBuilt = false;
-    bool shown = false;  // the first frame is drawn
-    std::vector<std::unique_ptr<CDrawer>> lightDrawers;
-    std::vector<const CDrawer*> lightList;  // empty: no lighter picture
+    bool shown = false;        // the first frame is drawn
     int settleSerial = 0;
-    long frame = 0;
+    long frameNumber = 0;
 };
 
 ViewWindow window;
-
-void BuildLightList()
-{
-    window.lightBuilt = true;
-    const LoadedModel& model = *window.model;
-    window.lightDrawers = AssembleLightScene(model.view->posVarId, model.view->dispVarId,
-                                             *model.nodes, *model.elemAry);
-    const CDrawer* faces =
-        window.lightDrawers[0] ? window.lightDrawers[0].get() : drawerList[0].get();
-    window.lightList = {faces, window.lightDrawers[1].get(), window.lightDrawers[2].get()};
-}
 
 // The back buffer as RGB8, rows top to bottom.
 std::vector<unsigned char> ReadBackBuffer(int width, int height)
@@ -92,23 +76,20 @@ void SavePicture()
 
 // Once the first picture stands, the lighter one is made ready, so that the
 // first move need not wait for it.
-void PrepareLight(int)
-{
-    if (!window.lightBuilt) BuildLightList();
-}
+void PrepareLight(int) { BuildLightLayers(*window.scene); }
 
 void Display()
 {
     const Clock::time_point begin = Clock::now();
     if (window.projectionStale) {
-        Reshape(window.width, window.height);
+        Reshape(*window.scene, *window.frame, window.width, window.height);
         window.projectionStale = false;
     }
-    const bool light = window.drawLight && !window.lightList.empty();
+    const bool light = window.drawLight && window.scene->HasLight();
     if (light) {
-        DrawScene(window.lightList);
+        DrawScene(*window.scene, *window.frame, SceneDetail::Light);
     } else {
-        DrawScene();
+        DrawScene(*window.scene, *window.frame);
         if (window.saveRequested) {
             window.saveRequested = false;
             SavePicture();
@@ -122,8 +103,8 @@ void Display()
     if (window.options->timings) {
         glFinish();
         const double ms = std::chrono::duration<double, std::milli>(Clock::now() - begin).count();
-        std::fprintf(stderr, "frame %ld: %s %.1f ms\n", ++window.frame, light ? "light" : "full",
-                     ms);
+        std::fprintf(stderr, "frame %ld: %s %.1f ms\n", ++window.frameNumber,
+                     light ? "light" : "full", ms);
     }
 }
 
@@ -131,7 +112,7 @@ void OnReshape(int width, int height)
 {
     window.width = width;
     window.height = height;
-    Reshape(width, height);
+    Reshape(*window.scene, *window.frame, width, height);
 }
 
 void Settle(int serial)
@@ -151,19 +132,11 @@ void Apply(const ViewResponse& response)
     if (response.redraw != ViewResponse::Redraw::None) {
         window.projectionStale = true;
         window.drawLight = response.redraw == ViewResponse::Redraw::Light;
-        if (window.drawLight && !window.lightBuilt) BuildLightList();
+        if (window.drawLight) BuildLightLayers(*window.scene);
         glutPostRedisplay();
     }
-    if (response.colour) {
-        std::fputs(window.colours->Next().c_str(), stderr);
-        // the lighter picture's faces take the new colouring too
-        if (window.lightBuilt && window.lightDrawers[0]) {
-            if (const auto* faces = dynamic_cast<const CDrawerFace*>(drawerList[0].get())) {
-                window.lightDrawers[0] = faces->CompactCopy();
-                window.lightList[0] = window.lightDrawers[0].get();
-            }
-        }
-    }
+    // the next colouring, which the lighter picture's faces take too
+    if (response.colour) std::fputs(window.colours->Next().c_str(), stderr);
     if (response.save) window.saveRequested = true;
     if (response.settle) glutTimerFunc(300, Settle, ++window.settleSerial);
 }
@@ -196,30 +169,22 @@ void OnMotion(int x, int y) { Apply(window.controller->Drag(x, y, window.width, 
 
 void OnWheel(int, int direction, int, int) { Apply(window.controller->Wheel(direction)); }
 
-std::uint64_t LineVertices()
-{
-    std::uint64_t count = 0;
-    for (std::size_t i = 1; i < drawerList.size(); ++i) {
-        if (drawerList[i]) count += drawerList[i]->GetVertexCount();
-    }
-    return count;
-}
-
 }  // namespace
 
 bool UseLightFrames(std::uint64_t lineVertices) { return lineVertices >= kLightFramesFrom; }
 
-void RunViewWindow(const ViewOptions& options, const LoadedModel& model)
+void RunViewWindow(const ViewOptions& options, Started& started)
 {
+    const LoadedModel& model = *started.model;
     window.options = &options;
-    window.model = &model;
+    window.scene = &started.scene;
+    window.frame = &started.frame;
     window.width = options.width;
     window.height = options.height;
-    window.lightFrames = UseLightFrames(LineVertices());
-    window.controller = std::make_unique<CViewController>(options.camera, viewState, drawerList,
-                                                          window.lightFrames);
-    window.colours =
-        std::make_unique<CColourCycle>(*model.nodes, *model.elemAry, options.colour.map);
+    window.lightFrames = UseLightFrames(started.scene.LineVertexCount());
+    window.controller = std::make_unique<CViewController>(options.camera, started.frame,
+                                                          started.scene, window.lightFrames);
+    window.colours = std::make_unique<CColourCycle>(started.scene, options.colour.map);
     NodeScalar start;
     std::string unused;
     if (!options.colour.variable.empty() &&
@@ -248,4 +213,6 @@ void RunViewWindow(const ViewOptions& options, const LoadedModel& model)
     glutMainLoop();
     window.controller.reset();
     window.colours.reset();
+    window.scene = nullptr;
+    window.frame = nullptr;
 }

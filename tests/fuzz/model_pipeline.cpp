@@ -6,7 +6,6 @@
 #include "model/load.h"
 #include "model/model_file.h"
 #include "scene/scene.h"
-#include "scene/view_state.h"
 #include "scene_oracle.h"
 
 namespace testsupport {
@@ -36,19 +35,22 @@ PipelineOutcome RunModelPipeline(const std::string& path)
     try {
         // The entry point's steps up to the window.
         std::unique_ptr<LoadedModel> model = LoadModel(path, &NoteSilentEnd);
-        AssembleScene(model->view->posVarId, model->view->dispVarId, *model->nodes,
-                      *model->elemAry);
+        // the scene of the viewer's drawer list, which would stay for the
+        // window; here it goes with the model
+        CViewState view;
+        const Scene scene = AssembleScene(
+            {model->nodes.get(), {model->elemAry}, model->view->posVarId, model->view->dispVarId},
+            view);
         outcome.result = PipelineResult::kLoaded;
         if (const auto* uns = dynamic_cast<const field::CElemAry_UNS*>(model->elemAry)) {
-            if (!SceneMatchesReference(*model->nodes, *uns, *model->view, outcome.mismatch)) {
+            if (!SceneMatchesReference(*model->nodes, *uns, *model->view, scene,
+                                       outcome.mismatch)) {
                 outcome.result = PipelineResult::kWrongScene;
             }
         }
     } catch (const field::FatalModelExit&) {
         outcome.result = g_silentEnd ? PipelineResult::kFatalSilent : PipelineResult::kFatal;
     }
-    // The drawers would stay for the window; here they go with the model.
-    drawerList.clear();
     return outcome;
 }
 

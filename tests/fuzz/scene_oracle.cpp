@@ -8,7 +8,7 @@
 
 #include "draw/drawer_edge.h"
 #include "draw/drawer_face.h"
-#include "scene/view_state.h"
+#include "scene/scene.h"
 
 namespace testsupport {
 
@@ -182,7 +182,7 @@ double FromOrigin(double value, const CVertexArray& vertices, std::int32_t c)
     return origin != 0.0 ? value - origin : value;
 }
 
-bool EdgeDrawerMatches(const CDrawer* drawer, const std::vector<NodePair>& allEdges,
+bool EdgeDrawerMatches(const CDrawerEdge* edgeDrawer, const std::vector<NodePair>& allEdges,
                        const field::CNodeAry& nodes, std::uint32_t pos, const std::uint32_t* disp,
                        const char* which, std::string& why)
 {
@@ -193,9 +193,8 @@ bool EdgeDrawerMatches(const CDrawer* drawer, const std::vector<NodePair>& allEd
             edges.push_back(edge);
         }
     }
-    const auto* edgeDrawer = dynamic_cast<const CDrawerEdge*>(drawer);
     if (edgeDrawer == nullptr) {
-        why = std::string(which) + " is not an edge drawer";
+        why = std::string(which) + " is missing";
         return false;
     }
     const CVertexArray& vertices = edgeDrawer->Vertices();
@@ -390,7 +389,7 @@ bool TopologyMatchesReference(const field::CElemAry_UNS& elemAry, std::uint32_t 
 }
 
 bool SceneMatchesReference(const field::CNodeAry& nodes, const field::CElemAry_UNS& elemAry,
-                           const ViewSettings& view, std::string& why)
+                           const ViewSettings& view, const Scene& scene, std::string& why)
 {
     if (!Checked(elemAry)) return true;
     const ElemType type = elemAry.GetElemType();
@@ -413,11 +412,12 @@ bool SceneMatchesReference(const field::CNodeAry& nodes, const field::CElemAry_U
         }
     }
 
-    if (drawerList.size() != 3) {
-        why = "the drawer list holds " + std::to_string(drawerList.size()) + " drawers";
+    if (scene.arrays.size() != 1 || scene.arrays[0].elems != &elemAry) {
+        why = "the scene holds " + std::to_string(scene.arrays.size()) + " arrays";
         return false;
     }
-    const auto* face = dynamic_cast<const CDrawerFace*>(drawerList[0].get());
+    const ArrayLayers& layers = scene.arrays[0];
+    const CDrawerFace* face = layers.surface.get();
     if (face == nullptr || face->NodesPerFace() != nodesPerFace ||
         face->Indices() != expectedFaces ||
         face->FaceNum() != expectedFaces.size() / nodesPerFace) {
@@ -441,9 +441,9 @@ bool SceneMatchesReference(const field::CNodeAry& nodes, const field::CElemAry_U
             }
         }
     }
-    return EdgeDrawerMatches(drawerList[1].get(), reference.edges, nodes, pos, &disp,
+    return EdgeDrawerMatches(layers.displacedEdges.get(), reference.edges, nodes, pos, &disp,
                              "the displaced edge drawer", why) &&
-           EdgeDrawerMatches(drawerList[2].get(), reference.edges, nodes, pos, nullptr,
+           EdgeDrawerMatches(layers.restEdges.get(), reference.edges, nodes, pos, nullptr,
                              "the rest edge drawer", why);
 }
 

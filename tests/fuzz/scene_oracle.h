@@ -8,6 +8,7 @@
 #include "model/elem_ary_uns.h"
 #include "model/model_file.h"
 #include "model/node_ary.h"
+#include "scene/scene.h"
 
 namespace testsupport {
 
@@ -22,9 +23,9 @@ inline constexpr std::uint32_t kOracleMaxElems = 200;
 bool TopologyMatchesReference(const field::CElemAry_UNS& elemAry, std::uint32_t nodeNum,
                               std::string& why);
 
-// TopologyMatchesReference, and the three drawers of the scene (drawerList,
-// as AssembleScene left it).
+// TopologyMatchesReference, and the three layers of the scene of elemAry
+// (as AssembleScene left them).
 bool SceneMatchesReference(const field::CNodeAry& nodes, const field::CElemAry_UNS& elemAry,
-                           const ViewSettings& view, std::string& why);
+                           const ViewSettings& view, const Scene& scene, std::string& why);
 
 }  // namespace testsupport

@@ -256,14 +256,15 @@ TEST(Projection, TurnedReachesBeyondTheBoundingSphere)
 // seen from +x is 1 wide (y), 4 high (z) and 2 deep (x).
 class TurnedFit : public testing::Test {
 protected:
-    void SetUp() override
+    // The block's scene, fitted into viewState in the frame of its camera.
+    void Assemble()
     {
-        drawerList.clear();
-        viewState = CViewState();
+        scene = AssembleScene({block.nodes.get(), {block.hex.get()}, 1, 2}, viewState);
     }
-    void TearDown() override { drawerList.clear(); }
 
     testsupport::TallHex block;
+    CViewState viewState;
+    Scene scene;
 };
 
 TEST_F(TurnedFit, MeasuresAlongTheTurnedAxes)
@@ -283,10 +284,9 @@ TEST_F(TurnedFit, MeasuresAlongTheTurnedAxes)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        drawerList.clear();
         viewState = CViewState();
         viewState.camera = MakeCamera(row.request);
-        AssembleScene(1, 2, *block.nodes, *block.hex);
+        Assemble();
         EXPECT_NEAR(row.sizeX, viewState.sizeX, 1e-12);
         EXPECT_NEAR(row.sizeY, viewState.sizeY, 1e-12);
         EXPECT_NEAR(row.sizeZ, viewState.sizeZ, 1e-12);
@@ -304,7 +304,7 @@ TEST_F(TurnedFit, MeasuresAlongTheTurnedAxes)
 TEST_F(TurnedFit, IsoFramesTheCorners)
 {
     viewState.camera = MakeCamera({StandardView::Iso, 0, 0, 1});
-    AssembleScene(1, 2, *block.nodes, *block.hex);
+    Assemble();
     const Rotation r = ViewRotation(StandardView::Iso, 0, 0);
     std::array<double, 3> lo{1e9, 1e9, 1e9};
     std::array<double, 3> hi{-1e9, -1e9, -1e9};

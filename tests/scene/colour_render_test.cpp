@@ -17,7 +17,6 @@
 #include "scene/colouring.h"
 #include "scene/render.h"
 #include "scene/scene.h"
-#include "scene/view_state.h"
 #include "snapshot/offscreen_context.h"
 
 namespace {
@@ -42,14 +41,6 @@ protected:
         std::string error;
         context = COffscreenContext::Create(kSize, kSize, error);
         ASSERT_NE(nullptr, context) << error;
-        drawerList.clear();
-        ClearColouring();
-        viewState = CViewState();
-    }
-    void TearDown() override
-    {
-        ClearColouring();
-        drawerList.clear();
     }
 
     // Positions (id 1, two components) and a zero displacement (id 2) of
@@ -64,7 +55,7 @@ protected:
                                                {2, 2, "disp", std::vector<double>(pos.size(), 0.0)},
                                                {3, 1, "f", field}});
         elemAry = testsupport::MakeElems(type, perElem, elems);
-        AssembleScene(1, 2, *nodes, *elemAry);
+        scene = AssembleScene({nodes.get(), {elemAry.get()}, 1, 2}, frame.view);
     }
 
     // The unit square as one QUAD with f given at its corners.
@@ -78,13 +69,13 @@ protected:
         Colouring colouring;
         std::string error;
         ASSERT_TRUE(PrepareColouring(request, *nodes, *elemAry, colouring, error)) << error;
-        ApplyColouring(colouring);
+        ApplyColouring(scene, colouring);
     }
 
     Picture Redraw(const std::string& name)
     {
-        Reshape(kSize, kSize);
-        DrawScene();
+        Reshape(scene, frame, kSize, kSize);
+        DrawScene(scene, frame);
         EXPECT_EQ(static_cast<GLenum>(GL_NO_ERROR), glGetError());
         Picture shot{kSize, kSize, context->ReadRgb()};
         shot.Save(name);
@@ -95,26 +86,28 @@ protected:
     // projection Reshape set.
     double ModelX(int px) const
     {
-        const OrthoBox box = ProjectionBox(viewState);
-        return viewState.center.x + box.left + (px + 0.5) * (box.right - box.left) / kSize;
+        const OrthoBox box = ProjectionBox(frame.view);
+        return frame.view.center.x + box.left + (px + 0.5) * (box.right - box.left) / kSize;
     }
     // The picture row of model y.
     int Row(double y) const
     {
-        const OrthoBox box = ProjectionBox(viewState);
-        const double fromTop = (box.top - (y - viewState.center.y)) / (box.top - box.bottom);
+        const OrthoBox box = ProjectionBox(frame.view);
+        const double fromTop = (box.top - (y - frame.view.center.y)) / (box.top - box.bottom);
         return static_cast<int>(std::floor(fromTop * kSize));
     }
     int Column(double x) const
     {
-        const OrthoBox box = ProjectionBox(viewState);
-        const double fromLeft = (x - viewState.center.x - box.left) / (box.right - box.left);
+        const OrthoBox box = ProjectionBox(frame.view);
+        const double fromLeft = (x - frame.view.center.x - box.left) / (box.right - box.left);
         return static_cast<int>(std::floor(fromLeft * kSize));
     }
 
     std::unique_ptr<COffscreenContext> context;
     std::unique_ptr<field::CNodeAry> nodes;
     std::unique_ptr<field::CElemAry_UNS> elemAry;
+    Scene scene;
+    Frame frame;
 };
 
 // f = x over the unit square: along the middle row every pixel between the
@@ -200,8 +193,8 @@ TEST_F(ColourRendering, NodeWithoutValueGivesTheNoValueColour)
     // the left face from the map: range 0 to 2 over the valued nodes
     EXPECT_EQ(Entry(ColourMap::Viridis, ColourMapEntry(ModelX(Column(0.5)), 0.0, 2.0)),
               shot.At(Column(0.5), y));
-    ASSERT_NE(nullptr, colourBar);
-    const PixelBox swatch = colourBar->Swatch();
+    ASSERT_TRUE(frame.bar);
+    const PixelBox swatch = frame.bar->Swatch();
     ASSERT_GT(swatch.Width(), 0);
     EXPECT_EQ(none, shot.At((swatch.x0 + swatch.x1) / 2, kSize - 1 - (swatch.y0 + swatch.y1) / 2));
 }
@@ -235,9 +228,9 @@ TEST_F(ColourRendering, RangeClipsToTheEndColours)
     }
     EXPECT_GT(below, 30);
     EXPECT_GT(above, 30);
-    ASSERT_NE(nullptr, colourBar);
-    EXPECT_EQ("0.25", colourBar->Texts().front().text);
-    EXPECT_EQ("0.75", colourBar->Texts()[3].text);
+    ASSERT_TRUE(frame.bar);
+    EXPECT_EQ("0.25", frame.bar->Texts().front().text);
+    EXPECT_EQ("0.75", frame.bar->Texts()[3].text);
 }
 
 // The bar, row by row from the bottom, shows the table's entries in order;
@@ -250,8 +243,8 @@ TEST_P(ColourRenderingByMap, BarMatchesTheTableAndItsLabelsAreDrawn)
         UnitQuad({0, 1, 1, 0});
         Colour({"f", false, 0, 0, map, true});
         const Picture shot = Redraw(std::string("Bar_") + ColourMapName(map));
-        ASSERT_NE(nullptr, colourBar);
-        const CColourBar& bar = *colourBar;
+        ASSERT_TRUE(frame.bar);
+        const CColourBar& bar = *frame.bar;
         const PixelBox& box = bar.Bar();
         // picture rows run from the top, the bar's from the bottom
         const auto pixel = [&](int x, int glY) { return shot.At(x, kSize - 1 - glY); };
@@ -305,8 +298,8 @@ TEST_F(ColourRendering, FitLeavesRoomForTheBar)
     Build({0, 0, 4, 0, 4, 1, 0, 1}, {0, 1, 2, 3}, "QUAD", 4, {0, 1, 2, 3});
     Colour({"f", false, 0, 0, ColourMap::Viridis, false});
     const Picture shot = Redraw("FitLeavesRoom");
-    ASSERT_NE(nullptr, colourBar);
-    const int stripStart = kSize - colourBar->StripWidth();
+    ASSERT_TRUE(frame.bar);
+    const int stripStart = kSize - frame.bar->StripWidth();
     const int right = Column(4.0);
     const int left = Column(0.0);
     EXPECT_LT(right, stripStart - 10);
@@ -327,11 +320,11 @@ TEST_F(ColourRendering, ClearingGivesTheGreyPictureBack)
     Colour({"f", false, 0, 0, ColourMap::Viridis, false});
     const Picture coloured = Redraw("ColouredBetween");
     EXPECT_NE(grey, coloured);
-    ClearColouring();
+    ClearColouring(scene);
     const Picture again = Redraw("GreyAfter");
     EXPECT_EQ(grey, again);
-    EXPECT_EQ(0.0, viewState.barShare);
-    EXPECT_EQ(nullptr, colourBar);
+    EXPECT_EQ(0.0, frame.view.barShare);
+    EXPECT_FALSE(frame.bar);
 }
 
 }  // namespace

@@ -12,7 +12,6 @@
 #include "draw/drawer_face.h"
 #include "model_builders.h"
 #include "scene/scene.h"
-#include "scene/view_state.h"
 
 namespace {
 
@@ -25,32 +24,26 @@ class ColourCycle : public testing::Test {
 protected:
     void SetUp() override
     {
-        drawerList.clear();
-        viewState = CViewState();
-        ClearColouring();
         nodes = testsupport::MakeNodeAry(4, {{1, 2, "pos", {0, 0, 1, 0, 1, 1, 0, 1}},
                                              {2, 2, "disp", std::vector<double>(8, 0.0)},
                                              {7, 1, "t", {0, 1, 3, 2}},
                                              {4, 1, "none", {kNaN, kNaN, kNaN, kNaN}},
                                              {5, 2, "v", {0, 0, 1, 0, 1, 1, 0, 1}}});
         quad = testsupport::MakeElems("QUAD", 4, {0, 1, 2, 3});
-        AssembleScene(1, 2, *nodes, *quad);
-    }
-    void TearDown() override
-    {
-        ClearColouring();
-        drawerList.clear();
+        CViewState view;
+        scene = AssembleScene({nodes.get(), {quad.get()}, 1, 2}, view);
     }
 
-    const CDrawerFace& Faces() const { return dynamic_cast<const CDrawerFace&>(*drawerList[0]); }
+    const CDrawerFace& Faces() const { return *scene.arrays[0].surface; }
 
     std::unique_ptr<field::CNodeAry> nodes;
     std::unique_ptr<field::CElemAry_UNS> quad;
+    Scene scene;
 };
 
 TEST_F(ColourCycle, EveryVariableThenGreyAndRoundAgain)
 {
-    CColourCycle cycle(*nodes, *quad, ColourMap::Coolwarm);
+    CColourCycle cycle(scene, ColourMap::Coolwarm);
     const std::string expected[] = {
         "colour by |pos|: range 0 to 1.41421 (the values of the shown nodes), coolwarm\n",
         "colour by |disp|: range -1 to 1 (every shown node has 0), coolwarm\n",
@@ -64,7 +57,7 @@ TEST_F(ColourCycle, EveryVariableThenGreyAndRoundAgain)
         SCOPED_TRACE(line);
         EXPECT_EQ(line, cycle.Next());
         const bool on = line != "colour off\n";
-        EXPECT_EQ(on, SceneIsColoured());
+        EXPECT_EQ(on, scene.IsColoured());
         EXPECT_EQ(on, Faces().IsColoured());
         if (on) {
             EXPECT_EQ(ColourMap::Coolwarm, Faces().Map());
@@ -75,7 +68,7 @@ TEST_F(ColourCycle, EveryVariableThenGreyAndRoundAgain)
 // Started on a variable, the first step goes on from it.
 TEST_F(ColourCycle, GoesOnFromTheStartingVariable)
 {
-    CColourCycle cycle(*nodes, *quad, ColourMap::Viridis);
+    CColourCycle cycle(scene, ColourMap::Viridis);
     cycle.StartAt(7);
     EXPECT_EQ(
         "colour by none: no finite value at the shown nodes, passed over\n"
@@ -96,12 +89,15 @@ TEST(ColourCycleAlone, NothingToColourBy)
 {
     auto nodes = testsupport::MakeNodeAry(3, {{1, 1, "p", {kNaN, kNaN, -kNaN}}});
     auto tri = testsupport::MakeElems("TRI", 3, {0, 1, 2});
-    CColourCycle cycle(*nodes, *tri, ColourMap::Gray);
+    // no layers to colour: a position of one component draws nothing
+    Scene scene;
+    scene.source = {nodes.get(), {tri.get()}, 1, 1};
+    CColourCycle cycle(scene, ColourMap::Gray);
     EXPECT_EQ(
         "colour by p: no finite value at the shown nodes, passed over\n"
         "colour off\n",
         cycle.Next());
-    EXPECT_FALSE(SceneIsColoured());
+    EXPECT_FALSE(scene.IsColoured());
 }
 
 }  // namespace

@@ -98,10 +98,13 @@ TEST(ModelInfo, ReportsTheModelTheViewAndTheScene)
         "(displacement, 2 components)\n",
         ModelInfo(*model));
 
-    AssembleScene(model->view->posVarId, model->view->dispVarId, *model->nodes, *model->elemAry);
+    CViewState view;
+    const Scene scene = AssembleScene(
+        {model->nodes.get(), {model->elemAry}, model->view->posVarId, model->view->dispVarId},
+        view);
     // the displaced square from x 1 to 2 and the square at rest from 0 to 1
     EXPECT_EQ("shown array: 1 outer faces, 4 edges\nscene box: x 0 to 2, y 0 to 1, z 0 to 0\n",
-              SceneInfo());
+              SceneInfo(scene));
     load.TearDown();
 }
 

@@ -2,21 +2,24 @@
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "case_name.h"
+#include "draw/colour_map.h"
 #include "draw/drawer_edge.h"
 #include "draw/drawer_face.h"
 #include "grid/mesh_grid.h"
 #include "model/model_file.h"
 #include "model_builders.h"
 #include "picture.h"
+#include "scene/colouring.h"
 #include "scene/render.h"
 #include "scene/scene.h"
-#include "scene/view_state.h"
 #include "snapshot/offscreen_context.h"
 
 namespace {
@@ -33,23 +36,20 @@ protected:
         std::string error;
         context = COffscreenContext::Create(400, 400, error);
         ASSERT_NE(nullptr, context) << error;
-        drawerList.clear();
-        viewState = CViewState();
     }
-    void TearDown() override { drawerList.clear(); }
 
     // Assembles the scene, then runs the callbacks as the window does: a
     // reshape to the buffer's size, then one redraw.
     Picture Show(const field::CNodeAry& nodes, const field::CElemAry& elems)
     {
-        AssembleScene(1, 2, nodes, elems);
+        scene = AssembleScene({&nodes, {&elems}, 1, 2}, frame.view);
         return Redraw();
     }
 
     Picture Redraw()
     {
-        Reshape(400, 400);
-        DrawScene();
+        Reshape(scene, frame, 400, 400);
+        DrawScene(scene, frame);
         EXPECT_EQ(static_cast<GLenum>(GL_NO_ERROR), glGetError());
         Picture shot{400, 400, context->ReadRgb()};
         shot.Save(testing::UnitTest::GetInstance()->current_test_info()->name());
@@ -59,14 +59,16 @@ protected:
     // Where model point (x, y) lands with the fitted view.
     std::array<int, 2> At(double x, double y) const
     {
-        return testsupport::ToPixel(x, y, viewState.center.x, viewState.center.y,
-                                    viewState.halfHeight, 400, 400);
+        return testsupport::ToPixel(x, y, frame.view.center.x, frame.view.center.y,
+                                    frame.view.halfHeight, 400, 400);
     }
 
     std::unique_ptr<COffscreenContext> context;
+    Scene scene;
+    Frame frame;
 };
 
-TEST_F(SceneRendering, EmptyListShowsOnlyTheBackground)
+TEST_F(SceneRendering, EmptySceneShowsOnlyTheBackground)
 {
     const Picture shot = Redraw();
     EXPECT_EQ(400L * 400L, shot.Count(kBackground));
@@ -117,7 +119,7 @@ TEST_F(SceneRendering, ModelThirtyUnitsDeepShowsWhole)
                                           std::vector<double>(12, 0.0));
     auto quad = testsupport::MakeElems("QUAD", 4, {0, 1, 2, 3});
     const Picture shot = Show(*nodes, *quad);
-    ASSERT_EQ(30.0, viewState.sizeZ);
+    ASSERT_EQ(30.0, frame.view.sizeZ);
     for (double y : {0.05, 0.3, 0.5, 0.7, 0.95}) {
         SCOPED_TRACE(y);
         const auto p = At(0.5, y);
@@ -175,7 +177,6 @@ TEST_F(SceneRendering, RestEdgesBehindTheSurfaceAreHidden)
     const std::vector<double> pos = {0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0};
     for (double dz : {1.0, -1.0}) {
         SCOPED_TRACE(dz);
-        drawerList.clear();
         auto nodes =
             testsupport::MakePosDisp(3, pos, 3, {-1, -1, dz, 1, -1, dz, 1, 1, dz, -1, 1, dz});
         auto quad = testsupport::MakeElems("QUAD", 4, {0, 1, 2, 3});
@@ -200,7 +201,7 @@ TEST_F(SceneRendering, CantileverShowsBothShapes)
                   view);
     const field::CElemAry* beam = PickElemAry(registry, view);
     ASSERT_NE(nullptr, beam);
-    AssembleScene(view.posVarId, view.dispVarId, nodes, *beam);
+    scene = AssembleScene({&nodes, {beam}, view.posVarId, view.dispVarId}, frame.view);
     const Picture shot = Redraw();
 
     // near the clamp both shapes coincide: grey
@@ -245,11 +246,11 @@ class ReshapeProjection : public SceneRendering, public testing::WithParamInterf
 TEST_P(ReshapeProjection, OrthographicFromViewState)
 {
     const ReshapeCase& row = GetParam();
-    viewState.halfHeight = row.halfHeight;
-    viewState.sizeZ = row.sizeZ;
+    frame.view.halfHeight = row.halfHeight;
+    frame.view.sizeZ = row.sizeZ;
     glMatrixMode(GL_MODELVIEW);
-    Reshape(row.width, row.height);
-    EXPECT_DOUBLE_EQ(row.aspect, viewState.aspect);
+    Reshape(scene, frame, row.width, row.height);
+    EXPECT_DOUBLE_EQ(row.aspect, frame.view.aspect);
     GLint mode = 0;
     glGetIntegerv(GL_MATRIX_MODE, &mode);
     EXPECT_EQ(GL_PROJECTION, mode);
@@ -274,11 +275,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, ReshapeProjection, testing::ValuesIn(kReshapeCas
 // A minimised window reports a height of 0: nothing changes.
 TEST_F(SceneRendering, ZeroHeightLeavesViewAndProjection)
 {
-    Reshape(400, 400);
+    Reshape(scene, frame, 400, 400);
     double before[16] = {};
     glGetDoublev(GL_PROJECTION_MATRIX, before);
-    Reshape(400, 0);
-    EXPECT_EQ(1.0, viewState.aspect);
+    Reshape(scene, frame, 400, 0);
+    EXPECT_EQ(1.0, frame.view.aspect);
     double after[16] = {};
     glGetDoublev(GL_PROJECTION_MATRIX, after);
     for (int i = 0; i < 16; ++i) EXPECT_EQ(before[i], after[i]) << i;
@@ -334,24 +335,24 @@ TEST_F(SceneRendering, DrawersSetColourAndLeaveClientArraysOff)
 // and the projection reaches twice the bounding sphere's radius.
 TEST_F(SceneRendering, TheCameraTurnsTheModelview)
 {
-    viewState.center = CVector3D(1.0, 2.0, 3.0);
-    viewState.halfHeight = 2.0;
-    viewState.sizeZ = 4.0;
-    viewState.radius = 7.0;
+    frame.view.center = CVector3D(1.0, 2.0, 3.0);
+    frame.view.halfHeight = 2.0;
+    frame.view.sizeZ = 4.0;
+    frame.view.radius = 7.0;
     const auto modelview = [] {
         std::array<double, 16> m{};
         glGetDoublev(GL_MODELVIEW_MATRIX, m.data());
         return m;
     };
-    Reshape(400, 400);
-    DrawScene();
+    Reshape(scene, frame, 400, 400);
+    DrawScene(scene, frame);
     EXPECT_EQ((std::array<double, 16>{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, -1, -2, -3, 1}),
               modelview());
 
     // from +x: eye x = model y, eye y = model z, towards the eye model x
-    viewState.camera = MakeCamera({StandardView::PlusX, 0, 0, 2.0});
-    Reshape(400, 400);
-    DrawScene();
+    frame.view.camera = MakeCamera({StandardView::PlusX, 0, 0, 2.0});
+    Reshape(scene, frame, 400, 400);
+    DrawScene(scene, frame);
     const std::array<double, 16> m = modelview();
     const std::array<double, 16> expected = {0, 0, 1, 0, 1, 0, 0, 0, 0, 1, 0, 0, -2, -3, -1, 1};
     for (int i = 0; i < 16; ++i) EXPECT_NEAR(expected[i], m[i], 1e-12) << i;
@@ -362,21 +363,22 @@ TEST_F(SceneRendering, TheCameraTurnsTheModelview)
     EXPECT_EQ(static_cast<GLenum>(GL_NO_ERROR), glGetError());
 }
 
-// The surface can be left out, and so can the edges: bit i of
-// hiddenDrawers takes entry i out of the picture.
-TEST_F(SceneRendering, HiddenDrawersAreLeftOut)
+// The surface can be left out, and so can the edges: the frame's Shown
+// takes a layer out of the picture.
+TEST_F(SceneRendering, HiddenLayersAreLeftOut)
 {
     auto nodes =
         testsupport::MakePosDisp(2, {0, 0, 1, 0, 1, 1, 0, 1}, 2, std::vector<double>(8, 0.0));
     auto quad = testsupport::MakeElems("QUAD", 4, {0, 1, 2, 3});
-    AssembleScene(1, 2, *nodes, *quad);
-    viewState.hiddenDrawers = 1u;
+    scene = AssembleScene({nodes.get(), {quad.get()}, 1, 2}, frame.view);
+    frame.shown = {false, true, true};
     Picture shot = Redraw();
     EXPECT_TRUE(shot.Is(200, 200, kBackground));
     EXPECT_TRUE(shot.NearBy(67, 200, 1, kEdge));
-    viewState.hiddenDrawers = 2u;  // the rest shape's edges lie on the displaced ones
+    // the rest shape's edges lie on the displaced ones
+    frame.shown = {true, false, true};
     EXPECT_TRUE(Redraw().NearBy(67, 200, 1, kEdge));
-    viewState.hiddenDrawers = 7u;
+    frame.shown = {false, false, false};
     EXPECT_EQ(400L * 400L, Redraw().Count(kBackground));
 }
 
@@ -390,19 +392,20 @@ TEST_F(SceneRendering, LightSceneIsTheSurfaceWithItsEdges)
     auto nodes = testsupport::MakePosDisp(3, mesh.positions, 3,
                                           std::vector<double>(mesh.positions.size(), 0.0));
     auto hex = grid::MakeElemAry(mesh);
-    AssembleScene(1, 2, *nodes, *hex);
-    const std::vector<std::unique_ptr<CDrawer>> light = AssembleLightScene(1, 2, *nodes, *hex);
-    ASSERT_EQ(3u, light.size());
+    scene = AssembleScene({nodes.get(), {hex.get()}, 1, 2}, frame.view);
+    BuildLightLayers(scene);
+    ASSERT_EQ(1u, scene.light.size());
+    const LightLayers& light = scene.light[0];
     // the outer faces from their own nodes: those on the box's sides
-    const auto* compact = dynamic_cast<const CDrawerFace*>(light[0].get());
+    const CDrawerFace* compact = light.surface.get();
     ASSERT_NE(nullptr, compact);
-    const auto& faces = static_cast<const CDrawerFace&>(*drawerList[0]);
+    const CDrawerFace& faces = *scene.arrays[0].surface;
     EXPECT_EQ(faces.FaceNum(), compact->FaceNum());
     EXPECT_EQ(4u, compact->NodesPerFace());
     EXPECT_EQ(4u * 3u * 3u - 2u * 1u * 1u, compact->GetVertexCount());
 
     // the full mesh's edges whose two ends share a side of the box
-    const auto& all = static_cast<const CDrawerEdge&>(*drawerList[1]).Vertices().coords;
+    const auto& all = scene.arrays[0].displacedEdges->Vertices().coords;
     const double sides[3][2] = {{0, 3}, {0, 2}, {0, 2}};
     std::uint32_t onSurface = 0;
     for (std::size_t e = 0; e + 5 < all.size(); e += 6) {
@@ -413,25 +416,28 @@ TEST_F(SceneRendering, LightSceneIsTheSurfaceWithItsEdges)
         }
         onSurface += shared ? 1 : 0;
     }
-    for (int i : {1, 2}) {
-        const auto* edges = dynamic_cast<const CDrawerEdge*>(light[i].get());
+    for (const CDrawerEdge* edges : {light.displacedEdges.get(), light.restEdges.get()}) {
         ASSERT_NE(nullptr, edges);
         EXPECT_EQ(onSurface, edges->EdgeNum());
     }
-    EXPECT_LT(onSurface, static_cast<const CDrawerEdge&>(*drawerList[1]).EdgeNum());
+    EXPECT_LT(onSurface, scene.arrays[0].displacedEdges->EdgeNum());
     // a surface mesh's edges are all on its surface: no stand-ins
     auto quad = testsupport::MakeElems("QUAD", 4, {0, 1, 4, 3});
-    for (const std::unique_ptr<CDrawer>& entry : AssembleLightScene(1, 2, *nodes, *quad)) {
-        EXPECT_EQ(nullptr, entry);
-    }
+    CViewState quadView;
+    Scene quadScene = AssembleScene({nodes.get(), {quad.get()}, 1, 2}, quadView);
+    BuildLightLayers(quadScene);
+    ASSERT_EQ(1u, quadScene.light.size());
+    EXPECT_EQ(nullptr, quadScene.light[0].surface);
+    EXPECT_EQ(nullptr, quadScene.light[0].displacedEdges);
+    EXPECT_EQ(nullptr, quadScene.light[0].restEdges);
 
     for (StandardView view : {StandardView::PlusZ, StandardView::Iso, StandardView::MinusX}) {
         SCOPED_TRACE(StandardViewName(view));
-        viewState.camera = MakeCamera({view, 25, 10, 1});
-        FitView(drawerList, viewState);
+        frame.view.camera = MakeCamera({view, 25, 10, 1});
+        FitView(scene, frame.view);
         const Picture full = Redraw();
-        Reshape(400, 400);
-        DrawScene({light[0].get(), light[1].get(), light[2].get()});
+        Reshape(scene, frame, 400, 400);
+        DrawScene(scene, frame, SceneDetail::Light);
         const Picture lighter{400, 400, context->ReadRgb()};
         long differing = 0;
         for (int y = 0; y < 400; ++y) {
@@ -443,6 +449,96 @@ TEST_F(SceneRendering, LightSceneIsTheSurfaceWithItsEdges)
         }
         EXPECT_LT(differing, 40);
     }
+}
+
+// One frame of scene into the picture of context, as a window draws it.
+Picture DrawInto(COffscreenContext& context, const Scene& scene, Frame& frame)
+{
+    EXPECT_TRUE(context.MakeCurrent());
+    Reshape(scene, frame, context.Width(), context.Height());
+    DrawScene(scene, frame);
+    return Picture{context.Width(), context.Height(), context.ReadRgb()};
+}
+
+// Two scenes side by side in one process, each with a frame of its own,
+// drawn into pictures of their own: the one coloured with its bar and its
+// edges hidden, the other grey and turned. Neither takes anything of the
+// other: each picture is the same whether the other scene exists and has
+// been drawn or not, and each shows what its own scene and frame say.
+TEST(TwoScenes, EachIsDrawnIntoItsOwnPicture)
+{
+    // A: the unit QUAD, grey, seen from -z, in 400 x 400
+    auto nodesA =
+        testsupport::MakePosDisp(2, {0, 0, 1, 0, 1, 1, 0, 1}, 2, std::vector<double>(8, 0.0));
+    auto quadA = testsupport::MakeElems("QUAD", 4, {0, 1, 2, 3});
+    std::string error;
+    auto contextA = COffscreenContext::Create(400, 400, error);
+    ASSERT_NE(nullptr, contextA) << error;
+    Frame frameA;
+    frameA.view.camera = MakeCamera({StandardView::MinusZ, 0, 0, 1});
+    const Scene sceneA = AssembleScene({nodesA.get(), {quadA.get()}, 1, 2}, frameA.view);
+    const Picture aloneA = DrawInto(*contextA, sceneA, frameA);
+
+    // B: a 2 x 1 QUAD coloured by f = x, without its edges, in 300 x 200
+    const std::vector<double> pos = {0, 0, 2, 0, 2, 1, 0, 1};
+    auto nodesB = testsupport::MakeNodeAry(4, {{1, 2, "pos", pos},
+                                               {2, 2, "disp", std::vector<double>(8, 0.0)},
+                                               {3, 1, "f", {0, 2, 2, 0}}});
+    auto quadB = testsupport::MakeElems("QUAD", 4, {0, 1, 2, 3});
+    auto contextB = COffscreenContext::Create(300, 200, error);
+    ASSERT_NE(nullptr, contextB) << error;
+    Frame frameB;
+    Scene sceneB = AssembleScene({nodesB.get(), {quadB.get()}, 1, 2}, frameB.view);
+    ColourRequest request;
+    request.variable = "f";
+    request.map = ColourMap::Coolwarm;
+    Colouring colouring;
+    ASSERT_TRUE(PrepareColouring(request, *nodesB, *quadB, colouring, error)) << error;
+    ApplyColouring(sceneB, colouring);
+    frameB.shown.displacedEdges = false;
+    frameB.shown.restEdges = false;
+    const Picture shotB = DrawInto(*contextB, sceneB, frameB);
+    // A again, after B: the same picture to the pixel, and B's again
+    EXPECT_EQ(aloneA, DrawInto(*contextA, sceneA, frameA));
+    EXPECT_EQ(shotB, DrawInto(*contextB, sceneB, frameB));
+    EXPECT_EQ(static_cast<GLenum>(GL_NO_ERROR), glGetError());
+    aloneA.Save("TwoScenesA");
+    shotB.Save("TwoScenesB");
+
+    // A: grey inside its black border, no bar: the background to the right
+    EXPECT_FALSE(frameA.bar);
+    EXPECT_TRUE(aloneA.Is(200, 200, kFace));
+    EXPECT_TRUE(aloneA.NearBy(67, 200, 1, kEdge));
+    EXPECT_TRUE(aloneA.NearBy(333, 200, 1, kEdge));
+    for (int y = 0; y < 400; y += 7) {
+        for (int x = 340; x < 400; ++x) ASSERT_TRUE(aloneA.Is(x, y, kBackground)) << x << "," << y;
+    }
+    // B: the map's colours across it, no black left of its bar, and the bar
+    ASSERT_TRUE(frameB.bar);
+    ASSERT_GT(frameB.bar->StripWidth(), 0);
+    const int stripStart = 300 - frameB.bar->StripWidth();
+    const OrthoBox box = ProjectionBox(frameB.view);
+    const auto column = [&](double x) {
+        const double fromLeft = (x - frameB.view.center.x - box.left) / (box.right - box.left);
+        return static_cast<int>(std::floor(fromLeft * 300));
+    };
+    const auto mapEntry = [](int entry) {
+        const Rgb8& c = ColourMapTexels(ColourMap::Coolwarm)[static_cast<std::size_t>(entry)];
+        return testsupport::Rgb{c[0], c[1], c[2]};
+    };
+    for (double x : {0.3, 1.0, 1.7}) {
+        SCOPED_TRACE(x);
+        const int entry = ColourMapEntry(x, 0.0, 2.0);
+        const testsupport::Rgb pixel = shotB.At(column(x), 100);
+        EXPECT_TRUE(pixel == mapEntry(entry) || pixel == mapEntry(std::max(0, entry - 1)) ||
+                    pixel == mapEntry(std::min(255, entry + 1)))
+            << testsupport::Describe(pixel);
+    }
+    for (int y = 0; y < 200; ++y) {
+        for (int x = 0; x < stripStart; ++x) ASSERT_FALSE(shotB.Is(x, y, kEdge)) << x << "," << y;
+    }
+    EXPECT_EQ(mapEntry(255), shotB.At((frameB.bar->Bar().x0 + frameB.bar->Bar().x1) / 2,
+                                      200 - frameB.bar->Bar().y1));
 }
 
 }  // namespace

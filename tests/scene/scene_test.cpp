@@ -177,25 +177,38 @@ protected:
         quad.nodesPerElem = 4;
         quad.connectivity = {0, 1, 2, 3};
         quad.edges = {{0, 1}, {1, 2}, {2, 3}, {3, 0}};
-        drawerList.clear();
-        viewState = CViewState();
     }
-    void TearDown() override { drawerList.clear(); }
+
+    // The scene of the quad over nodes, with the positions (id 1) and the
+    // displacement (id 2), fitted into viewState; its one array's layers.
+    const ArrayLayers& Assemble(const field::CNodeAry& nodes)
+    {
+        scene = AssembleScene({&nodes, {&quad}, 1, 2}, viewState);
+        return scene.arrays.at(0);
+    }
 
     testsupport::CFakeElemAry quad;
+    CViewState viewState;
+    Scene scene;
 };
 
 TEST_F(SceneAssembly, ThreeLayersInOrderAndTheFit)
 {
     auto nodes =
         testsupport::MakePosDisp(2, {0, 0, 1, 0, 1, 1, 0, 1}, 2, std::vector<double>(8, 0.0));
-    // a longer list is cut back to three
-    for (int i = 0; i < 5; ++i) drawerList.push_back(nullptr);
-    AssembleScene(1, 2, *nodes, quad);
-    ASSERT_EQ(3u, drawerList.size());
-    EXPECT_NE(nullptr, dynamic_cast<const CDrawerFace*>(drawerList[0].get()));
-    EXPECT_NE(nullptr, dynamic_cast<const CDrawerEdge*>(drawerList[1].get()));
-    EXPECT_NE(nullptr, dynamic_cast<const CDrawerEdge*>(drawerList[2].get()));
+    viewState.aspect = 2.0;
+    const ArrayLayers& layers = Assemble(*nodes);
+    ASSERT_EQ(1u, scene.arrays.size());
+    EXPECT_EQ(&quad, layers.elems);
+    EXPECT_EQ(4u, layers.surface->GetVertexCount());
+    EXPECT_EQ(8u, layers.displacedEdges->GetVertexCount());
+    EXPECT_EQ(8u, layers.restEdges->GetVertexCount());
+    EXPECT_EQ((std::vector<const CDrawer*>{layers.surface.get(), layers.displacedEdges.get(),
+                                           layers.restEdges.get()}),
+              scene.Layers());
+    EXPECT_EQ(16u, scene.LineVertexCount());
+    EXPECT_FALSE(scene.IsColoured());
+    EXPECT_FALSE(scene.HasLight());
     EXPECT_EQ(1.0, viewState.aspect);
     EXPECT_EQ(0.5, viewState.center.x);
     EXPECT_EQ(0.5, viewState.center.y);
@@ -209,9 +222,9 @@ TEST_F(SceneAssembly, ThreeLayersInOrderAndTheFit)
 TEST_F(SceneAssembly, DisplacedAndRestEdgesDiffer)
 {
     auto nodes = testsupport::MakePosDisp(2, {0, 0, 1, 0, 1, 1, 0, 1}, 2, {3, 0, 3, 0, 3, 0, 3, 0});
-    AssembleScene(1, 2, *nodes, quad);
-    const auto& displaced = static_cast<const CDrawerEdge&>(*drawerList[1]);
-    const auto& rest = static_cast<const CDrawerEdge&>(*drawerList[2]);
+    const ArrayLayers& layers = Assemble(*nodes);
+    const CDrawerEdge& displaced = *layers.displacedEdges;
+    const CDrawerEdge& rest = *layers.restEdges;
     EXPECT_EQ((std::vector<double>{3, 0, 4, 0, 4, 0, 4, 1, 4, 1, 3, 1, 3, 1, 3, 0}),
               displaced.Vertices().coords);
     EXPECT_EQ((std::vector<double>{0, 0, 1, 0, 1, 0, 1, 1, 1, 1, 0, 1, 0, 1, 0, 0}),
@@ -226,11 +239,42 @@ TEST_F(SceneAssembly, EdgelessArrayIsFittedToTheFaces)
     auto nodes =
         testsupport::MakePosDisp(2, {0, 0, 2, 0, 2, 1, 0, 1}, 2, std::vector<double>(8, 0.0));
     quad.edges.clear();
-    AssembleScene(1, 2, *nodes, quad);
-    EXPECT_EQ(0u, drawerList[1]->GetVertexCount());
+    EXPECT_EQ(0u, Assemble(*nodes).displacedEdges->GetVertexCount());
     EXPECT_EQ(1.0, viewState.center.x);
     EXPECT_EQ(0.5, viewState.center.y);
     EXPECT_EQ(1.5, viewState.halfHeight);
+}
+
+// Several arrays in one scene: each with its own three layers, in the
+// source's order, and one fit over them all.
+TEST(SceneOfArrays, EachArrayHasItsLayersAndTheFitTakesThemAll)
+{
+    // the unit QUAD on nodes 0..3 and a TRI on nodes 1, 4, 2 right of it,
+    // whose displacement moves it up by 1
+    auto nodes = testsupport::MakePosDisp(2, {0, 0, 1, 0, 1, 1, 0, 1, 3, 0}, 2,
+                                          {0, 0, 0, 1, 0, 1, 0, 0, 0, 1});
+    auto quad = testsupport::MakeElems("QUAD", 4, {0, 1, 2, 3});
+    auto tri = testsupport::MakeElems("TRI", 3, {1, 4, 2});
+    CViewState view;
+    const Scene scene = AssembleScene({nodes.get(), {quad.get(), tri.get()}, 1, 2}, view);
+    ASSERT_EQ(2u, scene.arrays.size());
+    EXPECT_EQ(quad.get(), scene.arrays[0].elems);
+    EXPECT_EQ(tri.get(), scene.arrays[1].elems);
+    EXPECT_EQ(1u, scene.arrays[0].surface->FaceNum());
+    EXPECT_EQ(4u, scene.arrays[0].displacedEdges->EdgeNum());
+    EXPECT_EQ(1u, scene.arrays[1].surface->FaceNum());
+    EXPECT_EQ(3u, scene.arrays[1].restEdges->EdgeNum());
+    const std::vector<const CDrawer*> layers = scene.Layers();
+    ASSERT_EQ(6u, layers.size());
+    EXPECT_EQ(scene.arrays[1].surface.get(), layers[3]);
+    EXPECT_EQ(scene.arrays[1].restEdges.get(), layers[5]);
+    EXPECT_EQ(2u * (4u + 4u + 3u + 3u), scene.LineVertexCount());
+    // x from 0 to 3, y from 0 to 2 (the TRI's displaced top node)
+    EXPECT_EQ(1.5, view.center.x);
+    EXPECT_EQ(1.0, view.center.y);
+    EXPECT_EQ(3.0, view.sizeX);
+    EXPECT_EQ(2.0, view.sizeY);
+    EXPECT_EQ(2.25, view.halfHeight);
 }
 
 // A scene far from the model's origin is measured from its centre along
@@ -243,7 +287,7 @@ TEST_F(SceneAssembly, FarSceneIsMeasuredFromItsCentre)
     const double z = -1e12;
     auto nodes = testsupport::MakePosDisp(3, {x, 0, z, x + 1, 0, z, x + 1, 1, z, x, 1, z}, 3,
                                           std::vector<double>(12, 0.0));
-    AssembleScene(1, 2, *nodes, quad);
+    const ArrayLayers& layers = Assemble(*nodes);
     EXPECT_EQ(x + 0.5, viewState.center.x);
     EXPECT_EQ(0.5, viewState.center.y);
     EXPECT_EQ(z, viewState.center.z);
@@ -252,22 +296,27 @@ TEST_F(SceneAssembly, FarSceneIsMeasuredFromItsCentre)
     EXPECT_EQ(x + 0.5, viewState.origin.x);
     EXPECT_EQ(0.0, viewState.origin.y);
     EXPECT_EQ(z, viewState.origin.z);
-    const auto& faces = static_cast<const CDrawerFace&>(*drawerList[0]);
+    EXPECT_EQ((std::array<double, 3>{x + 0.5, 0.0, z}), scene.origin);
     EXPECT_EQ((std::vector<double>{-0.5, 0, 0, 0.5, 0, 0, 0.5, 1, 0, -0.5, 1, 0}),
-              faces.Vertices().coords);
-    const auto& rest = static_cast<const CDrawerEdge&>(*drawerList[2]);
-    EXPECT_EQ(-0.5, rest.Vertices().coords[0]);
+              layers.surface->Vertices().coords);
+    EXPECT_EQ(-0.5, layers.restEdges->Vertices().coords[0]);
 
-    // measured again (as quenmark-view does), the fit stays
-    const CViewState fitted = viewState;
-    FitView(drawerList, viewState);
-    EXPECT_EQ(fitted.center.x, viewState.center.x);
-    EXPECT_EQ(fitted.center.z, viewState.center.z);
-    EXPECT_EQ(fitted.halfHeight, viewState.halfHeight);
+    // measured again (as quenmark-view does), in a view of its own, the fit
+    // and the origin stay
+    CViewState again;
+    FitView(scene, again);
+    EXPECT_EQ(viewState.center.x, again.center.x);
+    EXPECT_EQ(viewState.center.z, again.center.z);
+    EXPECT_EQ(viewState.halfHeight, again.halfHeight);
+    EXPECT_EQ(viewState.origin.x, again.origin.x);
+    EXPECT_EQ(viewState.origin.z, again.origin.z);
 
-    // the lighter stand-ins are measured from the same point
-    const std::vector<std::unique_ptr<CDrawer>> light = AssembleLightScene(1, 2, *nodes, quad);
-    for (const std::unique_ptr<CDrawer>& drawer : light) EXPECT_EQ(nullptr, drawer);
+    // a QUAD's lighter picture is its surface: no stand-ins
+    BuildLightLayers(scene);
+    ASSERT_EQ(1u, scene.light.size());
+    EXPECT_EQ(nullptr, scene.light[0].surface);
+    EXPECT_EQ(nullptr, scene.light[0].displacedEdges);
+    EXPECT_EQ(nullptr, scene.light[0].restEdges);
 }
 
 // Near the model's origin (within 1024 times the scene's size) nothing is
@@ -316,7 +365,7 @@ TEST_F(SceneAssembly, NodesThatAreNotFiniteAreLeftOutWithOneLine)
                                           {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, INFINITY, 0});
     testing::internal::CaptureStderr();
     testing::internal::CaptureStdout();
-    AssembleScene(1, 2, *nodes, quad);
+    const ArrayLayers& layers = Assemble(*nodes);
     EXPECT_EQ("", testing::internal::GetCapturedStdout());
     const std::string errors = testing::internal::GetCapturedStderr();
     EXPECT_EQ(std::string(program_invocation_short_name) +
@@ -324,9 +373,9 @@ TEST_F(SceneAssembly, NodesThatAreNotFiniteAreLeftOutWithOneLine)
                   "their position or displacement is not a finite number\n",
               errors);
     // the first QUAD and its edges; at rest, node 5 and its edge (5, 2) too
-    EXPECT_EQ(1u, static_cast<const CDrawerFace&>(*drawerList[0]).FaceNum());
-    EXPECT_EQ(4u, static_cast<const CDrawerEdge&>(*drawerList[1]).EdgeNum());
-    EXPECT_EQ(5u, static_cast<const CDrawerEdge&>(*drawerList[2]).EdgeNum());
+    EXPECT_EQ(1u, layers.surface->FaceNum());
+    EXPECT_EQ(4u, layers.displacedEdges->EdgeNum());
+    EXPECT_EQ(5u, layers.restEdges->EdgeNum());
     EXPECT_EQ(1.0, viewState.center.x);
     EXPECT_EQ(0.5, viewState.center.y);
     EXPECT_EQ(2.0, viewState.sizeX);
@@ -336,7 +385,7 @@ TEST_F(SceneAssembly, NodesThatAreNotFiniteAreLeftOutWithOneLine)
     auto one = testsupport::MakePosDisp(2, {0, 0, 1, 0, 1, 1, 0, 1, nan, 0, 2, 1}, 2,
                                         std::vector<double>(12, 0.0));
     testing::internal::CaptureStderr();
-    AssembleScene(1, 2, *one, quad);
+    Assemble(*one);
     EXPECT_NE(std::string::npos,
               testing::internal::GetCapturedStderr().find(": 1 of 6 nodes is left out of the "
                                                           "picture, with the faces and edges on "

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -14,7 +15,6 @@
 
 #include "model_builders.h"
 #include "scene/scene.h"
-#include "scene/view_state.h"
 #include "temp_folder.h"
 #include "text_file.h"
 
@@ -33,19 +33,25 @@ class ViewBindings : public testing::Test {
 protected:
     void SetUp() override
     {
-        drawerList.clear();
-        viewState = CViewState();
-        AssembleScene(1, 2, *block.nodes, *block.hex);
+        scene = AssembleScene({block.nodes.get(), {block.hex.get()}, 1, 2}, viewState);
         viewState.halfHeight = 1.0;  // one model unit per 200 pixels of a 400 high window
     }
-    void TearDown() override { drawerList.clear(); }
 
     CViewController Controller(bool lightFrames = false, CameraRequest start = {})
     {
-        return CViewController(start, viewState, drawerList, lightFrames);
+        return CViewController(start, frame, scene, lightFrames);
+    }
+
+    // Which of the surface, the displaced and the rest edges are shown.
+    std::array<bool, 3> Shown() const
+    {
+        return {frame.shown.surface, frame.shown.displacedEdges, frame.shown.restEdges};
     }
 
     testsupport::TallHex block;
+    Scene scene;
+    Frame frame;
+    CViewState& viewState = frame.view;
 };
 
 TEST_F(ViewBindings, LeftDragAcrossTheWindowIsHalfATurn)
@@ -187,17 +193,20 @@ TEST_F(ViewBindings, KeysShowTheStandardViews)
 TEST_F(ViewBindings, KeysShowAndHideTheLayers)
 {
     CViewController controller = Controller();
-    const std::pair<unsigned char, std::uint32_t> rows[] = {{'f', 1u}, {'e', 2u}, {'u', 4u}};
-    for (const auto& [key, bit] : rows) {
+    const std::array<bool, 3> all = {true, true, true};
+    const std::pair<unsigned char, std::array<bool, 3>> rows[] = {{'f', {false, true, true}},
+                                                                  {'e', {true, false, true}},
+                                                                  {'u', {true, true, false}}};
+    for (const auto& [key, shown] : rows) {
         SCOPED_TRACE(key);
         EXPECT_EQ(Redraw::Full, controller.Key(key).redraw);
-        EXPECT_EQ(bit, viewState.hiddenDrawers);
+        EXPECT_EQ(shown, Shown());
         controller.Key(key);
-        EXPECT_EQ(0u, viewState.hiddenDrawers);
+        EXPECT_EQ(all, Shown());
     }
     controller.Key('e');
     controller.Key('u');
-    EXPECT_EQ(6u, viewState.hiddenDrawers);
+    EXPECT_EQ((std::array<bool, 3>{true, false, false}), Shown());
 }
 
 TEST_F(ViewBindings, KeysSaveHelpAndQuit)
@@ -223,7 +232,7 @@ TEST_F(ViewBindings, CStepsTheColouring)
     EXPECT_TRUE(colour.colour);
     EXPECT_EQ(Redraw::Full, colour.redraw);
     EXPECT_TRUE(viewState.camera.IsDefault());
-    EXPECT_EQ(0u, viewState.hiddenDrawers);
+    EXPECT_EQ((std::array<bool, 3>{true, true, true}), Shown());
     EXPECT_FALSE(controller.Key('C').colour);
     EXPECT_FALSE(controller.Key('s').colour);
 }

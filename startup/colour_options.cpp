@@ -1,6 +1,6 @@
-#include "scene/colour_options.h"
+#include "startup/colour_options.h"
 
-#include "scene/camera_options.h"
+#include "startup/camera_options.h"
 
 void AddColourOptions(cli::CCommandLine& commandLine, ColourRequest& request)
 {

@@ -1,4 +1,4 @@
-#include "scene/camera_options.h"
+#include "startup/camera_options.h"
 
 #include <charconv>
 #include <cmath>

@@ -1,0 +1,17 @@
+#include "app/viewer.h"
+
+#include "scene/scene.h"
+
+CViewState viewState;
+std::vector<std::unique_ptr<CDrawer>> drawerList;
+
+void AssembleScene(std::int32_t posVarId, std::int32_t dispVarId, const field::CNodeAry& nodeAry,
+                   const field::CElemAry& elemAry)
+{
+    drawerList.resize(3);
+    Scene scene = AssembleScene({&nodeAry, {&elemAry}, posVarId, dispVarId}, viewState);
+    ArrayLayers& layers = scene.arrays.front();
+    drawerList[0] = std::move(layers.surface);
+    drawerList[1] = std::move(layers.displacedEdges);
+    drawerList[2] = std::move(layers.restEdges);
+}

@@ -1,0 +1,32 @@
+// What one window or picture keeps between its frames, beside the Scene it
+// draws: two windows of one scene each have a Frame of their own.
+#pragma once
+
+#include <optional>
+
+#include "draw/colour_bar.h"
+#include "scene/view_state.h"
+
+// The layers a picture shows, of every array of the scene.
+struct Shown {
+    bool surface = true;
+    bool displacedEdges = true;
+    bool restEdges = true;
+};
+
+// The units of the filled-polygon offset on a 24-bit depth buffer (and
+// shallower ones): PolygonOffsetUnits of scene/render.h.
+inline constexpr float kOffsetUnits = 4.0f;
+
+class Frame {
+public:
+    // The fit, the camera and the window's aspect.
+    CViewState view;
+    Shown shown;
+    // The units of the filled-polygon offset for the depth buffer drawn
+    // into; Reshape asks the current context.
+    float offsetUnits = kOffsetUnits;
+    // The colour bar as Reshape last laid it out for the window's size;
+    // empty while the scene is grey.
+    std::optional<CColourBar> bar;
+};

@@ -1,0 +1,60 @@
+#include "startup/startup.h"
+
+#include <cstdio>
+
+#include "cli/file_error.h"
+#include "scene/model_info.h"
+
+namespace {
+
+// The program that LoadModelTelling loads for: a load runs on one thread, and
+// the report is a plain function.
+const char* g_tellingProgram = "";
+
+void TellViewChoiceProblem(const LoadedModel& model)
+{
+    const std::string problem = ViewChoiceProblem(model);
+    if (!problem.empty()) std::fprintf(stderr, "%s: %s\n", g_tellingProgram, problem.c_str());
+}
+
+}  // namespace
+
+std::unique_ptr<LoadedModel> LoadModelTelling(const char* program, const std::string& path,
+                                              bool info)
+{
+    cli::CheckReadable(program, path);
+    g_tellingProgram = program;
+    std::unique_ptr<LoadedModel> model = LoadModel(path, &TellViewChoiceProblem);
+    if (info) std::fputs(ModelInfo(*model).c_str(), stderr);
+    return model;
+}
+
+bool StartUp(const char* program, const StartRequest& request, Started& started)
+{
+    // loading as the viewer does it: same objects, same order, same messages
+    std::unique_ptr<LoadedModel> model = LoadModelTelling(program, request.modelPath, request.info);
+    started.loaded = std::chrono::steady_clock::now();
+
+    const LoadedModel& loaded = *model;
+    Colouring colouring;
+    const bool coloured = !request.colour.variable.empty();
+    if (coloured && !PrepareColouringTelling(program, request.colour, *loaded.nodes,
+                                             *loaded.elemAry, colouring)) {
+        // teardown as the viewer's: the view record, the registry, the nodes
+        model.reset();
+        return false;
+    }
+
+    // the fit is made in the camera's frame
+    Frame frame;
+    frame.view.camera = MakeCamera(request.camera);
+    Scene scene = AssembleScene(
+        {loaded.nodes.get(), {loaded.elemAry}, loaded.view->posVarId, loaded.view->dispVarId},
+        frame.view);
+    if (coloured) ApplyColouring(scene, colouring);
+    if (request.info) std::fputs(SceneInfo(scene).c_str(), stderr);
+    started.model = std::move(model);
+    started.scene = std::move(scene);
+    started.frame = std::move(frame);
+    return true;
+}
