@@ -30,6 +30,25 @@ bool CBlockScanner::ParseRestOfListWith(std::int64_t k, std::int64_t n, RowParse
     return true;
 }
 
+RowsFrom CBlockScanner::ListFrom(std::int64_t n, std::uint32_t fields) const
+{
+    RowsFrom from;
+    from.rows = static_cast<std::uint32_t>(n);
+    from.fields = fields;
+    from.firstLineNo = reader_.LineNo();
+    from.firstEnded = reader_.LineEnded();
+    from.next = reader_.Tell();
+    from.first = reader_.CStr();
+    from.bufferEnd = reader_.BufferEnd();
+    return from;
+}
+
+void CBlockScanner::TakeRestOfList(const RowsTaken& taken, std::int64_t n, std::string_view list)
+{
+    reader_.SkipTo(taken.end, taken.lastLineNo, taken.lastLine);
+    if (taken.rows < n) EndsInsideList(taken.rows, n, list);
+}
+
 void CBlockScanner::Fault(std::string_view what) const { FatalInputError(what, reader_.LineNo()); }
 
 void CBlockScanner::WindowsLineEnds() const
@@ -104,13 +123,6 @@ void CBlockScanner::RequireRoom(std::int64_t count, std::int64_t minRowBytes, st
     FatalInputError(std::string(subject_) + " of " + std::to_string(count) + " " +
                         std::string(rows) + " cannot fit in the rest of the file",
                     line);
-}
-
-void CBlockScanner::ShortRow(std::string_view row, std::int64_t k, std::int64_t n,
-                             std::string_view fields) const
-{
-    Fault(std::string(row) + " " + std::to_string(k) + " of " + std::to_string(n) + " " +
-          std::string(fields));
 }
 
 }  // namespace field

@@ -9,6 +9,7 @@
 
 #include "format/line_reader.h"
 #include "format/parallel_rows.h"
+#include "format/row_selection.h"
 #include "format/text_scan.h"
 
 namespace field {
@@ -24,8 +25,9 @@ namespace field {
 //   "The file ends inside <block>, before its <what>"
 //   "The file ends inside <block>, after k of n <list>"
 // Rows are parsed by the readers themselves, from the line text alone (see
-// FirstField), so that the rows of a large block can be parsed on every
-// core (ParseRestOfList) by the same code that parses them one by one.
+// row_scan.h), so that the rows of a large block can be parsed on every
+// core (ParseRestOfList), or elsewhere by a row selection that takes them
+// (TakeRestOfList), by the same code that parses them one by one.
 class CBlockScanner {
 public:
     // subject starts the messages about the block's lines ("Node block");
@@ -76,6 +78,14 @@ public:
             &parse);
     }
 
+    // For a row selection that takes the rows of a list of n whose first row
+    // is the current line, each of `fields` fields: where they begin.
+    RowsFrom ListFrom(std::int64_t n, std::uint32_t fields) const;
+    // Stands where reading the rows one by one would have left it, as the
+    // selection that took them found; a file that ends inside the list ends
+    // the run as NextOfList would ("after k of n <list>").
+    void TakeRestOfList(const RowsTaken& taken, std::int64_t n, std::string_view list);
+
     // The integer at the start of the line, as "%d" takes it; "<what> line
     // holds no integer" when there is none.
     std::int64_t Int(std::string_view what) const;
@@ -102,9 +112,6 @@ public:
 
     // Ends the run with "Error!-->" + what + " (line N)" for the current line.
     [[noreturn]] void Fault(std::string_view what) const;
-    // "<row> k of n <fields>", for a row that holds too few fields.
-    [[noreturn]] void ShortRow(std::string_view row, std::int64_t k, std::int64_t n,
-                               std::string_view fields) const;
 
     const char* CStr() const { return reader_.CStr(); }
     const char* BufferEnd() const { return reader_.BufferEnd(); }
@@ -122,15 +129,5 @@ private:
     std::string_view subject_;
     std::string_view block_;
 };
-
-// The first field of a node row or element line after its row number, which
-// is not used: tokens are split at spaces, so the row number is the first
-// token. nullptr when the line holds no token at all.
-inline const char* FirstField(const char* line)
-{
-    const char* p = SkipSpaces(line);
-    if (*p == '\0') return nullptr;
-    return SkipSpaces(SkipToken(p));
-}
 
 }  // namespace field

@@ -12,6 +12,7 @@
 #include "base/parallel.h"
 #include "format/block_scanner.h"
 #include "format/block_writer.h"
+#include "format/row_scan.h"
 #include "format/text_scan.h"
 
 namespace field {
@@ -49,57 +50,6 @@ std::int32_t OpenAtBlockName(CBlockScanner& in, const std::string& fileName, Fil
 
 // The element block's messages name it so.
 CBlockScanner ElemBlockScanner() { return CBlockScanner("Element block", "an element block"); }
-
-// A field of an element line as an error line may show it: its first word,
-// cut short, with control bytes replaced, so that the message stays one line.
-std::string ShownField(std::string_view field)
-{
-    std::size_t begin = 0;
-    while (begin < field.size() && IsCSpace(field[begin])) ++begin;
-    std::string shown;
-    for (std::size_t i = begin; i < field.size() && !IsCSpace(field[i]) && shown.size() < 32; ++i) {
-        const auto c = static_cast<unsigned char>(field[i]);
-        shown += c < 0x20 || c == 0x7f ? '?' : field[i];
-    }
-    return shown;
-}
-
-// True for a field made only of white space, such as the line end that
-// follows a last field written with a blank behind it.
-bool IsEmptyField(std::string_view field)
-{
-    for (char c : field) {
-        if (!IsCSpace(c)) return false;
-    }
-    return true;
-}
-
-// The P node numbers of an element line into out, 0-based, from the line
-// text alone, and the largest of them. Gives P when the line is whole;
-// otherwise how many it took before a field was missing, or before the
-// field it leaves in bad, which is no node number from 1 to 2147483647.
-std::uint32_t ScanElemLine(const char* line, const char* bufferEnd, std::uint32_t perElem,
-                           std::uint32_t* out, std::uint32_t& largest, const char*& bad)
-{
-    const char* p = FirstField(line);
-    if (p == nullptr) return 0;
-    largest = 0;
-    for (std::uint32_t k = 0; k < perElem; ++k) {
-        if (*p == '\0' || (IsCSpace(*p) && IsEmptyField(TokenAt(p)))) return k;
-        const char* field = p;
-        std::int64_t number = 0;
-        if (!ScanIntToken(p, bufferEnd, number)) number = 0;
-        p = SkipSpaces(p);
-        if (number < 1 || number > std::numeric_limits<std::int32_t>::max()) {
-            bad = field;
-            return k;
-        }
-        const auto node = static_cast<std::uint32_t>(number - 1);
-        largest = std::max(largest, node);
-        out[k] = node;
-    }
-    return perElem;
-}
 
 // The largest node number of a table of rows of perElem node numbers, and
 // the first row that holds it, as the serial reader finds them row by row.
@@ -256,15 +206,20 @@ std::int32_t CElemAry_UNS::ReadBlock(const std::string& fileName, FileOffset& of
     for (std::uint32_t e = 0; e < elemNumU; ++e) {
         std::uint32_t* out = table.data() + std::size_t{keptNum} * perElemU;
         in.NextOfList(e, elemCount, "element lines");
+        if (e == 0 && rows != nullptr) {
+            RowsTaken taken;
+            if (rows->TakeRows(in.ListFrom(elemCount, perElemU), taken)) {
+                in.TakeRestOfList(taken, elemCount, "element lines");
+                break;
+            }
+        }
         if (unread) continue;
         const char* bad = nullptr;
         std::uint32_t lineLargest = 0;
         const std::uint32_t got =
             ScanElemLine(in.CStr(), in.BufferEnd(), perElemU, out, lineLargest, bad);
         if (got < perElemU) {
-            if (bad == nullptr) in.ShortRow("Element line has", got, perElem, "node numbers");
-            in.Fault("Element line node number \"" + ShownField(TokenAt(bad)) +
-                     "\" is not a node number from 1 to 2147483647");
+            in.Fault(ElemLineFault(got, perElemU, bad));
         }
         if (rows != nullptr && !rows->Keep(e, out, perElemU)) continue;
         // the first line of the largest node number among the kept elements

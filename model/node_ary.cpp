@@ -9,6 +9,7 @@
 
 #include "base/messages.h"
 #include "format/block_scanner.h"
+#include "format/row_scan.h"
 #include "format/text_scan.h"
 
 namespace field {
@@ -54,21 +55,6 @@ VarRecord ScanVarLine(const CBlockScanner& in)
     record.var.name.assign(p, length);
     record.var.compNum = static_cast<std::uint32_t>(compNum);
     return record;
-}
-
-// The X values of a node row into out, from the line text alone; gives
-// how many it took before a field was missing or held no number (columns
-// when the row is whole).
-std::uint32_t ScanNodeRow(const char* line, const char* bufferEnd, std::uint32_t columns,
-                          double* out)
-{
-    const char* p = FirstField(line);
-    if (p == nullptr) return 0;
-    for (std::uint32_t j = 0; j < columns; ++j) {
-        if (*p == '\0' || !ScanRealToken(p, bufferEnd, out[j])) return j;
-        p = SkipSpaces(p);
-    }
-    return columns;
 }
 
 // True when the block holds one row for each of nodeNum nodes, and in each
@@ -152,9 +138,16 @@ bool CNodeAry::ReadBlock(const std::string& path, FileOffset& offset, CNodeRowSe
         double* out =
             kept < room ? block.values.data() + std::size_t{kept} * columns : scratch.data();
         in.NextOfList(r, count, "node rows");
+        if (r == 0 && rows != nullptr) {
+            RowsTaken taken;
+            if (rows->TakeRows(in.ListFrom(count, columns), taken)) {
+                in.TakeRestOfList(taken, count, "node rows");
+                break;
+            }
+        }
         if (unread) continue;
         const std::uint32_t got = ScanNodeRow(in.CStr(), in.BufferEnd(), columns, out);
-        if (got < columns) in.ShortRow("Node row holds", got, width, "values");
+        if (got < columns) in.Fault(NodeRowFault(got, columns));
         if (rows == nullptr || (rows->Keep(r) && kept < room)) ++kept;
         if (r == 0 && rows == nullptr && in.ParseRestOfList(1, count, parseRow)) {
             kept = nodeCount;

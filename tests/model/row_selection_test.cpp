@@ -329,21 +329,21 @@ public:
     int asked = 0;
 };
 
-}  // namespace
-
-TEST(UnreadRows, PassOverBadRowsButStillCountTheirLines)
+// A short node row and an element line naming node 0.
+std::string BadRowsInEveryBlock()
 {
-    // A short node row and an element line naming node 0: both passed over
-    // unread, and the view block after them is read at its own lines.
     std::string text = kNodeBlock + kElemBlocks + kView;
     text.replace(text.find("3 2 20\n"), 7, "3 2\n");
     text.replace(text.find("3 3 4 \n"), 7, "3 3 0 \n");
+    return text;
+}
+
+// Reads text with parts that keep no row and have the reader leave the bad
+// rows alone: the blocks are read all the same, none of their rows stored,
+// and the view block after them at its own lines.
+void ExpectTheBlocksWithoutRows(const std::string& text, ModelFileParts& parts)
+{
     TempModelFile file(text);
-    CUnreadNodes nodeRows;
-    CUnreadElems elemRows;
-    ModelFileParts parts;
-    parts.nodeRows = &nodeRows;
-    parts.elemRows = &elemRows;
     testsupport::CThrowOnFatal throwing;
     testing::internal::CaptureStdout();
     {
@@ -359,8 +359,155 @@ TEST(UnreadRows, PassOverBadRowsButStillCountTheirLines)
         EXPECT_EQ(35, view.elemAryIdLine);
     }
     testing::internal::GetCapturedStdout();
+}
+
+}  // namespace
+
+TEST(UnreadRows, PassOverBadRowsButStillCountTheirLines)
+{
+    const std::string text = BadRowsInEveryBlock();
+    CUnreadNodes nodeRows;
+    CUnreadElems elemRows;
+    ModelFileParts parts;
+    parts.nodeRows = &nodeRows;
+    parts.elemRows = &elemRows;
+    ExpectTheBlocksWithoutRows(text, parts);
     EXPECT_EQ(0, nodeRows.asked);
     EXPECT_EQ(0, elemRows.asked);
     EXPECT_EQ((std::vector<std::uint32_t>{4, 1}), elemRows.counts);
     EXPECT_EQ(static_cast<FileOffset>(text.find("$$$$$$\nELEM")), parts.elemBlocksOffset);
+}
+
+namespace {
+
+// Where rows run in text: the rows of a block are its lines from the first
+// on, so `rows` of them from the one `from` stands on end behind as many
+// lines, or at the end of the text where it holds fewer.
+field::RowsTaken RowsOfText(const std::string& text, const field::RowsFrom& from)
+{
+    field::RowsTaken taken;
+    taken.rows = 1;
+    taken.lastLineNo = from.firstLineNo;
+    taken.lastLine = from.first;
+    auto at = static_cast<std::size_t>(from.next);
+    while (taken.rows < from.rows && at < text.size()) {
+        const std::size_t newline = text.find('\n', at);
+        const std::size_t end = newline == std::string::npos ? text.size() : newline + 1;
+        taken.lastLine = text.substr(at, end - at);
+        ++taken.lastLineNo;
+        ++taken.rows;
+        at = end;
+    }
+    taken.end = static_cast<FileOffset>(at);
+    return taken;
+}
+
+// Takes the rows of the node block and of every element block, as the
+// processes that share a model do, and records where each block's rows were
+// said to begin: the node block first, then the element blocks.
+class CTakeRows : public field::CNodeRowSelection, public field::CElemRowSelection {
+public:
+    explicit CTakeRows(const std::string& textIn) : text(textIn) {}
+    std::uint32_t Begin(std::uint32_t) override { return 0; }
+    std::uint32_t Begin(std::uint32_t, ElemType, std::uint32_t) override { return 0; }
+    bool Keep(std::uint32_t) override { return ++asked, false; }
+    bool Keep(std::uint32_t, const std::uint32_t*, std::uint32_t) override { return ++asked, false; }
+    bool TakeRows(const field::RowsFrom& from, field::RowsTaken& taken) override
+    {
+        seen.push_back(from);
+        firstRows.emplace_back(from.first);
+        taken = RowsOfText(text, from);
+        return true;
+    }
+    const std::string& text;
+    std::vector<field::RowsFrom> seen;
+    std::vector<std::string> firstRows;
+    int asked = 0;
+};
+
+// What ReadModelFile writes for text, with the rows taken or not, and
+// whether it ended in a fatal error.
+std::string ReadTaking(const std::string& text, bool take, ViewSettings& view)
+{
+    TempModelFile file(text);
+    CTakeRows rows(text);
+    ModelFileParts parts;
+    if (take) {
+        parts.nodeRows = &rows;
+        parts.elemRows = &rows;
+    }
+    testsupport::CThrowOnFatal throwing;
+    testing::internal::CaptureStdout();
+    try {
+        CNodeAry nodes;
+        CElemAryRegistry registry;
+        ReadModelFile(file.path, nodes, registry, view, parts);
+    } catch (const field::FatalModelExit&) {
+        field::WriteLine("fatal");
+    }
+    return testing::internal::GetCapturedStdout();
+}
+
+}  // namespace
+
+TEST(TakenRows, AreLeftToTheSelectionAndTheReadGoesOnBehindThem)
+{
+    // Bad rows in every block: none of them is the reader's to find.
+    const std::string text = BadRowsInEveryBlock();
+    CTakeRows rows(text);
+    ModelFileParts parts;
+    parts.nodeRows = &rows;
+    parts.elemRows = &rows;
+    ExpectTheBlocksWithoutRows(text, parts);
+    EXPECT_EQ(0, rows.asked);
+
+    // Each block's rows as the reader hands them over: from the first row,
+    // which it has found and not parsed.
+    ASSERT_EQ(3u, rows.seen.size());
+    const field::RowsFrom& node = rows.seen[0];
+    EXPECT_EQ(4u, node.rows);
+    EXPECT_EQ(2u, node.fields);
+    EXPECT_EQ(7, node.firstLineNo);
+    EXPECT_TRUE(node.firstEnded);
+    EXPECT_EQ(static_cast<FileOffset>(text.find("2 1 10\n")), node.next);
+    EXPECT_EQ("1 0 0\n", rows.firstRows[0]);
+    EXPECT_EQ(4u, rows.seen[1].rows);
+    EXPECT_EQ(2u, rows.seen[1].fields);
+    EXPECT_EQ(18, rows.seen[1].firstLineNo);
+    EXPECT_EQ(static_cast<FileOffset>(text.find("2 2 3 \n")), rows.seen[1].next);
+    EXPECT_EQ("1 1 2 \n", rows.firstRows[1]);
+    EXPECT_EQ(1u, rows.seen[2].rows);
+    EXPECT_EQ(3u, rows.seen[2].fields);
+    EXPECT_EQ("1 1 2 3 \n", rows.firstRows[2]);
+    EXPECT_EQ(static_cast<FileOffset>(text.find("$$$$$$\nVIEW")), rows.seen[2].next);
+}
+
+TEST(TakenRows, ThatTheFileCutsShortEndTheReadAsRowByRow)
+{
+    // The file ends after three of four node rows, with or without a newline
+    // behind the last of them, or after two of four LINEs (written wide, so
+    // that the block's size line does not already find them too many for
+    // the rest of the file).
+    const std::string nodes =
+        "$$$$$$\nNODE\n1\n4 2\n1\n1 1 2 pos\n"
+        "1      0      0\n"
+        "2      1     10\n"
+        "3      2     20\n";
+    const std::string elems = kNodeBlock +
+                              "$$$$$$\nELEM_ARY_UNS\n1\nLINE\n1\n1 1 2 CORNER\n4 2\n"
+                              "1      1      2 \n"
+                              "2      2      3 \n"
+                              "3      3      4 \n";
+    const std::vector<std::string> cuts = {
+        nodes,
+        nodes.substr(0, nodes.size() - 1),
+        elems.substr(0, elems.find("3      3")),
+    };
+    for (const std::string& text : cuts) {
+        SCOPED_TRACE(text);
+        ViewSettings view;
+        const std::string taking = ReadTaking(text, true, view);
+        EXPECT_EQ(ReadTaking(text, false, view), taking);
+        EXPECT_NE(std::string::npos, taking.find("Error!-->The file ends inside")) << taking;
+    }
 }
