@@ -98,9 +98,8 @@ void CThreadCapture::Collect(std::string_view bytes) { t_capture->text_ += bytes
 void FatalModelError(std::string_view line)
 {
     if (!line.empty()) WriteLine(line);
-    const FatalHandler handler = t_fatalHandler != nullptr
-                                     ? t_fatalHandler
-                                     : g_fatalHandler.load(std::memory_order_relaxed);
+    const FatalHandler handler =
+        t_fatalHandler != nullptr ? t_fatalHandler : g_fatalHandler.load(std::memory_order_relaxed);
     handler();
     // A handler that returns would let the caller run on broken input.
     std::abort();

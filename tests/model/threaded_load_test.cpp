@@ -59,7 +59,8 @@ TEST(ThreadedLoad, EachThreadCatchesItsOwnFatalErrorAndItsOwnLines)
     const ThreadRead aloneNode = ReadCaptured(badNode.path);
     ASSERT_TRUE(aloneType.fatal);
     ASSERT_TRUE(aloneNode.fatal);
-    EXPECT_NE(std::string::npos, aloneType.text.find("Error!-->Not Implimented (Elem Type:PYRAMID)\n"))
+    EXPECT_NE(std::string::npos,
+              aloneType.text.find("Error!-->Not Implimented (Elem Type:PYRAMID)\n"))
         << aloneType.text;
     EXPECT_NE(std::string::npos,
               aloneNode.text.find("Error!-->Element line node number \"0\" is not a node number"))
