@@ -6,15 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "topology/edge_list.h"
 #include "topology/elem_type.h"
-
-// One edge as two node numbers.
-struct NodePair {
-    std::uint32_t first;
-    std::uint32_t second;
-
-    friend bool operator==(const NodePair&, const NodePair&) = default;
-};
 
 namespace field {
 

@@ -14,6 +14,11 @@
 #include "format/block_writer.h"
 #include "format/row_scan.h"
 #include "format/text_scan.h"
+#include "topology/boundary.h"
+#include "topology/edge_list.h"
+#include "topology/neighbors.h"
+#include "topology/node_elem_index.h"
+#include "topology/node_graph.h"
 
 namespace field {
 
@@ -21,17 +26,8 @@ namespace {
 
 constexpr std::string_view kElemBlockName = "ELEM_ARY_UNS";
 
-// Below these counts a slice costs more in hand-over than it saves.
+// Below this many rows a slice costs more in hand-over than it saves.
 constexpr std::size_t kMinRowsPerSlice = std::size_t{1} << 15;
-constexpr std::size_t kMinNodesPerSlice = std::size_t{1} << 18;
-
-[[noreturn]] void UnknownElemType(const std::string& typeName)
-{
-    std::string what = "Not Implimented (Elem Type:";
-    what += typeName;
-    what += ")";
-    FatalError(what);
-}
 
 // What OpenAtBlockName gives when the reader stands on a block's name line.
 constexpr std::int32_t kAtBlockName = 2;
@@ -80,25 +76,6 @@ std::uint32_t FirstRowOfLargest(const std::vector<std::uint32_t>& table, std::ui
     return static_cast<std::uint32_t>(best.row);
 }
 
-// The largest node number of a connectivity table, plus one; 1 when empty.
-std::uint32_t NodeNumOf(const std::vector<std::uint32_t>& nodes)
-{
-    std::vector<std::uint32_t> largestOf(
-        static_cast<std::size_t>(SliceCount(nodes.size(), kMinNodesPerSlice)));
-    ForEachRange(nodes.size(), kMinNodesPerSlice, [&](std::size_t begin, std::size_t end, int s) {
-        std::uint32_t largest = 0;
-        for (std::size_t k = begin; k < end; ++k) largest = std::max(largest, nodes[k]);
-        largestOf[static_cast<std::size_t>(s)] = largest;
-    });
-    std::uint32_t largest = 0;
-    for (std::uint32_t value : largestOf) largest = std::max(largest, value);
-    // A node number of 2^32 - 1 would leave no count above it.
-    if (largest == std::numeric_limits<std::uint32_t>::max()) {
-        FatalError("Node number 4294967296 is beyond the node numbers an element array can hold");
-    }
-    return nodes.empty() ? 1 : largest + 1;
-}
-
 }  // namespace
 
 std::uint32_t CElemAry_UNS::GetElemNodes(std::uint32_t i, std::uint32_t& count,
@@ -123,13 +100,75 @@ bool CElemAry_UNS::SetElems(const std::string& typeName, std::uint32_t elemNumIn
 void CElemAry_UNS::TakeElems(const std::string& typeName, std::uint32_t elemNumIn,
                              std::uint32_t nodesPerElemIn, std::vector<std::uint32_t>&& nodes)
 {
+    TakeElems(elemType, elemNumIn, nodesPerElemIn, std::move(nodes));
+    if (!ElemTypeFromName(typeName, elemType)) UnknownElemType(typeName);
+}
+
+void CElemAry_UNS::TakeElems(ElemType type, std::uint32_t elemNumIn, std::uint32_t nodesPerElemIn,
+                             std::vector<std::uint32_t>&& nodes)
+{
     assert(nodes.size() == std::size_t{elemNumIn} * nodesPerElemIn);
+    elemType = type;
     elemNum = elemNumIn;
     nodesPerElem = nodesPerElemIn;
     connectivity = std::move(nodes);
-    nodeNum = NodeNumOf(connectivity);
+    nodeNum = topology::NodeNumOf(connectivity.data(), connectivity.size());
     maxNodeLine = 0;
-    if (!ElemTypeFromName(typeName, elemType)) UnknownElemType(typeName);
+}
+
+CElemAry_UNS::CElemAry_UNS(topology::OwnedElemTable&& table)
+{
+    TakeElems(table.type, table.ElemNum(), table.perElem, std::move(table.conn));
+}
+
+// The topology members: topology/ has the operations, over the array's table.
+
+bool CElemAry_UNS::MakeNodeElemIndex(std::uint32_t nodeNumIn,
+                                     std::vector<std::uint32_t>& nodeElemStart,
+                                     std::uint32_t& total,
+                                     std::vector<std::uint32_t>& nodeElem) const
+{
+    return topology::MakeNodeElemIndex(Table(), nodeNumIn, nodeElemStart, total, nodeElem);
+}
+
+bool CElemAry_UNS::MakeNeighbors(std::vector<std::int32_t>& neighbors) const
+{
+    return topology::MakeNeighbors(Table(), neighbors);
+}
+
+bool CElemAry_UNS::FindFaceNeighbors(std::uint32_t nodeNumIn,
+                                     const std::vector<std::uint32_t>& nodeElemStart,
+                                     const std::vector<std::uint32_t>& nodeElem,
+                                     std::vector<std::int32_t>& neighbors) const
+{
+    return topology::FindFaceNeighbors(Table(), nodeNumIn, nodeElemStart, nodeElem, neighbors);
+}
+
+bool CElemAry_UNS::MakeNodeGraph(std::uint32_t nodeNumIn, std::vector<std::uint32_t>& graphStart,
+                                 std::uint32_t& graphSize,
+                                 std::vector<std::uint32_t>& graphNodes) const
+{
+    return topology::MakeNodeGraph(Table(), nodeNumIn, graphStart, graphSize, graphNodes);
+}
+
+bool CElemAry_UNS::BuildNodeGraph(std::uint32_t nodeNumIn,
+                                  const std::vector<std::uint32_t>& nodeElemStart,
+                                  std::uint32_t total, const std::vector<std::uint32_t>& nodeElem,
+                                  std::vector<std::uint32_t>& graphStart, std::uint32_t& graphSize,
+                                  std::vector<std::uint32_t>& graphNodes) const
+{
+    return topology::BuildNodeGraph(Table(), nodeNumIn, nodeElemStart, total, nodeElem, graphStart,
+                                    graphSize, graphNodes);
+}
+
+bool CElemAry_UNS::MakeEdgeList(std::uint32_t& edgeNum, std::vector<NodePair>& edges) const
+{
+    return topology::MakeEdgeList(Table(), edgeNum, edges);
+}
+
+std::unique_ptr<CElemAry> CElemAry_UNS::MakeBoundary() const
+{
+    return std::make_unique<CElemAry_UNS>(topology::Boundary(Table()));
 }
 
 std::int32_t CElemAry_UNS::ReadBlock(const std::string& fileName, FileOffset& offset,

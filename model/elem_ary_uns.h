@@ -10,16 +10,22 @@
 #include "format/row_selection.h"
 #include "model/elem_ary.h"
 #include "model/id_table.h"
+#include "topology/elem_table.h"
 
 namespace field {
 
 // Elements of one type stored element after element: local node k of
 // element i is connectivity[i * P + k]. Derived topology (node-to-element
 // index, neighbours, graph, edges, boundary) is computed on request and
-// never stored.
+// never stored: each topology member hands the array's Table() to the free
+// function of the same name in topology/ (node_elem_index.h, neighbors.h,
+// node_graph.h, edge_list.h, boundary.h).
 class CElemAry_UNS : public CElemAry {
 public:
     CElemAry_UNS() = default;
+    // The elements of table, taken over; its node count computed as
+    // SetElems does.
+    explicit CElemAry_UNS(topology::OwnedElemTable&& table);
 
     ElemType GetElemType() const override { return elemType; }
     std::uint32_t GetElemNum() const override { return elemNum; }
@@ -74,6 +80,12 @@ public:
 
     // One more than the largest node number; 1 without elements.
     std::uint32_t GetNodeNum() const { return nodeNum; }
+    // The array as the topology operations read it; valid while the array
+    // is neither changed nor destroyed.
+    topology::ElemTable Table() const
+    {
+        return {elemType, nodesPerElem, elemNum, connectivity.data(), nodeNum};
+    }
     const std::vector<std::uint32_t>& GetConnectivity() const { return connectivity; }
     // File line of the first occurrence of the largest node number, when the
     // array was read from a file; 0 otherwise.
@@ -83,6 +95,8 @@ private:
     // SetElems with the table handed over instead of copied: ReadBlock
     // passes the table it has read, SetElems a copy of the caller's nodes.
     void TakeElems(const std::string& typeName, std::uint32_t elemNum, std::uint32_t nodesPerElem,
+                   std::vector<std::uint32_t>&& nodes);
+    void TakeElems(ElemType type, std::uint32_t elemNum, std::uint32_t nodesPerElem,
                    std::vector<std::uint32_t>&& nodes);
 
     ElemType elemType = ElemType::POINT;

@@ -1,14 +1,16 @@
-// Boundary extraction: a new element array of the faces no other element shares.
+#include "topology/boundary.h"
+
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
+#include <vector>
 
-#include "base/huge_pages.h"
 #include "base/parallel.h"
-#include "model/elem_ary_uns.h"
 #include "topology/checks.h"
+#include "topology/neighbors.h"
 #include "topology/parallel_walks.h"
 
-namespace field {
+namespace field::topology {
 
 namespace {
 
@@ -16,36 +18,30 @@ namespace {
 constexpr std::size_t kMinElemsPerSlice = std::size_t{1} << 14;
 
 // The type of the faces of each type; POINT and LINE have none to offer.
-const char* BoundaryTypeName(ElemType type)
+bool BoundaryTypeOf(ElemType type, ElemType& faceType)
 {
     switch (type) {
     case ElemType::TRI:
-    case ElemType::QUAD: return "LINE";
-    case ElemType::TET: return "TRI";
-    case ElemType::HEX: return "QUAD";
-    default: return "";
+    case ElemType::QUAD: faceType = ElemType::LINE; return true;
+    case ElemType::TET: faceType = ElemType::TRI; return true;
+    case ElemType::HEX: faceType = ElemType::QUAD; return true;
+    default: return false;
     }
 }
 
 }  // namespace
 
-std::unique_ptr<CElemAry> CElemAry_UNS::MakeBoundary() const
+OwnedElemTable Boundary(const ElemTable& table)
 {
-    const ElemTopology& topo = TopologyOf(elemType);
-    const std::string typeName = BoundaryTypeName(elemType);
-    auto boundary = std::make_unique<CElemAry_UNS>();
-    if (typeName.empty()) {
-        // The empty name matches no type: SetElems reports it and ends the run.
-        boundary->SetElems(typeName, 0, static_cast<std::uint32_t>(topo.faceStride), nullptr);
-        return boundary;
-    }
-    topology::RequireTypeShape(*this);
+    OwnedElemTable boundary;
+    // The empty name matches no type.
+    if (!BoundaryTypeOf(table.type, boundary.type)) UnknownElemType("");
+    RequireTypeShape(table);
 
+    const ElemTopology& topo = TopologyOf(table.type);
     const std::uint32_t faceCount = static_cast<std::uint32_t>(topo.faceCount);
     const std::uint32_t stride = static_cast<std::uint32_t>(topo.faceStride);
-    std::vector<std::int32_t> neighbors;
-    ResizeInHugePages(neighbors, std::size_t{elemNum} * faceCount);
-    MakeNeighbors(neighbors);
+    std::vector<std::int32_t> neighbors = FaceNeighbors(table);
 
     // Element order, then face order; each row in faceNodes order, which
     // keeps the outward orientation of the element's face. Every face of a
@@ -53,7 +49,7 @@ std::unique_ptr<CElemAry> CElemAry_UNS::MakeBoundary() const
     auto faces = [&](std::size_t begin, std::size_t end, auto&& emit) {
         const std::int32_t* across = neighbors.data() + begin * faceCount;
         for (std::size_t i = begin; i < end; ++i) {
-            const std::uint32_t* row = connectivity.data() + i * nodesPerElem;
+            const std::uint32_t* row = table.conn + i * table.perElem;
             for (std::uint32_t j = 0; j < faceCount; ++j) {
                 if (*across++ != -1) continue;
                 const std::int32_t* local = topo.faceNodes + j * stride;
@@ -61,22 +57,18 @@ std::unique_ptr<CElemAry> CElemAry_UNS::MakeBoundary() const
             }
         }
     };
-    std::vector<std::uint32_t> rows;
-    if (SliceCount(elemNum, kMinElemsPerSlice) > 1) {
+    if (SliceCount(table.elemNum, kMinElemsPerSlice) > 1) {
         // the same walk, slice by slice on every core
-        rows = topology::CollectInSlices<std::uint32_t>(elemNum, kMinElemsPerSlice, faces);
+        boundary.conn = CollectInSlices<std::uint32_t>(table.elemNum, kMinElemsPerSlice, faces);
     } else {
         const auto boundaryNum =
             static_cast<std::size_t>(std::count(neighbors.begin(), neighbors.end(), -1));
-        rows.resize(boundaryNum * stride);
-        std::uint32_t* out = rows.data();
-        faces(0, elemNum, [&out](std::uint32_t node) { *out++ = node; });
+        boundary.conn.resize(boundaryNum * stride);
+        std::uint32_t* out = boundary.conn.data();
+        faces(0, table.elemNum, [&out](std::uint32_t node) { *out++ = node; });
     }
-    neighbors = {};
-
-    const auto boundaryNum = static_cast<std::uint32_t>(rows.size() / stride);
-    boundary->TakeElems(typeName, boundaryNum, stride, std::move(rows));
+    boundary.perElem = stride;
     return boundary;
 }
 
-}  // namespace field
+}  // namespace field::topology

@@ -8,52 +8,52 @@
 
 namespace field::topology {
 
-void RequireTypeShape(const CElemAry_UNS& ary)
+void RequireTypeShape(const ElemTable& table)
 {
-    const ElemType type = ary.GetElemType();
-    const std::uint32_t need = static_cast<std::uint32_t>(TopologyOf(type).nodeCount);
-    if (ary.GetNodesPerElem() != need) {
-        FatalError("Element array of type " + std::string(ElemTypeName(type)) + " has " +
-                   std::to_string(ary.GetNodesPerElem()) + " nodes per element; the type needs " +
+    const std::uint32_t need = static_cast<std::uint32_t>(TopologyOf(table.type).nodeCount);
+    if (table.perElem != need) {
+        FatalError("Element array of type " + std::string(ElemTypeName(table.type)) + " has " +
+                   std::to_string(table.perElem) + " nodes per element; the type needs " +
                    std::to_string(need));
     }
-    if (ary.GetConnectivity().size() > std::numeric_limits<std::uint32_t>::max() ||
-        ary.GetElemNum() > static_cast<std::uint32_t>(std::numeric_limits<std::int32_t>::max())) {
-        FatalError("Element array of " + std::to_string(ary.GetElemNum()) +
+    if (table.EntryNum() > std::numeric_limits<std::uint32_t>::max() ||
+        table.elemNum > static_cast<std::uint32_t>(std::numeric_limits<std::int32_t>::max())) {
+        FatalError("Element array of " + std::to_string(table.elemNum) +
                    " elements is too large for its topology tables");
     }
 }
 
-bool AcceptNodeCount(const CElemAry_UNS& ary, std::uint32_t nodeNum)
+bool AcceptNodeCount(const ElemTable& table, std::uint32_t nodeNum)
 {
-    // nodeNum of the array is exactly the largest node number plus one.
-    if (ary.GetConnectivity().empty() || nodeNum >= ary.GetNodeNum()) return true;
+    // nodeNum of the table is exactly the largest node number plus one.
+    if (table.EntryNum() == 0 || nodeNum >= table.nodeNum) return true;
     WriteError("Node count " + std::to_string(nodeNum) + " is not above the largest node number " +
-               std::to_string(ary.GetNodeNum() - 1) + " of the element array");
+               std::to_string(table.nodeNum - 1) + " of the element array");
     return false;
 }
 
-bool AcceptTableSize(std::string_view table, std::size_t size, std::size_t need)
+bool AcceptTableSize(std::string_view name, std::size_t size, std::size_t need)
 {
     if (size >= need) return true;
-    WriteError(std::string(table) + " has room for " + std::to_string(size) + " entries, " +
+    WriteError(std::string(name) + " has room for " + std::to_string(size) + " entries, " +
                std::to_string(need) + " needed");
     return false;
 }
 
-bool AcceptNodeOffsets(const CElemAry_UNS& ary, std::uint32_t nodeNum, std::string_view table,
+bool AcceptNodeOffsets(const ElemTable& table, std::uint32_t nodeNum, std::string_view name,
                        std::size_t startSize)
 {
-    return AcceptNodeCount(ary, nodeNum) &&
-           AcceptTableSize(table, startSize, std::size_t{nodeNum} + 1);
+    return AcceptNodeCount(table, nodeNum) &&
+           AcceptTableSize(name, startSize, std::size_t{nodeNum} + 1);
 }
 
-bool AcceptNodeElemIndex(const CElemAry_UNS& ary, std::uint32_t nodeNum,
+bool AcceptNodeElemIndex(const ElemTable& table, std::uint32_t nodeNum,
                          const std::vector<std::uint32_t>& nodeElemStart,
                          const std::vector<std::uint32_t>& nodeElem)
 {
     // the last offset is read only once the table is known to hold it
-    return AcceptNodeOffsets(ary, nodeNum, "Node-to-element offset table", nodeElemStart.size()) &&
+    return AcceptNodeOffsets(table, nodeNum, "Node-to-element offset table",
+                             nodeElemStart.size()) &&
            AcceptTableSize("Node-to-element table", nodeElem.size(), nodeElemStart[nodeNum]);
 }
 

@@ -47,6 +47,27 @@ private:
     std::uint32_t keyNum_;
 };
 
+// Compressed rows that own their tables: start holds keyNum + 1 offsets.
+template <typename Entry>
+struct CompressedRows {
+    std::vector<std::uint32_t> start;
+    std::vector<Entry> entries;
+
+    std::uint32_t KeyNum() const { return static_cast<std::uint32_t>(start.size() - 1); }
+    CRowsView<Entry> View() const { return CRowsView<Entry>(start, entries, KeyNum()); }
+
+    // The rows of keyNum keys that fill(start, entries) builds into their
+    // two tables, start already sized to keyNum + 1.
+    template <typename Fill>
+    static CompressedRows Built(std::uint32_t keyNum, Fill&& fill)
+    {
+        CompressedRows rows;
+        rows.start.resize(std::size_t{keyNum} + 1);
+        fill(rows.start, rows.entries);
+        return rows;
+    }
+};
+
 // Builds the rows of itemNum items, item p under key keys[p] with entry
 // entryOf(p), in place in start, which serves as counter, cursor and result:
 // count into key + 1, prefix sums, fill while advancing each key's offset,

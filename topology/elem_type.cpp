@@ -1,5 +1,9 @@
 #include "topology/elem_type.h"
 
+#include <string>
+
+#include "base/messages.h"
+
 namespace {
 
 constexpr std::int32_t kLineFaceSize[] = {1, 1};
@@ -90,4 +94,12 @@ bool ElemTypeFromName(std::string_view name, ElemType& type)
         }
     }
     return false;
+}
+
+void UnknownElemType(std::string_view name)
+{
+    std::string what = "Not Implimented (Elem Type:";
+    what += name;
+    what += ")";
+    field::FatalError(what);
 }

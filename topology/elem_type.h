@@ -47,3 +47,7 @@ const char* ElemTypeName(ElemType type);
 // Exact, case-sensitive match of a name against the type names, in the order
 // LINE, TRI, QUAD, TET, HEX, POINT. Returns false when no name matches.
 bool ElemTypeFromName(std::string_view name, ElemType& type);
+
+// The fatal model error of a type name that matches no type: the line
+// "Error!-->Not Implimented (Elem Type:" + name + ")".
+[[noreturn]] void UnknownElemType(std::string_view name);

@@ -1,12 +1,11 @@
-// The node-to-element index: for every node, the elements that use it.
+#include "topology/node_elem_index.h"
+
 #include <cstddef>
 
-#include "model/elem_ary_uns.h"
 #include "topology/checks.h"
-#include "topology/compressed_rows.h"
 #include "topology/parallel_walks.h"
 
-namespace field {
+namespace field::topology {
 
 namespace {
 
@@ -16,44 +15,48 @@ namespace {
 // wherever the type allows (a division by a run-time count would dominate).
 // Large tables are built on every core.
 template <std::uint32_t kPerElem>
-std::uint32_t IndexRowsOf(std::uint32_t nodeNum, std::uint32_t perElem,
-                          const std::vector<std::uint32_t>& connectivity,
+std::uint32_t IndexRowsOf(const ElemTable& table, std::uint32_t nodeNum,
                           std::vector<std::uint32_t>& start, std::vector<std::uint32_t>& elems)
 {
-    return topology::BuildRowsInSlices(nodeNum, start, elems, connectivity.data(),
-                                       connectivity.size(), [perElem](std::size_t pos) {
-                                           return static_cast<std::uint32_t>(
-                                               pos / (kPerElem ? kPerElem : perElem));
-                                       });
+    const std::uint32_t perElem = table.perElem;
+    return BuildRowsInSlices(nodeNum, start, elems, table.conn, table.EntryNum(),
+                             [perElem](std::size_t pos) {
+                                 return static_cast<std::uint32_t>(pos /
+                                                                   (kPerElem ? kPerElem : perElem));
+                             });
 }
 
-std::uint32_t IndexRows(std::uint32_t nodeNum, std::uint32_t perElem,
-                        const std::vector<std::uint32_t>& connectivity,
+std::uint32_t IndexRows(const ElemTable& table, std::uint32_t nodeNum,
                         std::vector<std::uint32_t>& start, std::vector<std::uint32_t>& elems)
 {
-    switch (perElem) {
-    case 1: return IndexRowsOf<1>(nodeNum, perElem, connectivity, start, elems);
-    case 2: return IndexRowsOf<2>(nodeNum, perElem, connectivity, start, elems);
-    case 3: return IndexRowsOf<3>(nodeNum, perElem, connectivity, start, elems);
-    case 4: return IndexRowsOf<4>(nodeNum, perElem, connectivity, start, elems);
-    case 8: return IndexRowsOf<8>(nodeNum, perElem, connectivity, start, elems);
-    default: return IndexRowsOf<0>(nodeNum, perElem, connectivity, start, elems);
+    switch (table.perElem) {
+    case 1: return IndexRowsOf<1>(table, nodeNum, start, elems);
+    case 2: return IndexRowsOf<2>(table, nodeNum, start, elems);
+    case 3: return IndexRowsOf<3>(table, nodeNum, start, elems);
+    case 4: return IndexRowsOf<4>(table, nodeNum, start, elems);
+    case 8: return IndexRowsOf<8>(table, nodeNum, start, elems);
+    default: return IndexRowsOf<0>(table, nodeNum, start, elems);
     }
 }
 
 }  // namespace
 
-bool CElemAry_UNS::MakeNodeElemIndex(std::uint32_t nodeNumIn,
-                                     std::vector<std::uint32_t>& nodeElemStart,
-                                     std::uint32_t& total,
-                                     std::vector<std::uint32_t>& nodeElem) const
+CompressedRows<std::uint32_t> NodeElemIndex(const ElemTable& table)
 {
-    if (!topology::AcceptNodeOffsets(*this, nodeNumIn, "Node-to-element offset table",
-                                     nodeElemStart.size())) {
+    return CompressedRows<std::uint32_t>::Built(table.nodeNum, [&](auto& start, auto& elems) {
+        IndexRows(table, table.nodeNum, start, elems);
+    });
+}
+
+bool MakeNodeElemIndex(const ElemTable& table, std::uint32_t nodeNum,
+                       std::vector<std::uint32_t>& nodeElemStart, std::uint32_t& total,
+                       std::vector<std::uint32_t>& nodeElem)
+{
+    if (!AcceptNodeOffsets(table, nodeNum, "Node-to-element offset table", nodeElemStart.size())) {
         return false;
     }
-    total = IndexRows(nodeNumIn, nodesPerElem, connectivity, nodeElemStart, nodeElem);
+    total = IndexRows(table, nodeNum, nodeElemStart, nodeElem);
     return true;
 }
 
-}  // namespace field
+}  // namespace field::topology

@@ -1,51 +1,53 @@
-// The node graph: for every node, the other nodes that share an element with it.
+#include "topology/node_graph.h"
+
 #include <algorithm>
 #include <cstddef>
 
-#include "model/elem_ary_uns.h"
 #include "topology/checks.h"
-#include "topology/compressed_rows.h"
+#include "topology/node_elem_index.h"
 #include "topology/node_stamps.h"
 
-namespace field {
+namespace field::topology {
 
-// Refuses, with one "Error!-->" line and false and nothing written, a node
-// count that is not above every node number of the connectivity, and
-// graphStart with room for fewer than nodeNum + 1 offsets.
-bool CElemAry_UNS::MakeNodeGraph(std::uint32_t nodeNumIn, std::vector<std::uint32_t>& graphStart,
-                                 std::uint32_t& graphSize,
-                                 std::vector<std::uint32_t>& graphNodes) const
+CompressedRows<std::uint32_t> NodeGraph(const ElemTable& table)
 {
-    if (!topology::AcceptNodeOffsets(*this, nodeNumIn, "Node graph offset table",
-                                     graphStart.size())) {
+    return CompressedRows<std::uint32_t>::Built(table.nodeNum, [&](auto& start, auto& nodes) {
+        std::uint32_t graphSize = 0;
+        MakeNodeGraph(table, table.nodeNum, start, graphSize, nodes);
+    });
+}
+
+bool MakeNodeGraph(const ElemTable& table, std::uint32_t nodeNum,
+                   std::vector<std::uint32_t>& graphStart, std::uint32_t& graphSize,
+                   std::vector<std::uint32_t>& graphNodes)
+{
+    if (!AcceptNodeOffsets(table, nodeNum, "Node graph offset table", graphStart.size())) {
         return false;
     }
-    std::vector<std::uint32_t> nodeElemStart(std::size_t{nodeNumIn} + 1);
+    std::vector<std::uint32_t> nodeElemStart(std::size_t{nodeNum} + 1);
     std::uint32_t total = 0;
     std::vector<std::uint32_t> nodeElem;
-    MakeNodeElemIndex(nodeNumIn, nodeElemStart, total, nodeElem);
-    return BuildNodeGraph(nodeNumIn, nodeElemStart, total, nodeElem, graphStart, graphSize,
+    MakeNodeElemIndex(table, nodeNum, nodeElemStart, total, nodeElem);
+    return BuildNodeGraph(table, nodeNum, nodeElemStart, total, nodeElem, graphStart, graphSize,
                           graphNodes);
 }
 
-bool CElemAry_UNS::BuildNodeGraph(std::uint32_t nodeNumIn,
-                                  const std::vector<std::uint32_t>& nodeElemStart,
-                                  std::uint32_t /*total*/,
-                                  const std::vector<std::uint32_t>& nodeElem,
-                                  std::vector<std::uint32_t>& graphStart, std::uint32_t& graphSize,
-                                  std::vector<std::uint32_t>& graphNodes) const
+bool BuildNodeGraph(const ElemTable& table, std::uint32_t nodeNum,
+                    const std::vector<std::uint32_t>& nodeElemStart, std::uint32_t /*total*/,
+                    const std::vector<std::uint32_t>& nodeElem,
+                    std::vector<std::uint32_t>& graphStart, std::uint32_t& graphSize,
+                    std::vector<std::uint32_t>& graphNodes)
 {
-    if (!topology::AcceptNodeElemIndex(*this, nodeNumIn, nodeElemStart, nodeElem) ||
-        !topology::AcceptTableSize("Node graph offset table", graphStart.size(),
-                                   std::size_t{nodeNumIn} + 1)) {
+    if (!AcceptNodeElemIndex(table, nodeNum, nodeElemStart, nodeElem) ||
+        !AcceptTableSize("Node graph offset table", graphStart.size(), std::size_t{nodeNum} + 1)) {
         return false;
     }
-    const std::uint32_t* conn = connectivity.data();
-    const std::uint32_t perElem = nodesPerElem;
-    const CRowsView<std::uint32_t> elemsOf(nodeElemStart, nodeElem, nodeNumIn);
+    const std::uint32_t* conn = table.conn;
+    const std::uint32_t perElem = table.perElem;
+    const CRowsView<std::uint32_t> elemsOf(nodeElemStart, nodeElem, nodeNum);
     // Row v: the nodes of the elements around v, each once; v stamps itself
     // first, so it is never its own neighbour.
-    topology::CNodeStamps stamps(nodeNumIn);
+    CNodeStamps stamps(nodeNum);
     auto walk = [&](std::uint32_t v, auto&& onNew) {
         stamps.Begin(v);
         for (const std::uint32_t elem : elemsOf.Row(v)) {
@@ -58,21 +60,21 @@ bool CElemAry_UNS::BuildNodeGraph(std::uint32_t nodeNumIn,
 
     // count
     std::uint32_t count = 0;
-    for (std::uint32_t v = 0; v < nodeNumIn; ++v) walk(v, [&count](std::uint32_t) { ++count; });
+    for (std::uint32_t v = 0; v < nodeNum; ++v) walk(v, [&count](std::uint32_t) { ++count; });
 
     // fill
     std::vector<std::uint32_t> nodes(count);
     std::uint32_t* out = nodes.data();
     std::uint32_t j = 0;
     graphStart[0] = 0;
-    for (std::uint32_t v = 0; v < nodeNumIn; ++v) {
+    for (std::uint32_t v = 0; v < nodeNum; ++v) {
         walk(v, [out, &j](std::uint32_t u) { out[j++] = u; });
         graphStart[v + 1] = j;
     }
     stamps.Release();
 
     // rows ascend; before this they follow the walk
-    for (std::uint32_t v = 0; v < nodeNumIn; ++v) {
+    for (std::uint32_t v = 0; v < nodeNum; ++v) {
         std::sort(out + graphStart[v], out + graphStart[v + 1]);
     }
     graphSize = count;
@@ -80,4 +82,4 @@ bool CElemAry_UNS::BuildNodeGraph(std::uint32_t nodeNumIn,
     return true;
 }
 
-}  // namespace field
+}  // namespace field::topology
