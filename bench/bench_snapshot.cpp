@@ -12,10 +12,10 @@
 #include "base/messages.h"
 #include "bench_support.h"
 #include "model/model_file.h"
+#include "offscreen/offscreen_context.h"
+#include "picture/png_writer.h"
 #include "scene/render.h"
 #include "scene/scene.h"
-#include "snapshot/offscreen_context.h"
-#include "snapshot/png_writer.h"
 
 namespace {
 

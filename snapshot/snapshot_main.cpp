@@ -12,9 +12,9 @@
 
 #include "base/messages.h"
 #include "base/write_beside.h"
+#include "offscreen/offscreen_context.h"
+#include "picture/png_writer.h"
 #include "scene/render.h"
-#include "snapshot/offscreen_context.h"
-#include "snapshot/png_writer.h"
 #include "snapshot/snapshot_args.h"
 #include "startup/startup.h"
 

@@ -8,7 +8,8 @@
 #   tools/fresh-machine.sh WORKDIR example    time run-example.sh to its first window
 #   tools/fresh-machine.sh WORKDIR test       time test.sh
 #   tools/fresh-machine.sh WORKDIR viewer     time the README's build of the viewer alone
-#                                             and its tests, without EGL's headers
+#                                             and its tests, without EGL's headers, and
+#                                             of quenmark-view without the snapshot
 #   tools/fresh-machine.sh WORKDIR deb FILE   apt-get install ./FILE, run the programs
 #
 # QUENMARK_FRESH_REV picks the commit to copy (default HEAD), to compare with
@@ -158,6 +159,15 @@ case $mode in
       cmake -S . -B build/viewer-tests -DQUENMARK_BUILD_SNAPSHOT=OFF -DQUENMARK_BUILD_IMPORT=OFF
       cmake --build build/viewer-tests -j "$(nproc)"
       ctest --test-dir build/viewer-tests --output-on-failure -j "$(nproc)"
+      # quenmark-view without the snapshot: libpng, still no EGL
+      bash tools/install-deps.sh view
+      cmake -S . -B build/view-alone -DQUENMARK_BUILD_SNAPSHOT=OFF -DQUENMARK_BUILD_IMPORT=OFF \
+        -DQUENMARK_BUILD_VIEW=ON -DQUENMARK_BUILD_TESTS=OFF
+      cmake --build build/view-alone -j "$(nproc)" --target quenmark-view
+      if [[ -e /usr/include/EGL/egl.h ]] || ldd build/view-alone/bin/quenmark-view | grep -q libEGL; then
+        echo "fresh-machine.sh: quenmark-view was built with EGL" >&2
+        exit 1
+      fi
     ' >"$work/viewer.log" 2>&1 || status=$?
     total=$(since "$start")
     apt=$(apt_seconds "${start%.*}")

@@ -16,6 +16,8 @@ group_viewer=(
 )
 # quenmark-snapshot: EGL (Mesa's surfaceless platform) and libpng.
 group_snapshot=(libegl-dev libegl-mesa0 libpng-dev)
+# quenmark-view built without quenmark-snapshot: libpng for its saved window.
+group_view=(libpng-dev)
 # quenmark-import: the Gmsh library, and libseccomp to confine the process that runs it.
 group_import=(libgmsh-dev libseccomp-dev)
 # The test suite and the benchmarks: GoogleTest, Google Benchmark, a virtual
@@ -41,7 +43,7 @@ group_paraview=(
   libopenmpi-dev libdouble-conversion-dev liblz4-dev libglew-dev
 )
 
-all_groups=(viewer snapshot import test fuzz package paraview)
+all_groups=(viewer snapshot view import test fuzz package paraview)
 
 groups=("$@")
 if ((${#groups[@]} == 0)); then

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "picture/pixel_rows.h"
+#include "picture/png_writer.h"
 #include "scene/colouring.h"
 #include "scene/render.h"
-#include "snapshot/pixel_rows.h"
-#include "snapshot/png_writer.h"
 #include "view/view_controller.h"
 
 namespace {

@@ -13,11 +13,11 @@
 #include "draw/colour_bar.h"
 #include "draw/colour_map.h"
 #include "model_builders.h"
+#include "offscreen/offscreen_context.h"
 #include "picture.h"
 #include "scene/colouring.h"
 #include "scene/render.h"
 #include "scene/scene.h"
-#include "snapshot/offscreen_context.h"
 
 namespace {
 

@@ -16,11 +16,11 @@
 #include "grid/mesh_grid.h"
 #include "model/model_file.h"
 #include "model_builders.h"
+#include "offscreen/offscreen_context.h"
 #include "picture.h"
 #include "scene/colouring.h"
 #include "scene/render.h"
 #include "scene/scene.h"
-#include "snapshot/offscreen_context.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <filesystem>
 
 #if QUENMARK_PICTURE_PNG
-#include "snapshot/png_writer.h"
+#include "picture/png_writer.h"
 #endif
 
 namespace testsupport {

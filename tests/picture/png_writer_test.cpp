@@ -1,4 +1,4 @@
-#include "snapshot/png_writer.h"
+#include "picture/png_writer.h"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>

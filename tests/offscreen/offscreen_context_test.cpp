@@ -1,4 +1,4 @@
-#include "snapshot/offscreen_context.h"
+#include "offscreen/offscreen_context.h"
 
 #include <GL/gl.h>
 #include <gtest/gtest.h>

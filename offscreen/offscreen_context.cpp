@@ -1,4 +1,4 @@
-#include "snapshot/offscreen_context.h"
+#include "offscreen/offscreen_context.h"
 
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
@@ -10,7 +10,7 @@
 #include <cstdio>
 #include <string_view>
 
-#include "snapshot/pixel_rows.h"
+#include "picture/pixel_rows.h"
 
 namespace {
 
