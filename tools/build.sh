@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Configures and builds the release tree in build/release.
+# Configures and builds the release tree in build/release (the preset
+# release of CMakePresets.json; arguments go to the configure).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DQUENMARK_WERROR=ON \
-  -DQUENMARK_BUILD_TESTS=ON -DQUENMARK_BUILD_BENCHMARKS=ON "$@" >/dev/null
-cmake --build build/release -j "$(nproc)"
+cmake --preset release "$@" >/dev/null
+cmake --build --preset release -j "$(nproc)"

@@ -156,14 +156,13 @@ case $mode in
         echo "fresh-machine.sh: EGL, libpng or Gmsh headers are there" >&2
         exit 1
       fi
-      cmake -S . -B build/viewer-tests -DQUENMARK_BUILD_SNAPSHOT=OFF -DQUENMARK_BUILD_IMPORT=OFF
-      cmake --build build/viewer-tests -j "$(nproc)"
-      ctest --test-dir build/viewer-tests --output-on-failure -j "$(nproc)"
+      cmake --preset viewer-tests
+      cmake --build --preset viewer-tests -j "$(nproc)"
+      ctest --preset viewer-tests -j "$(nproc)"
       # quenmark-view without the snapshot: libpng, still no EGL
       bash tools/install-deps.sh view
-      cmake -S . -B build/view-alone -DQUENMARK_BUILD_SNAPSHOT=OFF -DQUENMARK_BUILD_IMPORT=OFF \
-        -DQUENMARK_BUILD_VIEW=ON -DQUENMARK_BUILD_TESTS=OFF
-      cmake --build build/view-alone -j "$(nproc)" --target quenmark-view
+      cmake --preset view-alone
+      cmake --build --preset view-alone -j "$(nproc)"
       if [[ -e /usr/include/EGL/egl.h ]] || ldd build/view-alone/bin/quenmark-view | grep -q libEGL; then
         echo "fresh-machine.sh: quenmark-view was built with EGL" >&2
         exit 1

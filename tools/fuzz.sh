@@ -20,10 +20,8 @@ seconds=${1:-60}
 shift || true
 target=${QUENMARK_FUZZ_TARGET:-fuzz_model}
 
-cmake -S . -B build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-  -DQUENMARK_FUZZ=ON -DQUENMARK_BUILD_TESTS=OFF -DQUENMARK_WERROR=ON >/dev/null
-cmake --build build/fuzz -j "$(nproc)" --target "$target"
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz -j "$(nproc)" --target "$target"
 
 work=${QUENMARK_FUZZ_WORK:-build/fuzz/work-$target}
 mkdir -p "$work" build/fuzz/artifacts

@@ -6,18 +6,17 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/install-deps.sh
 bash tools/build.sh
-ctest --test-dir build/release --output-on-failure -j "$(nproc)"
+ctest --preset release -j "$(nproc)"
 
 # The sanitizer tree: Debug, so that asserts hold as well. Every test runs
 # here under every check, but those labelled gl without the leak check
 # (tests/CMakeLists.txt says why).
-cmake -S . -B build/sanitize -DCMAKE_BUILD_TYPE=Debug -DQUENMARK_SANITIZE=ON \
-  -DQUENMARK_WERROR=ON -DQUENMARK_BUILD_TESTS=ON -DQUENMARK_BUILD_BENCHMARKS=OFF >/dev/null
-cmake --build build/sanitize -j "$(nproc)"
+cmake --preset sanitize >/dev/null
+cmake --build --preset sanitize -j "$(nproc)"
 export LSAN_OPTIONS="suppressions=$PWD/tools/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 ASAN_OPTIONS=detect_stack_use_after_return=1:strict_string_checks=1:detect_leaks=1 \
-  ctest --test-dir build/sanitize --output-on-failure -j "$(nproc)"
+  ctest --preset sanitize -j "$(nproc)"
 
 # A minute of fuzzing model files from the seeds and a short run of the
 # topology fuzzer, with a fixed seed and fresh work folders so that every run
