@@ -1,6 +1,7 @@
 // Loading a model as the viewer and quenmark-snapshot both do it; no OpenGL.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -28,7 +29,7 @@ struct LoadedModel {
 // a node variable that the view block names does not exist, with the model
 // as far as it was read: the ends that give no line of their own (and the
 // missing element array's, which does) can then be explained elsewhere.
-using ViewChoiceReport = void (*)(const LoadedModel& model);
+using ViewChoiceReport = std::function<void(const LoadedModel& model)>;
 
 // Makes the path, node array, registry and view settings in that order,
 // reads the model file into them, picks the element array the view block

@@ -5,26 +5,14 @@
 #include "cli/file_error.h"
 #include "scene/model_info.h"
 
-namespace {
-
-// The program that LoadModelTelling loads for: a load runs on one thread, and
-// the report is a plain function.
-const char* g_tellingProgram = "";
-
-void TellViewChoiceProblem(const LoadedModel& model)
-{
-    const std::string problem = ViewChoiceProblem(model);
-    if (!problem.empty()) std::fprintf(stderr, "%s: %s\n", g_tellingProgram, problem.c_str());
-}
-
-}  // namespace
-
 std::unique_ptr<LoadedModel> LoadModelTelling(const char* program, const std::string& path,
                                               bool info)
 {
     cli::CheckReadable(program, path);
-    g_tellingProgram = program;
-    std::unique_ptr<LoadedModel> model = LoadModel(path, &TellViewChoiceProblem);
+    std::unique_ptr<LoadedModel> model = LoadModel(path, [program](const LoadedModel& loaded) {
+        const std::string problem = ViewChoiceProblem(loaded);
+        if (!problem.empty()) std::fprintf(stderr, "%s: %s\n", program, problem.c_str());
+    });
     if (info) std::fputs(ModelInfo(*model).c_str(), stderr);
     return model;
 }
