@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <vector>
 
 #include "draw/drawer_edge.h"
@@ -33,14 +34,12 @@ TEST(ViewerScene, ThreeEntriesInOrderAndTheFit)
     EXPECT_EQ(3.0, faces->Vertices().coords[0]);
     EXPECT_EQ(3.0, displaced->Vertices().coords[0]);
     EXPECT_EQ(0.0, rest->Vertices().coords[0]);
-    EXPECT_EQ(1.0, viewState.aspect);
-    EXPECT_EQ(2.0, viewState.center.x);
-    EXPECT_EQ(0.5, viewState.center.y);
-    EXPECT_EQ(4.0, viewState.sizeX);
-    EXPECT_EQ(1.0, viewState.sizeY);
-    EXPECT_EQ(0.0, viewState.sizeZ);
-    EXPECT_EQ(3.0, viewState.halfHeight);
-    EXPECT_EQ(0.0, viewState.origin.x);
+    // the box from x 0 to 4 (both shapes), y 0 to 1, flat; 0.75 times its width
+    const CViewState& v = viewState;
+    EXPECT_EQ((std::array<double, 8>{1, 2, 0.5, 0, 4, 1, 0, 3}),
+              (std::array<double, 8>{v.aspect, v.center.x, v.center.y, v.center.z, v.sizeX, v.sizeY,
+                                     v.sizeZ, v.halfHeight}));
+    EXPECT_EQ(0.0, v.origin.x);
     drawerList.clear();
     viewState = CViewState();
 }
