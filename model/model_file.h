@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "base/write_beside.h"
 #include "model/elem_ary_uns.h"
 #include "model/node_ary.h"
 
@@ -59,3 +60,29 @@ bool ViewVariablesExist(const field::CNodeAry& nodeAry, const ViewSettings& view
 // that does not exist ends the run silently, a position of other than 2 or
 // 3 components with an "Error!-->" line naming the view block's line.
 void CheckViewVariables(const field::CNodeAry& nodeAry, const ViewSettings& view);
+
+// Why the model cannot be written as a model file that reads back to it,
+// or empty when it can: no nodes or no variables, a variable name that is
+// not one word of 1 to 255 characters, an element array without elements
+// or with other than its type's node count per element, a label that would
+// not be read as the view block's label line (a line end, a carriage return
+// or a NUL in it, a '#' first, only spaces, longer than a line holds), or a
+// node row longer than a line holds (more than 20 values of the longest
+// form).
+std::string ModelFileProblem(const field::CNodeAry& nodes, const field::CElemAryRegistry& registry,
+                             const ViewSettings& view);
+
+// Writes the model as a model file that ReadModelFile reads back into the
+// same node array, element arrays and view settings: the node block
+// ("NODE_ARY", id 1) with the variables in the order they were added, each
+// under its id and every value in the shortest form that reads back to the
+// same double; an element block for every array of the registry, in its
+// order and under its id; the view block with the label (less its line
+// end) and "SCALAR" or "VECTOR" as valueKind says. The file is written
+// through field::WriteFileBeside, so that path holds the whole file or what
+// it held before. False with failure filled in when it is not in place: a
+// ModelFileProblem refuses it (stage kRefuse, that text) before anything is
+// written.
+bool WriteModelFile(const std::string& path, const field::CNodeAry& nodes,
+                    const field::CElemAryRegistry& registry, const ViewSettings& view,
+                    field::WriteFailure& failure);

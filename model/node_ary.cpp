@@ -162,20 +162,26 @@ bool CNodeAry::ReadBlock(const std::string& path, FileOffset& offset, CNodeRowSe
         block.values.shrink_to_fit();
     }
 
-    // replace the content
-    vars.Clear();
-    values.clear();
-    values.shrink_to_fit();
-    nodeNum = static_cast<std::int32_t>(kept);
-    rowSize = 0;
-
-    std::vector<std::int32_t> ids = AddVarsTaking(records, std::move(block));
+    std::vector<std::int32_t> ids =
+        SetNodes(static_cast<std::int32_t>(kept), records, std::move(block));
     for (std::size_t k = 0; k < ids.size(); ++k) {
         if (static_cast<std::uint32_t>(ids[k]) != records[k].id) {
             WriteLine(std::to_string(ids[k]) + " " + std::to_string(records[k].id));
         }
     }
     return true;
+}
+
+std::vector<std::int32_t> CNodeAry::SetNodes(std::int32_t count,
+                                             const std::vector<VarRecord>& records,
+                                             ls::CVector_Blk&& block)
+{
+    vars.Clear();
+    values.clear();
+    values.shrink_to_fit();
+    nodeNum = count;
+    rowSize = 0;
+    return AddVarsTaking(records, std::move(block));
 }
 
 std::vector<std::int32_t> CNodeAry::AddVars(const std::vector<VarRecord>& records,

@@ -31,6 +31,13 @@ public:
     // the node count is the number kept.
     bool ReadBlock(const std::string& path, FileOffset& offset, CNodeRowSelection* rows = nullptr);
 
+    // Replaces the whole content with nodeNum nodes holding the records'
+    // variables, whose values the block gives (one block per node; it is
+    // taken, not copied). Gives the id each variable was stored under, in
+    // record order, or nothing (and no variables) when the block does not
+    // fit the records and the node count.
+    std::vector<std::int32_t> SetNodes(std::int32_t nodeNum, const std::vector<VarRecord>& records,
+                                       ls::CVector_Blk&& block);
     // Adds the variables and their values (one block per node) as new
     // columns. Gives the id each variable was stored under, in record order,
     // or nothing when the block does not fit the records and the node count.

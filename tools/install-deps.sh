@@ -43,7 +43,12 @@ group_paraview=(
   libopenmpi-dev libdouble-conversion-dev liblz4-dev libglew-dev
 )
 
-all_groups=(viewer snapshot view import test fuzz package paraview)
+# The Python module quenmark and its tests: pybind11 and the headers of
+# Debian's own Python 3, NumPy, meshio (whose format the module registers)
+# and pytest.
+group_python=(pybind11-dev python3-dev python3-numpy python3-meshio python3-pytest)
+
+all_groups=(viewer snapshot view import test fuzz package paraview python)
 
 groups=("$@")
 if ((${#groups[@]} == 0)); then

@@ -147,6 +147,34 @@ TEST(NodeAry, AddVarsRefusesABlockThatDoesNotFit)
     }
 }
 
+TEST(NodeAry, SetNodesReplacesEverythingWithTheBlockItTakes)
+{
+    TempModelFile file(kNodeBlock);
+    auto nodes = ReadNodes(file);
+    ls::CVector_Blk block(3, 2);
+    block.values = {1, 2, 3, 4, 5, 6};
+    const double* rows = block.values.data();
+    // the old variables are gone, so id 4 is free again and 1 is honoured
+    const std::vector<std::int32_t> ids =
+        nodes->SetNodes(2, {Record(4, 2, "xy"), Record(1, 1, "t")}, std::move(block));
+    EXPECT_EQ((std::vector<std::int32_t>{4, 1}), ids);
+    EXPECT_EQ(2, nodes->GetNodeNum());
+    EXPECT_EQ(3, nodes->GetRowSize());
+    EXPECT_EQ("xy", nodes->FindVar(4)->name);
+    EXPECT_EQ(2, nodes->FindVar(1)->offset);
+    EXPECT_EQ((std::vector<double>{1, 2, 3, 4, 5, 6}), nodes->GetValues());
+    EXPECT_EQ(rows, nodes->GetValues().data());  // taken, not copied
+
+    // a block of another node count: no variables, and the line of AddVars
+    ls::CVector_Blk wrong(1, 3);
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(nodes->SetNodes(2, {Record(1, 1, "t")}, std::move(wrong)).empty());
+    EXPECT_EQ("3 2\nError!-->Not Mattching\n", testing::internal::GetCapturedStdout());
+    EXPECT_EQ(2, nodes->GetNodeNum());
+    EXPECT_EQ(nullptr, nodes->FindVar(1));
+    EXPECT_EQ(0, nodes->GetRowSize());
+}
+
 TEST(NodeAry, InsertVarsWidensRowsAndKeepsOldValues)
 {
     TempModelFile file(kNodeBlock);
