@@ -31,9 +31,13 @@ MessageSink CurrentSink()
     return t_messageSink != nullptr ? t_messageSink : g_messageSink.load(std::memory_order_relaxed);
 }
 
-[[noreturn]] void ThrowFatalModelExit() { throw FatalModelExit{}; }
-
 }  // namespace
+
+void CThreadCapture::ThrowFatal()
+{
+    if (t_capture->fatalAt_ == std::string::npos) t_capture->fatalAt_ = t_capture->text_.size();
+    throw FatalModelExit{};
+}
 
 void ToStandardError(std::string_view bytes)
 {
@@ -82,7 +86,7 @@ FatalHandler SetThreadFatalHandler(FatalHandler handler)
 
 CThreadCapture::CThreadCapture()
     : outer_(std::exchange(t_capture, this)), oldSink_(SetThreadMessageSink(&Collect)),
-      oldHandler_(SetThreadFatalHandler(&ThrowFatalModelExit))
+      oldHandler_(SetThreadFatalHandler(&ThrowFatal))
 {
 }
 

@@ -86,11 +86,19 @@ public:
 
     // Every byte written on this thread since the capture began.
     const std::string& Text() const { return text_; }
+    // What was written up to the first fatal model error of the capture,
+    // its line included (all of Text() without one): what a program that
+    // ends there writes, without the lines of what is torn down while the
+    // error unwinds (a node array's destruction line).
+    std::string_view TextUpToFatal() const { return std::string_view(text_).substr(0, fatalAt_); }
 
 private:
     static void Collect(std::string_view bytes);
+    // The fatal handler of a capture: marks where its text ends, unwinds.
+    [[noreturn]] static void ThrowFatal();
 
     std::string text_;
+    std::size_t fatalAt_ = std::string::npos;
     CThreadCapture* outer_;
     MessageSink oldSink_;
     FatalHandler oldHandler_;

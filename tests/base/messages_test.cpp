@@ -104,10 +104,16 @@ TEST_F(MessagesTest, ACaptureCollectsThisThreadsLinesAndThrowsItsFatalErrors)
             field::WriteRaw("inner ");
             EXPECT_THROW(field::FatalError("in the inner one"), field::FatalModelExit);
             EXPECT_EQ("inner Error!-->in the inner one\n", inner.Text());
+            // what unwinding the error writes comes after it
+            field::WriteLine("torn down");
+            EXPECT_EQ("inner Error!-->in the inner one\ntorn down\n", inner.Text());
+            EXPECT_EQ("inner Error!-->in the inner one\n", inner.TextUpToFatal());
         }
         EXPECT_THROW(field::FatalModelError(""), field::FatalModelExit);
         field::WriteLine("outer again");
         EXPECT_EQ("outer\nouter again\n", outer.Text());
+        // the first fatal error of the capture ends it
+        EXPECT_EQ("outer\n", outer.TextUpToFatal());
     }
     // The thread's own hooks from before the captures are back.
     field::WriteLine("after");
