@@ -22,27 +22,33 @@ bool StartUp(const char* program, const StartRequest& request, Started& started)
     // loading as the viewer does it: same objects, same order, same messages
     std::unique_ptr<LoadedModel> model = LoadModelTelling(program, request.modelPath, request.info);
     started.loaded = std::chrono::steady_clock::now();
-
-    const LoadedModel& loaded = *model;
-    Colouring colouring;
-    const bool coloured = !request.colour.variable.empty();
-    if (coloured && !PrepareColouringTelling(program, request.colour, *loaded.nodes,
-                                             *loaded.elemAry, colouring)) {
+    if (!AssembleStarted(program, request, *model, started.scene, started.frame)) {
         // teardown as the viewer's: the view record, the registry, the nodes
         model.reset();
         return false;
     }
+    started.model = std::move(model);
+    return true;
+}
+
+bool AssembleStarted(const char* program, const StartRequest& request, const LoadedModel& model,
+                     Scene& scene, Frame& frame)
+{
+    Colouring colouring;
+    const bool coloured = !request.colour.variable.empty();
+    if (coloured &&
+        !PrepareColouringTelling(program, request.colour, *model.nodes, *model.elemAry, colouring))
+        return false;
 
     // the fit is made in the camera's frame
-    Frame frame;
-    frame.view.camera = MakeCamera(request.camera);
-    Scene scene = AssembleScene(
-        {loaded.nodes.get(), {loaded.elemAry}, loaded.view->posVarId, loaded.view->dispVarId},
-        frame.view);
-    if (coloured) ApplyColouring(scene, colouring);
-    if (request.info) std::fputs(SceneInfo(scene).c_str(), stderr);
-    started.model = std::move(model);
-    started.scene = std::move(scene);
-    started.frame = std::move(frame);
+    Frame fitted;
+    fitted.view.camera = MakeCamera(request.camera);
+    Scene assembled = AssembleScene(
+        {model.nodes.get(), {model.elemAry}, model.view->posVarId, model.view->dispVarId},
+        fitted.view);
+    if (coloured) ApplyColouring(assembled, colouring);
+    if (request.info) std::fputs(SceneInfo(assembled).c_str(), stderr);
+    scene = std::move(assembled);
+    frame = std::move(fitted);
     return true;
 }

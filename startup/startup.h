@@ -48,3 +48,11 @@ std::unique_ptr<LoadedModel> LoadModelTelling(const char* program, const std::st
 // when the colouring is refused: the program then ends with
 // cli::kUsageStatus.
 bool StartUp(const char* program, const StartRequest& request, Started& started);
+
+// StartUp's steps after the load, for a model that the caller loaded or
+// made: the colouring checked, the scene of the view block's element array
+// assembled and coloured into scene and frame, SceneInfo with info (not
+// ModelInfo, which comes with the load). False, with nothing built, when
+// the colouring is refused.
+bool AssembleStarted(const char* program, const StartRequest& request, const LoadedModel& model,
+                     Scene& scene, Frame& frame);
