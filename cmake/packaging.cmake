@@ -43,6 +43,23 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 # The package holds the project's own install rules (the unnamed component).
 # The ParaView plugin installs as components of its own and stays out: it
-# would make the viewer's package depend on ParaView.
-set(CPACK_INSTALL_CMAKE_PROJECTS "${PROJECT_BINARY_DIR};${PROJECT_NAME};Unspecified;/")
+# would make the viewer's package depend on ParaView. The Python module,
+# where it is built, is a package of its own, python3-quenmark, for
+# Debian's Python 3 and NumPy.
+set(CPACK_DEB_COMPONENT_INSTALL ON)
+set(CPACK_COMPONENTS_ALL Unspecified)
+set(CPACK_DEBIAN_UNSPECIFIED_PACKAGE_NAME quenmark)
+set(CPACK_DEBIAN_UNSPECIFIED_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
+if(QUENMARK_BUILD_PYTHON)
+  list(APPEND CPACK_COMPONENTS_ALL python)
+  set(CPACK_DEBIAN_PYTHON_PACKAGE_NAME python3-quenmark)
+  set(CPACK_DEBIAN_PYTHON_PACKAGE_SECTION python)
+  # the module is built for one minor version of Python
+  math(EXPR quenmark_python_next "${Python3_VERSION_MINOR} + 1")
+  set(CPACK_DEBIAN_PYTHON_PACKAGE_DEPENDS
+      "python3 (>= ${Python3_VERSION_MAJOR}.${Python3_VERSION_MINOR}), python3 (<< ${Python3_VERSION_MAJOR}.${quenmark_python_next}), python3-numpy")
+  set(CPACK_DEBIAN_PYTHON_PACKAGE_SUGGESTS python3-meshio)
+  set(CPACK_DEBIAN_PYTHON_DESCRIPTION
+      "The Python module quenmark reads model files into NumPy arrays, writes them\nfrom arrays, draws quenmark-snapshot's picture of them into an array and\nregisters the format with meshio (import quenmark.meshio).")
+endif()
 include(CPack)

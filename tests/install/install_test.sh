@@ -48,9 +48,44 @@ run() {
 status() { cat "$work/run.status"; }
 
 # A build without quenmark-snapshot (QUENMARK_BUILD_SNAPSHOT=OFF) checks the
-# viewer, the generator and the library alone.
+# viewer, the generator and the library alone; one without the Python
+# module (QUENMARK_BUILD_PYTHON=OFF) leaves it out.
 have_snapshot=0
 [[ -x $bin/quenmark-snapshot ]] && have_snapshot=1
+have_python=0
+[[ -f $build/python/quenmark/__init__.py ]] && have_python=1
+python=/usr/bin/python3
+
+# What the package quenmark found on the path gives for an example: its
+# nodes and arrays, and a digest of its picture.
+python_report() { # site-folder example
+  PYTHONPATH=$1 PYTHONDONTWRITEBYTECODE=1 "$python" -c '
+import hashlib, sys
+import quenmark, quenmark.meshio
+model = quenmark.read(sys.argv[1])
+print(quenmark.__file__.startswith(sys.argv[2]), len(model.points),
+      [(a.type, len(a.connectivity)) for a in model.arrays])
+print(hashlib.sha256(quenmark.snapshot(sys.argv[1]).tobytes()).hexdigest())
+' "$2" "$1"
+}
+
+# The build tree's package on the source example: the reference.
+if ((have_python)); then
+  python_reference=$(python_report "$build/python" "$source/examples/cantilever.model" 2>&1) ||
+    fail "the build tree's package quenmark: $python_reference"
+fi
+
+# The package quenmark installed under root (a prefix or the unpacked
+# package), in the interpreter's site folder there, on that example.
+check_python() { # label root example
+  ((have_python)) || return 0
+  local sites=("$2"/lib/python3*/dist-packages)
+  if [[ ! -f ${sites[0]}/quenmark/__init__.py ]]; then
+    fail "$1: no package quenmark under $2/lib/python3*/dist-packages"
+    return
+  fi
+  check_equal "$1 package quenmark" "$python_reference" "$(python_report "${sites[0]}" "$3" 2>&1)"
+}
 
 # The reference: the build tree's snapshot of the source example.
 if ((have_snapshot)); then
@@ -177,6 +212,7 @@ case $mode in
     prefix=$work/prefix
     cmake --install "$build" --prefix "$prefix" >"$work/install.log"
     check_programs installed "$prefix/bin" "$prefix/share/quenmark/cantilever.model"
+    check_python installed "$prefix" "$prefix/share/quenmark/cantilever.model"
 
     # one manual page per program, each rendered without a warning
     for program in "$prefix"/bin/*; do
@@ -229,6 +265,17 @@ case $mode in
       [[ -f $root/$file ]] || fail "the package lacks /usr/$file"
     done
     check_programs unpacked "$root/bin" "$root/share/quenmark/cantilever.model"
+    if ((have_python)); then
+      python_debs=("$work"/package/python3-quenmark_*.deb)
+      if [[ -f ${python_debs[0]} ]]; then
+        depends=$(dpkg-deb -f "${python_debs[0]}" Depends)
+        [[ $depends == *python3-numpy* ]] || fail "python3-quenmark's Depends lacks python3-numpy"
+        dpkg-deb -x "${python_debs[0]}" "$work/unpacked"
+        check_python unpacked "$root" "$root/share/quenmark/cantilever.model"
+      else
+        fail "cpack made no python3-quenmark_*.deb"
+      fi
+    fi
     ;;
   *)
     echo "usage: install_test.sh tree|deb BUILD_DIR SOURCE_DIR" >&2
