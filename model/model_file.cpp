@@ -130,11 +130,9 @@ void CheckElemAryNodes(const field::CNodeAry& nodes, const field::CElemAry& elem
 void CheckElemAryNodes(std::uint32_t nodeNum, const field::CElemAry& elemAry)
 {
     if (const auto* uns = dynamic_cast<const field::CElemAry_UNS*>(&elemAry)) {
-        if (uns->GetElemNum() == 0 || uns->GetNodeNum() <= nodeNum) return;
-        field::FatalInputError("Node number " + std::to_string(uns->GetNodeNum()) +
-                                   " is beyond the " + std::to_string(nodeNum) +
-                                   " nodes of the node block",
-                               uns->GetMaxNodeLine());
+        if (uns->GetElemNum() == 0) return;
+        CheckLargestNode(nodeNum, uns->GetNodeNum(), uns->GetMaxNodeLine());
+        return;
     }
     // Any other kind of array: walk its elements.
     std::vector<std::uint32_t> buffer(elemAry.GetNodesPerElem());
@@ -149,6 +147,14 @@ void CheckElemAryNodes(std::uint32_t nodeNum, const field::CElemAry& elemAry)
             }
         }
     }
+}
+
+void CheckLargestNode(std::uint32_t nodeNum, std::uint32_t nodeNumOfArray, std::int64_t line)
+{
+    if (nodeNumOfArray <= nodeNum) return;
+    field::FatalInputError("Node number " + std::to_string(nodeNumOfArray) + " is beyond the " +
+                               std::to_string(nodeNum) + " nodes of the node block",
+                           line);
 }
 
 bool ViewVariablesExist(const field::CNodeAry& nodeAry, const ViewSettings& view)

@@ -52,6 +52,10 @@ void CheckElemAryNodes(const field::CNodeAry& nodes, const field::CElemAry& elem
 // The same against a node block of nodeNum nodes, for a node array that
 // holds only some of them.
 void CheckElemAryNodes(std::uint32_t nodeNum, const field::CElemAry& elemAry);
+// The same for an array known only by one more than its largest node number
+// (nodeNumOfArray, as GetNodeNum gives it) and the file line where that
+// number stands first: for a reader that holds the array in parts.
+void CheckLargestNode(std::uint32_t nodeNum, std::uint32_t nodeNumOfArray, std::int64_t line);
 
 // Whether both node variables that the view block names exist.
 bool ViewVariablesExist(const field::CNodeAry& nodeAry, const ViewSettings& view);

@@ -2,145 +2,232 @@
 
 #include <algorithm>
 #include <bit>
+#include <iterator>
+#include <new>
 #include <string>
 #include <utility>
 
 #include "base/messages.h"
-#include "format/row_selection.h"
+#include "paraview/piece/file_part.h"
+#include "paraview/piece/model_layout.h"
+#include "paraview/piece/row_shares.h"
 
 namespace piece {
 
 namespace {
 
-using Bits = std::vector<std::uint64_t>;
+// What one rank found in its share of every block's rows, and rank 0 in
+// every block's first row, as the ranks hand it to each other.
+struct RankRead {
+    bool ok = true;  // false: it ran out of memory
+    std::uint64_t digest = 0;
+    std::vector<ShareRead> blocks;
+    std::vector<ShareRead> firstRows;
+};
 
-Bits MakeBits(std::uint32_t n) { return Bits((std::size_t{n} + 63) / 64, 0); }
-void Set(Bits& bits, std::uint32_t i) { bits[i / 64] |= std::uint64_t{1} << (i % 64); }
-bool Test(const Bits& bits, std::uint32_t i)
+void PackSpot(CPacker& out, const RowSpot& spot)
 {
-    return (bits[i / 64] >> (i % 64)) & std::uint64_t{1};
+    out.Put(spot.any);
+    out.Put(spot.row);
+    out.Put(spot.newlinesBefore);
 }
 
-// The first element of piece of pieces in an array of elemNum elements.
-std::uint32_t PieceStart(std::uint32_t elemNum, std::uint32_t piece, std::uint32_t pieces)
+RowSpot UnpackSpot(CUnpacker& in)
 {
-    return static_cast<std::uint32_t>(std::uint64_t{elemNum} * piece / pieces);
+    RowSpot spot;
+    spot.any = in.Get<bool>();
+    spot.row = in.Get<std::uint64_t>();
+    spot.newlinesBefore = in.Get<std::uint64_t>();
+    return spot;
 }
 
-// Keeps no row; learns the node count. Unread: the rows are only passed over.
-class CNoNodes : public field::CNodeRowSelection {
-public:
-    explicit CNoNodes(bool unreadIn = false) : unread(unreadIn) {}
-    std::uint32_t Begin(std::uint32_t nodeNumIn) override
-    {
-        nodeNum = nodeNumIn;
-        return 0;
+void PackReads(CPacker& out, const std::vector<ShareRead>& reads)
+{
+    out.Put<std::uint64_t>(reads.size());
+    for (const ShareRead& read : reads) {
+        out.Put(read.rows);
+        out.Put(read.newlines);
+        out.Put(read.cut);
+        PackSpot(out, read.fault);
+        out.PutText(read.what);
+        PackSpot(out, read.largestAt);
+        out.Put(read.largest);
     }
-    bool Keep(std::uint32_t) override { return false; }
-    bool ChecksRows() const override { return !unread; }
+}
 
-    std::uint32_t nodeNum = 0;
+std::vector<ShareRead> UnpackReads(CUnpacker& in)
+{
+    std::vector<ShareRead> reads(static_cast<std::size_t>(in.Get<std::uint64_t>()));
+    for (ShareRead& read : reads) {
+        read.rows = in.Get<std::uint64_t>();
+        read.newlines = in.Get<std::uint64_t>();
+        read.cut = in.Get<bool>();
+        read.fault = UnpackSpot(in);
+        read.what = in.GetText();
+        read.largestAt = UnpackSpot(in);
+        read.largest = in.Get<std::uint32_t>();
+    }
+    return reads;
+}
 
-private:
-    bool unread;
+std::string Pack(const RankRead& read)
+{
+    CPacker out;
+    out.Put(read.ok);
+    out.Put(read.digest);
+    PackReads(out, read.blocks);
+    PackReads(out, read.firstRows);
+    return out.Bytes();
+}
+
+RankRead Unpack(const std::string& bytes)
+{
+    CUnpacker in(bytes);
+    RankRead read;
+    read.ok = in.Get<bool>();
+    read.digest = in.Get<std::uint64_t>();
+    read.blocks = UnpackReads(in);
+    read.firstRows = UnpackReads(in);
+    return read;
+}
+
+// The file's layout, this rank's rows of it, and what every rank found.
+struct SharedRead {
+    ModelLayout layout;
+    const RowBlock* chosen = nullptr;  // the element array to read, where there is one
+    std::int32_t chosenId = 0;
+    std::size_t chosenBlock = 0;
+    std::vector<double> nodeValues;         // this rank's node rows
+    std::vector<std::uint32_t> elemNodes;   // this rank's elements of the chosen array
+    std::vector<RankRead> ranks;
 };
 
-// Keeps the rows whose bit is set.
-class CNodesOf : public field::CNodeRowSelection {
-public:
-    CNodesOf(const Bits& keepIn, std::uint32_t countIn) : keep(keepIn), count(countIn) {}
-    std::uint32_t Begin(std::uint32_t) override { return count; }
-    bool Keep(std::uint32_t node) override { return Test(keep, node); }
+// The element array a read keeps: the one asked for, or the view block's;
+// 0 where the file does not hold it (which is refused once the file is read).
+std::int32_t ArrayToRead(const ModelLayout& layout, std::int32_t asked)
+{
+    if (layout.failed) return 0;
+    const std::int32_t id = asked == 0 ? layout.view.elemAryId : asked;
+    return layout.BlockOf(id) != nullptr ? id : 0;
+}
 
-private:
-    const Bits& keep;
-    std::uint32_t count;
-};
-
-// Every block's piece of the elements (or none), and what each block is.
-class CPieceOfEachBlock : public field::CElemRowSelection {
-public:
-    // keepAny false: a look at the structure, the lines passed over unread.
-    CPieceOfEachBlock(std::uint32_t pieceIn, std::uint32_t piecesIn, bool keepIn)
-        : piece(pieceIn), pieces(piecesIn), keepAny(keepIn)
-    {
-    }
-    bool ChecksRows() const override { return keepAny; }
-    std::uint32_t Begin(std::uint32_t block, ElemType type, std::uint32_t elemNum) override
-    {
-        ElemArrayInfo info;
-        info.type = type;
-        info.elemNum = elemNum;
-        if (blocks.size() <= block) blocks.resize(block + 1);
-        blocks[block] = info;
-        begin = keepAny ? PieceStart(elemNum, piece, pieces) : 0;
-        end = keepAny ? PieceStart(elemNum, piece + 1, pieces) : 0;
-        return end - begin;
-    }
-    bool Keep(std::uint32_t elem, const std::uint32_t*, std::uint32_t) override
-    {
-        return elem >= begin && elem < end;
-    }
-
-    std::vector<ElemArrayInfo> blocks;  // ids not set
-
-private:
-    std::uint32_t piece;
-    std::uint32_t pieces;
-    bool keepAny;
-    std::uint32_t begin = 0;
-    std::uint32_t end = 0;
-};
-
-// Over the chosen block, a second time: marks the nodes that elements in
-// front of the piece use and the nodes any element uses, and keeps as ghosts
-// the elements outside the piece that share a node with it.
-class CGhostLayer : public field::CElemRowSelection {
-public:
-    CGhostLayer(std::uint32_t blockIn, std::uint32_t beginIn, std::uint32_t endIn,
-                const Bits& ownNodesIn, bool keepGhostsIn, std::uint32_t nodeNum)
-        : chosen(blockIn), begin(beginIn), end(endIn), ownNodes(ownNodesIn),
-          keepGhosts(keepGhostsIn), limit(nodeNum), inFront(MakeBits(nodeNum)),
-          used(MakeBits(nodeNum))
-    {
-    }
-    std::uint32_t Begin(std::uint32_t block, ElemType, std::uint32_t) override
-    {
-        inChosen = block == chosen;
-        return 0;
-    }
-    bool Keep(std::uint32_t elem, const std::uint32_t* nodes, std::uint32_t count) override
-    {
-        if (!inChosen) return false;
-        bool touches = false;
-        for (std::uint32_t k = 0; k < count; ++k) {
-            // Node numbers beyond the node block are refused once the array
-            // is checked; here they are only passed over.
-            if (nodes[k] >= limit) continue;
-            Set(used, nodes[k]);
-            if (elem < begin) Set(inFront, nodes[k]);
-            touches = touches || Test(ownNodes, nodes[k]);
+// Every rank reads the layout and its share of the rows; then they hand
+// each other what they found.
+SharedRead ReadShares(const std::string& path, const PieceRequest& request, CRanks& ranks,
+                      bool guess)
+{
+    SharedRead shared;
+    RankRead mine;
+    try {
+        shared.layout = ReadModelLayout(path, guess);
+        shared.chosenId = ArrayToRead(shared.layout, request.elemAryId);
+        shared.chosen = shared.chosenId != 0 ? shared.layout.BlockOf(shared.chosenId) : nullptr;
+        const CFilePart file(path);
+        const std::vector<RowBlock>& blocks = shared.layout.blocks;
+        mine.blocks.resize(blocks.size());
+        if (ranks.Rank() == 0) mine.firstRows.resize(blocks.size());
+        for (std::size_t b = 0; b < blocks.size(); ++b) {
+            const RowBlock& block = blocks[b];
+            std::vector<std::uint32_t>* nodes = nullptr;
+            if (&block == shared.chosen) {
+                shared.chosenBlock = b;
+                nodes = &shared.elemNodes;
+            }
+            if (ranks.Rank() == 0) {
+                mine.firstRows[b] = ParseFirstRow(block, &shared.nodeValues, nodes);
+            }
+            mine.blocks[b] = ParseShare(file, block, ShareOf(file, block, ranks.Rank(), ranks.Size()),
+                                        &shared.nodeValues, nodes);
         }
-        if (elem >= begin && elem < end) return false;
-        if (!keepGhosts || !touches) return false;
-        ghostElems.push_back(elem);
-        return true;
+        mine.digest = shared.layout.Digest();
+    } catch (const std::bad_alloc&) {
+        mine = RankRead{};
+        mine.ok = false;
+        Release(shared.nodeValues);
+        Release(shared.elemNodes);
     }
+    for (const std::string& bytes : ranks.AllGather(Pack(mine))) shared.ranks.push_back(Unpack(bytes));
+    return shared;
+}
 
-private:
-    std::uint32_t chosen;
-    std::uint32_t begin;
-    std::uint32_t end;
-    const Bits& ownNodes;
-    bool keepGhosts;
-    std::uint32_t limit;
-    bool inChosen = false;
+// What ends every rank's read alike before the rows are looked at: a rank
+// out of memory, ranks that found the file laid out differently (it changed
+// while they read it), a file shorter than its layout.
+void CheckTheRanksAgree(const SharedRead& shared)
+{
+    for (const RankRead& rank : shared.ranks) {
+        if (!rank.ok) throw std::bad_alloc();
+    }
+    for (const RankRead& rank : shared.ranks) {
+        if (rank.digest != shared.ranks[0].digest) {
+            field::FatalError("The model file reads differently in the processes that share it");
+        }
+        for (const ShareRead& read : rank.blocks) {
+            if (read.cut) field::FatalError("The model file changed while it was read");
+        }
+    }
+}
 
-public:
-    Bits inFront;
-    Bits used;
-    std::vector<std::uint32_t> ghostElems;
-};
+// Whether the rows of every block whose end was found from the rows'
+// numbers are what they were taken for: as many whole lines as rows.
+bool Confirmed(const SharedRead& shared)
+{
+    const std::vector<RowBlock>& blocks = shared.layout.blocks;
+    for (std::size_t b = 0; b < blocks.size(); ++b) {
+        if (!blocks[b].guessed) continue;
+        std::uint64_t rows = 0;
+        std::uint64_t newlines = 0;
+        for (const RankRead& rank : shared.ranks) {
+            rows += rank.blocks[b].rows;
+            newlines += rank.blocks[b].newlines;
+        }
+        const std::uint64_t expected = blocks[b].taken - 1;
+        if (rows != expected || newlines + (blocks[b].lastEnded ? 0 : 1) != expected) return false;
+    }
+    return true;
+}
+
+// The first bad row of the file, on every rank: in file order, block by
+// block, the block's first row, then each rank's share in rank order.
+void RefuseBadRows(const SharedRead& shared)
+{
+    const std::vector<RowBlock>& blocks = shared.layout.blocks;
+    for (std::size_t b = 0; b < blocks.size(); ++b) {
+        const ShareRead& first = shared.ranks[0].firstRows[b];
+        if (first.fault.any) field::FatalInputError(first.what, blocks[b].firstLineNo);
+        std::uint64_t newlines = 0;
+        for (const RankRead& rank : shared.ranks) {
+            const ShareRead& read = rank.blocks[b];
+            if (read.fault.any) {
+                field::FatalInputError(read.what, blocks[b].beginLineNo +
+                                                      static_cast<std::int64_t>(
+                                                          newlines + read.fault.newlinesBefore));
+            }
+            newlines += read.newlines;
+        }
+    }
+}
+
+// A node number beyond the node block in the chosen array, as the viewer
+// refuses it: the largest, on the first line that holds it.
+void RefuseNodesBeyond(const SharedRead& shared, std::uint32_t nodeNum)
+{
+    const RowBlock& block = *shared.chosen;
+    const std::size_t b = shared.chosenBlock;
+    const ShareRead& first = shared.ranks[0].firstRows[b];
+    std::uint32_t largest = first.largest;
+    std::int64_t line = block.firstLineNo;
+    std::uint64_t newlines = 0;
+    for (const RankRead& rank : shared.ranks) {
+        const ShareRead& read = rank.blocks[b];
+        if (read.largestAt.any && read.largest > largest) {
+            largest = read.largest;
+            line = block.beginLineNo + static_cast<std::int64_t>(newlines + read.largestAt.newlinesBefore);
+        }
+        newlines += read.newlines;
+    }
+    CheckLargestNode(nodeNum, largest + 1, line);
+}
 
 // A variable the view block names must be there; the viewer ends without
 // a word here, a host that keeps running says why.
@@ -153,33 +240,385 @@ void CheckVariableExists(const field::CNodeAry& nodes, std::int32_t id, const ch
                            line);
 }
 
-// The array to read: the view block's, or the one asked for, which must be
-// in the file.
-std::int32_t ChosenArray(const field::CElemAryRegistry& registry, const ViewSettings& view,
-                         std::int32_t asked)
+// The array to read, which must be in the file: the view block's (its own
+// line where it is not), or the one asked for.
+void CheckArrayExists(const field::CElemAryRegistry& registry, const ViewSettings& view,
+                      std::int32_t asked)
 {
     if (asked == 0) {
         if (PickElemAry(registry, view) == nullptr) field::FatalModelError("");
-        return view.elemAryId;
-    }
-    if (!registry.Contains(asked)) {
+    } else if (!registry.Contains(asked)) {
         field::FatalError("Element array " + std::to_string(asked) +
                           " was asked for, which the model does not hold");
     }
-    return asked;
 }
 
-// Registry position of an id: the place of its block in the file, since
-// ReadBlocks inserts one array per block, in file order.
-std::uint32_t BlockOf(const field::CElemAryRegistry& registry, std::int32_t id)
+// Where each rank's rows of a block begin, as global row numbers: rank 0's
+// at the block's first row, every other rank's behind the rows of the ranks
+// in front of it; the last entry is the block's row count.
+std::vector<std::uint32_t> RowStarts(const SharedRead& shared, std::size_t b)
 {
-    return static_cast<std::uint32_t>(registry.Find(id));
+    std::vector<std::uint32_t> starts(shared.ranks.size() + 1, 0);
+    std::uint64_t at = 1;
+    for (std::size_t r = 0; r < shared.ranks.size(); ++r) {
+        if (r > 0) starts[r] = static_cast<std::uint32_t>(at);
+        at += shared.ranks[r].blocks[b].rows;
+    }
+    starts.back() = static_cast<std::uint32_t>(at);
+    return starts;
 }
 
-const field::CElemAry_UNS& ArrayOf(const field::CElemAryRegistry& registry, std::int32_t id)
+// The node numbers of elems, each once, in ascending order.
+std::vector<std::uint32_t> SortedNodes(const std::vector<std::uint32_t>& elems)
 {
-    return static_cast<const field::CElemAry_UNS&>(*registry.Item(id));
+    if (elems.empty()) return {};
+    const auto [low, high] = std::minmax_element(elems.begin(), elems.end());
+    const std::uint32_t first = *low;
+    std::vector<std::uint64_t> bits((std::size_t{*high - first} >> 6) + 1, 0);
+    for (std::uint32_t node : elems) {
+        bits[(node - first) >> 6] |= std::uint64_t{1} << ((node - first) & 63);
+    }
+    std::vector<std::uint32_t> nodes;
+    for (std::size_t w = 0; w < bits.size(); ++w) {
+        for (std::uint64_t word = bits[w]; word != 0; word &= word - 1) {
+            nodes.push_back(first + static_cast<std::uint32_t>(w * 64 + std::countr_zero(word)));
+        }
+    }
+    return nodes;
 }
+
+// The part of sorted nodes that each rank's rows hold.
+std::vector<std::vector<std::uint32_t>> ByHome(const std::vector<std::uint32_t>& nodes,
+                                               const std::vector<std::uint32_t>& starts)
+{
+    std::vector<std::vector<std::uint32_t>> parts(starts.size() - 1);
+    auto from = nodes.begin();
+    for (std::size_t h = 0; h + 1 < starts.size(); ++h) {
+        const auto to = std::lower_bound(from, nodes.end(), starts[h + 1]);
+        parts[h].assign(from, to);
+        from = to;
+    }
+    return parts;
+}
+
+// Hands the ranks their pieces from the rows each has read: the elements
+// to the pieces that own them; to the ranks that hold the rows of the nodes
+// these use, which nodes; to the users of a node, when a ghost layer is
+// asked for, the others that use it, so that each rank sends its elements
+// to the ranks that share a node with them; last, to every rank the rows of
+// the nodes its elements use. Every step is collective; a rank out of
+// memory on the way fails every rank's next exchange, which then throws
+// std::bad_alloc on all of them.
+class CPieceSharing {
+public:
+    CPieceSharing(SharedRead& sharedIn, CRanks& ranksIn, ModelPiece& partIn)
+        : shared(sharedIn), ranks(ranksIn), part(partIn), n(static_cast<std::size_t>(ranks.Size())),
+          me(static_cast<std::size_t>(ranks.Rank())), per(part.nodesPerElem), width(part.rowSize),
+          nodeStarts(RowStarts(shared, 0)), elemStarts(RowStarts(shared, shared.chosenBlock)),
+          homeFirst(nodeStarts[me]), homeRows(nodeStarts[me + 1] - homeFirst)
+    {
+    }
+
+    // Piece r owns the elements from E r / n up to E (r + 1) / n: each rank
+    // hands the elements it read to the pieces they belong to; the part it
+    // keeps stays where it was read.
+    void OwnElements()
+    {
+        const std::uint32_t elemNum = elemStarts[n];
+        auto ownedFrom = [&](std::size_t r) {
+            return static_cast<std::uint32_t>(std::uint64_t{elemNum} * r / n);
+        };
+        const std::uint32_t readFirst = elemStarts[me];
+        const std::uint32_t readEnd = elemStarts[me + 1];
+        auto readOf = [&](std::size_t r, std::uint32_t& from, std::uint32_t& to) {
+            from = std::clamp(ownedFrom(r), readFirst, readEnd) - readFirst;
+            to = std::clamp(ownedFrom(r + 1), readFirst, readEnd) - readFirst;
+        };
+        part.firstOwnElem = ownedFrom(me);
+        std::uint32_t keepFrom = 0;
+        std::uint32_t keepTo = 0;
+        readOf(me, keepFrom, keepTo);
+        const std::size_t kept = std::size_t{keepTo - keepFrom} * per;
+        std::vector<std::vector<std::uint32_t>> toOwners(n);
+        Local([&] {
+            for (std::size_t q = 0; q < n; ++q) {
+                if (q == me) continue;
+                std::uint32_t from = 0;
+                std::uint32_t to = 0;
+                readOf(q, from, to);
+                toOwners[q].assign(shared.elemNodes.begin() + std::ptrdiff_t{from} * per,
+                                   shared.elemNodes.begin() + std::ptrdiff_t{to} * per);
+            }
+        });
+        const auto keep = [&](std::vector<std::uint32_t>& elems, const std::vector<std::size_t>& at) {
+            elems = std::move(shared.elemNodes);
+            std::copy_n(elems.begin() + std::ptrdiff_t{keepFrom} * per, kept, elems.begin());
+            ShiftInPlace(elems, kept, at[me], at.back());
+        };
+        std::vector<std::size_t> from;
+        if (!ExchangeInto(ranks, toOwners, kept, keep, part.own, from, failed)) {
+            throw std::bad_alloc();
+        }
+    }
+
+    // Which ranks' own elements use each node this rank holds the row of.
+    void NodeUsers()
+    {
+        std::vector<std::vector<std::uint32_t>> toHomes;
+        Local([&] {
+            used = SortedNodes(part.own);
+            toHomes = ByHome(used, nodeStarts);
+        });
+        Swap(toHomes, asked, askedFrom);
+        Local([&] {
+            userStart.assign(std::size_t{homeRows} + 1, 0);
+            for (std::uint32_t node : asked) ++userStart[node - homeFirst + 1];
+            for (std::size_t v = 0; v < homeRows; ++v) userStart[v + 1] += userStart[v];
+            users.resize(asked.size());
+            std::vector<std::uint32_t> fill(userStart.begin(), userStart.end() - 1);
+            for (std::size_t p = 0; p < n; ++p) {
+                for (std::size_t k = askedFrom[p]; k < askedFrom[p + 1]; ++k) {
+                    users[fill[asked[k] - homeFirst]++] = static_cast<std::uint32_t>(p);
+                }
+            }
+        });
+    }
+
+    // The ghost layer: every element of another piece that uses a node this
+    // piece's elements use. Each rank then asks for the rows of the nodes
+    // of its ghosts that its own elements do not use.
+    void GhostLayer()
+    {
+        // node << 32 | another rank that uses it, in order
+        std::vector<std::vector<std::uint64_t>> toUsers(n);
+        Local([&] {
+            for (std::size_t p = 0; p < n; ++p) {
+                for (std::size_t k = askedFrom[p]; k < askedFrom[p + 1]; ++k) {
+                    const auto [begin, end] = UsersOf(asked[k]);
+                    if (end - begin < 2) continue;
+                    for (auto q = begin; q != end; ++q) {
+                        if (*q != p) toUsers[p].push_back(std::uint64_t{asked[k]} << 32 | *q);
+                    }
+                }
+            }
+        });
+        std::vector<std::uint64_t> others;
+        std::vector<std::size_t> othersFrom;
+        Swap(toUsers, others, othersFrom);
+        Release(toUsers);
+
+        std::vector<std::vector<std::uint32_t>> toGhosts(n);
+        Local([&] { toGhosts = GhostsFor(others); });
+        std::vector<std::uint32_t> ghosts;
+        std::vector<std::size_t> ghostsFrom;
+        Swap(toGhosts, ghosts, ghostsFrom);
+        Release(toGhosts);
+
+        std::vector<std::vector<std::uint32_t>> toHomes;
+        Local([&] {
+            const std::size_t count = ghosts.size() / (per + 1);
+            part.ghostElems.resize(count);
+            part.ghost.resize(count * per);
+            for (std::size_t g = 0; g < count; ++g) {
+                const auto record = ghosts.begin() + static_cast<std::ptrdiff_t>(g * (per + 1));
+                part.ghostElems[g] = *record;
+                std::copy_n(record + 1, per, part.ghost.begin() + static_cast<std::ptrdiff_t>(g * per));
+            }
+            std::vector<std::uint32_t> extra;
+            const std::vector<std::uint32_t> ghostNodes = SortedNodes(part.ghost);
+            std::set_difference(ghostNodes.begin(), ghostNodes.end(), used.begin(), used.end(),
+                                std::back_inserter(extra));
+            toHomes = ByHome(extra, nodeStarts);
+        });
+        std::vector<std::uint32_t> extra;
+        std::vector<std::size_t> extraFrom;
+        Swap(toHomes, extra, extraFrom);
+        Local([&] {
+            std::vector<std::uint32_t> merged;
+            std::vector<std::size_t> mergedFrom(n + 1, 0);
+            for (std::size_t p = 0; p < n; ++p) {
+                std::merge(Part(asked, askedFrom, p), Part(asked, askedFrom, p + 1),
+                           Part(extra, extraFrom, p), Part(extra, extraFrom, p + 1),
+                           std::back_inserter(merged));
+                mergedFrom[p + 1] = merged.size();
+            }
+            asked = std::move(merged);
+            askedFrom = std::move(mergedFrom);
+        });
+    }
+
+    // To every rank the rows it asked for, and to rank 0 the nodes no
+    // element uses, each node marked where another piece owns it: the
+    // lowest whose own elements use it. This rank's rows from its own go
+    // in place where it read them: mostly the same rows, so that the node
+    // values are never held twice.
+    void NodeRows()
+    {
+        std::vector<std::vector<std::uint32_t>> idsTo(n);
+        std::vector<std::vector<double>> valuesTo(n);
+        Local([&] {
+            std::vector<std::uint32_t> unused;
+            for (std::uint32_t v = 0; v < homeRows; ++v) {
+                if (userStart[v] == userStart[v + 1]) unused.push_back(homeFirst + v);
+            }
+            for (std::size_t p = 0; p < n; ++p) {
+                std::vector<std::uint32_t>& ids = idsTo[p];
+                std::merge(Part(asked, askedFrom, p), Part(asked, askedFrom, p + 1), unused.begin(),
+                           p == 0 ? unused.end() : unused.begin(), std::back_inserter(ids));
+                for (std::uint32_t& id : ids) {
+                    const auto [begin, end] = UsersOf(id);
+                    if ((begin == end ? 0 : *begin) != p) id |= kSharedBit;
+                }
+                if (p == me) continue;
+                valuesTo[p].reserve(ids.size() * width);
+                for (std::uint32_t id : ids) {
+                    const auto row = HomeRow(shared.nodeValues, id);
+                    valuesTo[p].insert(valuesTo[p].end(), row, row + width);
+                }
+            }
+        });
+        std::vector<std::uint32_t> ids;
+        std::vector<std::size_t> idsFrom;
+        Swap(idsTo, ids, idsFrom);
+        const std::vector<std::uint32_t>& mine = failed ? ids : idsTo[me];
+        const std::size_t kept = mine.size() * width;
+        const auto keep = [&](std::vector<double>& values, const std::vector<std::size_t>& at) {
+            values = std::move(shared.nodeValues);
+            for (std::size_t k = 0; k < mine.size(); ++k) {
+                // row k lies at or behind k: the rows move towards the front
+                std::copy_n(HomeRow(values, mine[k]), width,
+                            values.begin() + static_cast<std::ptrdiff_t>(k * width));
+            }
+            ShiftInPlace(values, kept, at[me], at.back());
+        };
+        std::vector<std::size_t> valuesFrom;
+        if (!ExchangeInto(ranks, valuesTo, kept, keep, part.values, valuesFrom, failed)) {
+            throw std::bad_alloc();
+        }
+        part.nodeIds.resize(ids.size());
+        part.nodeShared.resize(ids.size());
+        for (std::size_t k = 0; k < ids.size(); ++k) {
+            part.nodeIds[k] = ids[k] & ~kSharedBit;
+            part.nodeShared[k] = (ids[k] & kSharedBit) != 0 ? 1 : 0;
+        }
+        part.nodeMap.SetKept(part.nodeIds);
+    }
+
+private:
+    // A node number as handed over with a kept row: the high bit set where
+    // another piece owns the node.
+    static constexpr std::uint32_t kSharedBit = 0x80000000u;
+
+    template <class Step>
+    void Local(Step&& step)
+    {
+        if (failed) return;
+        try {
+            step();
+        } catch (const std::bad_alloc&) {
+            failed = true;
+        }
+    }
+
+    template <class T>
+    void Swap(const std::vector<std::vector<T>>& toEach, std::vector<T>& received,
+              std::vector<std::size_t>& offsets)
+    {
+        if (!Exchange(ranks, toEach, received, offsets, failed)) throw std::bad_alloc();
+    }
+
+    // Part p of values that come in parts at offsets.
+    template <class T>
+    static typename std::vector<T>::const_iterator Part(const std::vector<T>& values,
+                                                        const std::vector<std::size_t>& offsets,
+                                                        std::size_t p)
+    {
+        return values.begin() + static_cast<std::ptrdiff_t>(offsets[p]);
+    }
+
+    // The first count values of values moved to at, within size values.
+    template <class T>
+    static void ShiftInPlace(std::vector<T>& values, std::size_t count, std::size_t at,
+                             std::size_t size)
+    {
+        values.resize(size);
+        const auto begin = values.begin();
+        std::copy_backward(begin, begin + static_cast<std::ptrdiff_t>(count),
+                           begin + static_cast<std::ptrdiff_t>(at + count));
+    }
+
+    // The row of node (its shared bit aside) among the rows this rank read.
+    template <class Values>
+    typename Values::iterator HomeRow(Values& values, std::uint32_t node) const
+    {
+        return values.begin() +
+               static_cast<std::ptrdiff_t>(std::size_t{(node & ~kSharedBit) - homeFirst} * width);
+    }
+
+    // The users of a node this rank holds the row of, in rank order.
+    std::pair<std::vector<std::uint32_t>::const_iterator, std::vector<std::uint32_t>::const_iterator>
+    UsersOf(std::uint32_t node) const
+    {
+        const std::size_t v = (node & ~kSharedBit) - homeFirst;
+        return {users.begin() + userStart[v], users.begin() + userStart[v + 1]};
+    }
+
+    // For each rank, the own elements (their number, then their nodes) that
+    // use a node it uses too, from the pairs of a node this rank's elements
+    // use and another rank that uses it, which come in order.
+    std::vector<std::vector<std::uint32_t>> GhostsFor(const std::vector<std::uint64_t>& others) const
+    {
+        std::vector<std::vector<std::uint32_t>> toGhosts(n);
+        const std::uint32_t low = used.empty() ? 0 : used.front();
+        std::vector<std::uint64_t> sharedNodes(
+            used.empty() ? 0 : (std::size_t{used.back() - low} >> 6) + 1);
+        for (std::uint64_t entry : others) {
+            const auto node = static_cast<std::uint32_t>(entry >> 32) - low;
+            sharedNodes[node >> 6] |= std::uint64_t{1} << (node & 63);
+        }
+        std::vector<std::uint32_t> ranksOfElem;
+        for (std::uint32_t e = 0; e < part.OwnElemNum(); ++e) {
+            ranksOfElem.clear();
+            const std::uint32_t* nodes = part.own.data() + std::size_t{e} * per;
+            for (std::uint32_t k = 0; k < per; ++k) {
+                const std::uint32_t bit = nodes[k] - low;
+                if (((sharedNodes[bit >> 6] >> (bit & 63)) & 1) == 0) continue;
+                const std::uint64_t node = nodes[k];
+                for (auto at = std::lower_bound(others.begin(), others.end(), node << 32);
+                     at != others.end() && *at >> 32 == node; ++at) {
+                    ranksOfElem.push_back(static_cast<std::uint32_t>(*at));
+                }
+            }
+            if (ranksOfElem.empty()) continue;
+            std::sort(ranksOfElem.begin(), ranksOfElem.end());
+            ranksOfElem.erase(std::unique(ranksOfElem.begin(), ranksOfElem.end()), ranksOfElem.end());
+            for (std::uint32_t q : ranksOfElem) {
+                toGhosts[q].push_back(part.firstOwnElem + e);
+                toGhosts[q].insert(toGhosts[q].end(), nodes, nodes + per);
+            }
+        }
+        return toGhosts;
+    }
+
+    SharedRead& shared;
+    CRanks& ranks;
+    ModelPiece& part;
+    const std::size_t n;
+    const std::size_t me;
+    const std::uint32_t per;
+    const std::uint32_t width;
+    const std::vector<std::uint32_t> nodeStarts;
+    const std::vector<std::uint32_t> elemStarts;
+    const std::uint32_t homeFirst;
+    const std::uint32_t homeRows;
+    bool failed = false;
+
+    std::vector<std::uint32_t> used;        // the nodes this piece's own elements use
+    std::vector<std::uint32_t> asked;       // from each rank, the nodes of this one's rows it uses
+    std::vector<std::size_t> askedFrom;     // where each rank's begin
+    std::vector<std::uint32_t> userStart;   // per node of this rank's rows: its users
+    std::vector<std::uint32_t> users;       // in rank order
+};
 
 }  // namespace
 
@@ -187,169 +626,124 @@ void CNodeMap::SetAll(std::uint32_t nodeNum)
 {
     all = true;
     count = nodeNum;
+    first = 0;
     bits.clear();
     before.clear();
 }
 
-void CNodeMap::SetKept(std::vector<std::uint64_t> kept, std::uint32_t nodeNum)
+void CNodeMap::SetKept(const std::vector<std::uint32_t>& ids)
 {
     all = false;
-    bits = std::move(kept);
-    bits.resize((std::size_t{nodeNum} + 63) / 64, 0);
+    count = static_cast<std::uint32_t>(ids.size());
+    first = ids.empty() ? 0 : ids.front();
+    bits.assign(ids.empty() ? 0 : (std::size_t{ids.back() - first} >> 6) + 1, 0);
+    for (std::uint32_t id : ids) bits[(id - first) >> 6] |= std::uint64_t{1} << ((id - first) & 63);
     before.assign(bits.size(), 0);
     std::uint32_t sum = 0;
     for (std::size_t w = 0; w < bits.size(); ++w) {
         before[w] = sum;
         sum += static_cast<std::uint32_t>(std::popcount(bits[w]));
     }
-    count = sum;
 }
 
 bool CNodeMap::Holds(std::uint32_t node) const
 {
     if (all) return node < count;
-    return std::size_t{node} / 64 < bits.size() && Test(bits, node);
+    if (node < first || std::size_t{node - first} / 64 >= bits.size()) return false;
+    return (bits[(node - first) / 64] >> ((node - first) % 64)) & 1;
 }
 
 std::uint32_t CNodeMap::Row(std::uint32_t node) const
 {
     if (all) return node;
-    const std::uint64_t below = (std::uint64_t{1} << (node % 64)) - 1;
-    return before[node / 64] + static_cast<std::uint32_t>(std::popcount(bits[node / 64] & below));
+    const std::uint32_t at = node - first;
+    const std::uint64_t below = (std::uint64_t{1} << (at % 64)) - 1;
+    return before[at / 64] + static_cast<std::uint32_t>(std::popcount(bits[at / 64] & below));
+}
+
+const NodeVar* ModelPiece::FindVar(std::int32_t id) const
+{
+    for (const PieceVar& v : vars) {
+        if (v.id == id) return &v.var;
+    }
+    return nullptr;
 }
 
 ModelInfo ReadModelInfo(const std::string& path)
 {
-    ModelInfo info;
-    field::CNodeAry nodes;
-    field::CElemAryRegistry registry;
-    CNoNodes noNodes(true);
-    CPieceOfEachBlock noElems(0, 1, false);
-    ModelFileParts parts;
-    parts.nodeRows = &noNodes;
-    parts.elemRows = &noElems;
-    ReadModelFile(path, nodes, registry, info.view, parts);
+    ModelLayout layout = ReadModelLayout(path, true);
+    // Rows not numbered as their ends were taken to be can make a head
+    // seem bad that is not: read over them, then.
+    if (layout.failed && layout.Guessed()) layout = ReadModelLayout(path, false);
+    field::WriteRaw(layout.output);
+    if (layout.failed) field::FatalModelError("");
 
-    info.nodeNum = noNodes.nodeNum;
-    for (std::int32_t id : nodes.GetVarIds()) {
-        const NodeVar* var = nodes.FindVar(static_cast<std::uint32_t>(id));
+    ModelInfo info;
+    info.view = layout.view;
+    if (!layout.blocks.empty()) info.nodeNum = layout.blocks[0].rows;
+    for (std::int32_t id : layout.nodes->GetVarIds()) {
+        const NodeVar* var = layout.nodes->FindVar(static_cast<std::uint32_t>(id));
         info.vars.push_back({id, var->name, var->compNum});
     }
-    const std::vector<std::int32_t>& ids = registry.Ids();
-    for (std::size_t k = 0; k < ids.size() && k < noElems.blocks.size(); ++k) {
-        ElemArrayInfo array = noElems.blocks[k];
-        array.id = ids[k];
-        info.arrays.push_back(array);
+    for (std::int32_t id : layout.registry->Ids()) {
+        const RowBlock* block = layout.BlockOf(id);
+        info.arrays.push_back({id, block->type, block->rows});
     }
     return info;
 }
 
-ModelPiece ReadModelPiece(const std::string& path, const PieceRequest& request)
+ModelPiece ReadModelPiece(const std::string& path, const PieceRequest& request, CRanks& ranks)
 {
-    const std::uint32_t pieces = std::max<std::uint32_t>(request.pieces, 1);
-    const std::uint32_t piece = std::min(request.piece, pieces - 1);
-    const bool whole = pieces == 1;
-
-    ModelPiece result;
-    result.nodes = std::make_unique<field::CNodeAry>();
-    result.ownRegistry = std::make_unique<field::CElemAryRegistry>();
-
-    // First the whole file, keeping every block's piece of the elements, and
-    // for a single piece every node as well.
-    CNoNodes noNodes;
-    CPieceOfEachBlock ownOfEach(piece, pieces, true);
-    ModelFileParts parts;
-    parts.nodeRows = whole ? nullptr : &noNodes;
-    parts.elemRows = whole ? nullptr : &ownOfEach;
-    ReadModelFile(path, *result.nodes, *result.ownRegistry, result.view, parts);
-
-    const std::int32_t id = ChosenArray(*result.ownRegistry, result.view, request.elemAryId);
-    const field::CElemAry_UNS& own = ArrayOf(*result.ownRegistry, id);
-    const std::uint32_t nodeNum =
-        whole ? static_cast<std::uint32_t>(result.nodes->GetNodeNum()) : noNodes.nodeNum;
-    CheckElemAryNodes(nodeNum, own);
-    CheckVariableExists(*result.nodes, result.view.posVarId, "position", result.view.posVarIdLine);
-    CheckVariableExists(*result.nodes, result.view.dispVarId, "displacement",
-                        result.view.dispVarIdLine);
-    CheckViewVariables(*result.nodes, result.view);
-
-    result.elemAryId = id;
-    result.view.elemAryId = id;
-    result.type = own.GetElemType();
-    result.nodesPerElem = static_cast<std::uint32_t>(TopologyOf(result.type).nodeCount);
-    result.totalNodeNum = nodeNum;
-    result.own = &own;
-    if (whole) {
-        result.totalElemNum = own.GetElemNum();
-        result.nodeMap.SetAll(nodeNum);
-        return result;
+    SharedRead shared = ReadShares(path, request, ranks, true);
+    CheckTheRanksAgree(shared);
+    if (!Confirmed(shared)) {
+        // The rows are not numbered as their ends were taken to be: read
+        // over them to find their ends, and read the shares again.
+        shared = SharedRead{};
+        shared = ReadShares(path, request, ranks, false);
+        CheckTheRanksAgree(shared);
     }
 
-    const std::uint32_t block = BlockOf(*result.ownRegistry, id);
-    result.totalElemNum = ownOfEach.blocks[block].elemNum;
-    const std::uint32_t begin = PieceStart(result.totalElemNum, piece, pieces);
-    const std::uint32_t end = PieceStart(result.totalElemNum, piece + 1, pieces);
-    result.firstOwnElem = begin;
+    // Every rank has what every rank found: they refuse alike, in the
+    // viewer's order.
+    RefuseBadRows(shared);
+    const ModelLayout& layout = shared.layout;
+    field::WriteRaw(layout.output);
+    if (layout.failed) field::FatalModelError("");
+    CheckArrayExists(*layout.registry, layout.view, request.elemAryId);
+    const std::uint32_t nodeNum = layout.blocks[0].rows;
+    RefuseNodesBeyond(shared, nodeNum);
+    CheckVariableExists(*layout.nodes, layout.view.posVarId, "position", layout.view.posVarIdLine);
+    CheckVariableExists(*layout.nodes, layout.view.dispVarId, "displacement",
+                        layout.view.dispVarIdLine);
+    CheckViewVariables(*layout.nodes, layout.view);
 
-    // The nodes of the piece's own elements.
-    Bits ownNodes = MakeBits(nodeNum);
-    for (std::uint32_t node : own.GetConnectivity()) Set(ownNodes, node);
-
-    // The element blocks again: what lies in front of the piece, which
-    // nodes any element uses, and the ghost layer.
-    CGhostLayer layer(block, begin, end, ownNodes, request.ghostCells, nodeNum);
-    {
-        field::CElemAryRegistry again;
-        field::FileOffset offset = parts.elemBlocksOffset;
-        again.ReadBlocks(path, offset, &layer);
-        if (request.ghostCells && again.Contains(id)) {
-            result.ghostRegistry = std::make_unique<field::CElemAryRegistry>();
-            // Only the chosen array is kept: move it over, under the same id.
-            auto& item = again.Item(id);
-            result.ghostRegistry->Insert(id, std::move(item));
-            result.ghost = &ArrayOf(*result.ghostRegistry, id);
-            CheckElemAryNodes(nodeNum, *result.ghost);
-            result.ghostElems = std::move(layer.ghostElems);
-        }
+    ModelPiece part;
+    part.piece = static_cast<std::uint32_t>(ranks.Rank());
+    part.pieces = static_cast<std::uint32_t>(ranks.Size());
+    part.view = layout.view;
+    part.elemAryId = shared.chosenId;
+    part.view.elemAryId = shared.chosenId;
+    part.type = shared.chosen->type;
+    part.nodesPerElem = shared.chosen->fields;
+    part.totalNodeNum = nodeNum;
+    part.totalElemNum = shared.chosen->rows;
+    for (std::int32_t id : layout.nodes->GetVarIds()) {
+        part.vars.push_back({id, *layout.nodes->FindVar(static_cast<std::uint32_t>(id))});
     }
-
-    // The rows to keep: the nodes of own and ghost elements, and on piece 0
-    // every node that no element uses, so that every node is in some piece.
-    Bits keep = ownNodes;
-    if (result.ghost != nullptr) {
-        for (std::uint32_t node : result.ghost->GetConnectivity()) Set(keep, node);
+    part.rowSize = static_cast<std::uint32_t>(layout.nodes->GetRowSize());
+    if (ranks.Size() == 1) {
+        part.values = std::move(shared.nodeValues);
+        part.own = std::move(shared.elemNodes);
+        part.nodeMap.SetAll(nodeNum);
+        return part;
     }
-    if (piece == 0) {
-        for (std::size_t w = 0; w < keep.size(); ++w) keep[w] |= ~layer.used[w];
-        // the bits past the last node stay clear
-        if (nodeNum % 64 != 0 && !keep.empty()) {
-            keep.back() &= (std::uint64_t{1} << (nodeNum % 64)) - 1;
-        }
-    }
-    result.nodeMap.SetKept(keep, nodeNum);
-
-    // Owned here: used by own elements and by none in front, or used by
-    // none at all on piece 0. Every other kept node is shared.
-    result.nodeIds.reserve(result.nodeMap.Count());
-    result.nodeShared.reserve(result.nodeMap.Count());
-    for (std::size_t w = 0; w < keep.size(); ++w) {
-        std::uint64_t word = keep[w];
-        while (word != 0) {
-            const auto bit = static_cast<std::uint32_t>(std::countr_zero(word));
-            word &= word - 1;
-            const auto node = static_cast<std::uint32_t>(w * 64 + bit);
-            const bool owned = (Test(ownNodes, node) && !Test(layer.inFront, node)) ||
-                               (piece == 0 && !Test(layer.used, node));
-            result.nodeIds.push_back(node);
-            result.nodeShared.push_back(owned ? 0 : 1);
-        }
-    }
-
-    // The node block again, keeping those rows.
-    CNodesOf rows(keep, result.nodeMap.Count());
-    field::FileOffset offset = 0;
-    result.nodes->ReadBlock(path, offset, &rows);
-    return result;
+    CPieceSharing sharing(shared, ranks, part);
+    sharing.OwnElements();
+    sharing.NodeUsers();
+    if (request.ghostCells) sharing.GhostLayer();
+    sharing.NodeRows();
+    return part;
 }
 
 }  // namespace piece

@@ -1,17 +1,18 @@
-// One piece of a model file for a process that shares the mesh with others:
-// its share of the elements of one element array, one layer of the elements
-// around them on request, and only the nodes these use. Read through the
-// model library's own readers, which still check the whole file.
+// One piece of a model file for each of the processes that share a mesh:
+// each reads its share of the file, the rows of its byte range of every
+// block, and the processes hand each other the rest: a piece's elements,
+// one layer of the elements around them on request, and only the nodes
+// these use. Read through the model library's own readers and row parsers,
+// so that every piece refuses what the viewer refuses, with its line.
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "model/elem_ary_uns.h"
+#include "format/node_var.h"
 #include "model/model_file.h"
-#include "model/node_ary.h"
+#include "paraview/piece/ranks.h"
 #include "topology/elem_type.h"
 
 namespace piece {
@@ -38,31 +39,30 @@ struct ModelInfo {
     std::vector<ElemArrayInfo> arrays;  // in registry order (file order)
 };
 
-// Reads the file's blocks, passing over their rows unread (their number
-// still counts: a file too short for them is refused). Bad input in the
-// blocks' heads and view ends the read as a fatal model error, with the
-// viewer's messages; bad rows are found by ReadModelPiece.
+// Reads the heads of the file's blocks and finds where their rows end (from
+// the rows' numbers, reading some kilobytes of them, where they are
+// numbered one by one; else reading over them), in this process alone. Bad
+// input in the blocks' heads and view ends the read as a fatal model error,
+// with the viewer's messages; bad rows are found by ReadModelPiece.
 ModelInfo ReadModelInfo(const std::string& path);
 
-// The part to read: piece of pieces (the elements from E * piece / pieces
-// up to E * (piece + 1) / pieces, in file order), with or without one
-// layer of ghost elements, of the array with elemAryId (0: the one the view
-// block names).
+// What to read besides the piece's own elements: one layer of ghost
+// elements (when there are several pieces), and which element array (0:
+// the one the view block names).
 struct PieceRequest {
-    std::uint32_t piece = 0;
-    std::uint32_t pieces = 1;
     bool ghostCells = false;
     std::int32_t elemAryId = 0;
 };
 
 // Global node number to its row in the piece: the rank of the node among
-// the kept ones, counted with one prefix sum per 64 nodes.
+// the kept ones, counted with one prefix sum per 64 nodes over the range
+// of node numbers the piece holds.
 class CNodeMap {
 public:
     // All nodeNum nodes, each its own row.
     void SetAll(std::uint32_t nodeNum);
-    // The nodes whose bit is set in kept (nodeNum bits, 64 to a word).
-    void SetKept(std::vector<std::uint64_t> kept, std::uint32_t nodeNum);
+    // The nodes of ids, in ascending order, each once.
+    void SetKept(const std::vector<std::uint32_t>& ids);
 
     bool Holds(std::uint32_t node) const;
     // The row of a node the map holds.
@@ -72,13 +72,23 @@ public:
 private:
     bool all = true;
     std::uint32_t count = 0;
-    std::vector<std::uint64_t> bits;
+    std::uint32_t first = 0;            // the node of bit 0
+    std::vector<std::uint64_t> bits;    // nodes first, first + 1, ...
     std::vector<std::uint32_t> before;  // kept nodes in the words before each word
 };
 
-// The piece as read. Elements are the piece's own, then its ghosts; nodes
-// are the kept rows of the node block, in ascending node number.
+// A node variable of the piece under its id.
+struct PieceVar {
+    std::int32_t id = 0;
+    NodeVar var;
+};
+
+// The piece as read. Elements are the piece's own, then its ghosts, each as
+// nodesPerElem global node numbers (0-based); nodes are the kept rows of the
+// node block, in ascending node number.
 struct ModelPiece {
+    std::uint32_t piece = 0;
+    std::uint32_t pieces = 1;
     ViewSettings view;  // as read; elemAryId is the array read
     std::int32_t elemAryId = 0;
     ElemType type = ElemType::POINT;
@@ -87,31 +97,51 @@ struct ModelPiece {
     std::uint32_t totalElemNum = 0;  // E of the array
     std::uint32_t firstOwnElem = 0;  // global number of the first own element
 
-    std::unique_ptr<field::CNodeAry> nodes;                  // the kept rows
-    std::unique_ptr<field::CElemAryRegistry> ownRegistry;    // holds own
-    std::unique_ptr<field::CElemAryRegistry> ghostRegistry;  // holds ghost, when read
-    const field::CElemAry_UNS* own = nullptr;    // the piece's elements, global node numbers
-    const field::CElemAry_UNS* ghost = nullptr;  // the ghost layer, or nullptr
-    std::vector<std::uint32_t> ghostElems;       // global number of each ghost element
-    CNodeMap nodeMap;                            // global node number to row of nodes
+    std::vector<PieceVar> vars;   // the node block's variables, in its order
+    std::uint32_t rowSize = 0;    // values per node row
+    std::vector<double> values;   // NodeNum() rows of rowSize values
+    std::vector<std::uint32_t> own;    // the piece's elements
+    std::vector<std::uint32_t> ghost;  // the ghost layer, when read
+    std::vector<std::uint32_t> ghostElems;  // global number of each ghost element
+    CNodeMap nodeMap;                       // global node number to row
     // Per kept row: its global node number, and 1 where another piece owns
     // the node (the lowest piece whose own elements use it; piece 0 for a
     // node no element uses). Empty for a single piece, which owns all.
     std::vector<std::uint32_t> nodeIds;
     std::vector<std::uint8_t> nodeShared;
 
-    std::uint32_t OwnElemNum() const { return own ? own->GetElemNum() : 0; }
-    std::uint32_t GhostElemNum() const { return ghost ? ghost->GetElemNum() : 0; }
+    std::uint32_t OwnElemNum() const { return Count(own); }
+    std::uint32_t GhostElemNum() const { return Count(ghost); }
     std::uint32_t NodeNum() const { return nodeMap.Count(); }
     std::uint32_t GlobalNode(std::uint32_t row) const
     {
         return nodeIds.empty() ? row : nodeIds[row];
     }
+    // The variable under id, or nullptr.
+    const NodeVar* FindVar(std::int32_t id) const;
+
+private:
+    std::uint32_t Count(const std::vector<std::uint32_t>& elems) const
+    {
+        return nodesPerElem == 0 ? 0 : static_cast<std::uint32_t>(elems.size() / nodesPerElem);
+    }
 };
 
-// Reads the piece. Bad input, an element array or node variable the file
-// does not hold, ends the read as a fatal model error with an "Error!-->"
-// line: the viewer's, where it has one.
-ModelPiece ReadModelPiece(const std::string& path, const PieceRequest& request);
+// Hands a vector's memory back (assigning {} would keep it for reuse).
+template <class T>
+void Release(std::vector<T>& values)
+{
+    std::vector<T>().swap(values);
+}
+
+// Reads piece ranks.Rank() of ranks.Size(), every rank at once: each reads
+// its byte range of every block's rows, so that no rank reads more than its
+// share of the file, the blocks' heads and a few kilobytes to find where
+// the rows lie. A fault any rank finds (a bad line, a node number beyond
+// the node block, a file cut short) ends the read on every rank, with the
+// same "Error!-->" line, the one the viewer gives, as a fatal model error;
+// so does an element array or node variable the file does not hold. Running
+// out of memory on any rank throws std::bad_alloc on every rank.
+ModelPiece ReadModelPiece(const std::string& path, const PieceRequest& request, CRanks& ranks);
 
 }  // namespace piece

@@ -4,12 +4,14 @@
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
+#include <memory>
 #include <new>
 #include <string_view>
 #include <system_error>
 #include <utility>
 
 #include "base/messages.h"
+#include "mpi_ranks.h"
 #include "paraview/piece/model_piece.h"
 #include "vtkAlgorithm.h"
 #include "vtkCellArray.h"
@@ -20,6 +22,7 @@
 #include "vtkIdTypeArray.h"
 #include "vtkInformation.h"
 #include "vtkInformationVector.h"
+#include "vtkMultiProcessController.h"
 #include "vtkNew.h"
 #include "vtkObjectFactory.h"
 #include "vtkPointData.h"
@@ -37,64 +40,32 @@ namespace {
 
 constexpr const char* kViewBlockEntry = "view block";
 
-// The model library reports through two process-wide hooks: it writes its
-// lines to a message sink and ends a fatal model error through a handler
-// that must not return. While a read runs, its lines are collected here
-// instead of going to standard output, and a fatal error throws back to
-// the reader, so that a bad file never ends the ParaView process. ParaView
-// runs the pipeline of a process on one thread, which the hooks require.
+// The model library writes its lines to a message sink and ends a fatal
+// model error through a handler that must not return. While a read runs,
+// the lines of the thread that reads are collected instead of going to
+// standard output, and a fatal error throws back to the reader, so that a
+// bad file never ends the ParaView process.
 class CLibraryRead {
 public:
-    CLibraryRead()
-        : previous(current), oldSink(field::SetMessageSink(&Collect)),
-          oldFatal(field::SetFatalHandler(&Throw))
-    {
-        current = this;
-    }
-    ~CLibraryRead()
-    {
-        field::SetFatalHandler(oldFatal);
-        field::SetMessageSink(oldSink);
-        current = previous;
-    }
-    CLibraryRead(const CLibraryRead&) = delete;
-    CLibraryRead& operator=(const CLibraryRead&) = delete;
-
     // The "Error!-->" lines written so far, a line cut short included.
     std::vector<std::string> ErrorLines() const
     {
         std::vector<std::string> errors;
-        for (const std::string& line : lines) {
-            if (line.starts_with(field::kErrorPrefix)) errors.push_back(line);
+        const std::string& text = capture.Text();
+        std::size_t start = 0;
+        while (start < text.size()) {
+            std::size_t end = text.find('\n', start);
+            if (end == std::string::npos) end = text.size();
+            const std::string_view line(text.data() + start, end - start);
+            if (line.starts_with(field::kErrorPrefix)) errors.emplace_back(line);
+            start = end + 1;
         }
-        if (partial.starts_with(field::kErrorPrefix)) errors.push_back(partial);
         return errors;
     }
 
 private:
-    static void Collect(std::string_view bytes)
-    {
-        if (current == nullptr) return;
-        for (char c : bytes) {
-            if (c == '\n') {
-                current->lines.push_back(std::move(current->partial));
-                current->partial.clear();
-            } else {
-                current->partial += c;
-            }
-        }
-    }
-    [[noreturn]] static void Throw() { throw field::FatalModelExit{}; }
-
-    static CLibraryRead* current;
-    CLibraryRead* previous;
-    field::MessageSink oldSink;
-    field::FatalHandler oldFatal;
-    std::vector<std::string> lines;
-    std::string partial;
+    field::CThreadCapture capture;
 };
-
-CLibraryRead* CLibraryRead::current = nullptr;
 
 std::string ErrorLine(std::string_view what) { return std::string(field::kErrorPrefix) += what; }
 
@@ -165,15 +136,15 @@ void Allocate(Array* array, int comps, vtkIdType tuples)
 // own components; the points and the vectors have 3, so that a position of
 // 2 components gets z = 0 and a displacement moves only the components it
 // shares with the position, as the viewer does.
-vtkNew<vtkDoubleArray> ColumnArray(const field::CNodeAry& nodes, const NodeVar& var,
+vtkNew<vtkDoubleArray> ColumnArray(const piece::ModelPiece& part, const NodeVar& var,
                                    std::uint32_t comps, std::uint32_t use, const std::string& name)
 {
     vtkNew<vtkDoubleArray> array;
     array->SetName(name.c_str());
-    const auto rows = static_cast<vtkIdType>(nodes.GetNodeNum());
+    const auto rows = static_cast<vtkIdType>(part.NodeNum());
     Allocate(array.Get(), static_cast<int>(comps), rows);
-    const double* values = nodes.GetValues().data();
-    const auto width = static_cast<std::size_t>(nodes.GetRowSize());
+    const double* values = part.values.data();
+    const std::size_t width = part.rowSize;
     double* out = array->GetPointer(0);
     for (vtkIdType i = 0; i < rows; ++i) {
         const double* row = values + static_cast<std::size_t>(i) * width + var.offset;
@@ -195,9 +166,8 @@ vtkNew<vtkCellArray> MakeCells(const piece::ModelPiece& part)
     vtkNew<IdArray> connectivity;
     Allocate(connectivity.Get(), 1, cells * per);
     auto* out = connectivity->GetPointer(0);
-    for (const field::CElemAry_UNS* array : {part.own, part.ghost}) {
-        if (array == nullptr) continue;
-        for (std::uint32_t node : array->GetConnectivity()) *out++ = part.nodeMap.Row(node);
+    for (const std::vector<std::uint32_t>* elems : {&part.own, &part.ghost}) {
+        for (std::uint32_t node : *elems) *out++ = part.nodeMap.Row(node);
     }
     vtkNew<vtkCellArray> cellArray;
     cellArray->SetData(offsets, connectivity);
@@ -218,16 +188,14 @@ void FileStamp(const char* path, std::int64_t& size, std::int64_t& time)
 // name, the position as the points, the displacement as the vectors; the
 // cells, own then ghosts; the global ids; the ghost marks where the mesh is
 // split. The piece's arrays are released as soon as they are copied.
-void FillOutput(piece::ModelPiece& part, const piece::PieceRequest& request,
-                vtkUnstructuredGrid* output)
+void FillOutput(piece::ModelPiece& part, bool ghostCells, vtkUnstructuredGrid* output)
 {
-    const field::CNodeAry& nodes = *part.nodes;
-    const NodeVar* pos = nodes.FindVar(static_cast<std::uint32_t>(part.view.posVarId));
-    const NodeVar* disp = nodes.FindVar(static_cast<std::uint32_t>(part.view.dispVarId));
+    const NodeVar* pos = part.FindVar(part.view.posVarId);
+    const NodeVar* disp = part.FindVar(part.view.dispVarId);
     vtkPointData* pointData = output->GetPointData();
-    for (std::int32_t id : nodes.GetVarIds()) {
-        const NodeVar& var = *nodes.FindVar(static_cast<std::uint32_t>(id));
-        vtkNew<vtkDoubleArray> array = ColumnArray(nodes, var, var.compNum, var.compNum, var.name);
+    for (const piece::PieceVar& pieceVar : part.vars) {
+        const NodeVar& var = pieceVar.var;
+        vtkNew<vtkDoubleArray> array = ColumnArray(part, var, var.compNum, var.compNum, var.name);
         pointData->AddArray(array);
         if (&var == pos && var.compNum == 3) {
             vtkNew<vtkPoints> points;
@@ -237,19 +205,19 @@ void FillOutput(piece::ModelPiece& part, const piece::PieceRequest& request,
         if (&var == disp && var.compNum == 3 && pos->compNum == 3) pointData->SetVectors(array);
     }
     if (pos->compNum != 3) {
-        vtkNew<vtkDoubleArray> xyz = ColumnArray(nodes, *pos, 3, pos->compNum, pos->name);
+        vtkNew<vtkDoubleArray> xyz = ColumnArray(part, *pos, 3, pos->compNum, pos->name);
         vtkNew<vtkPoints> points;
         points->SetData(xyz);
         output->SetPoints(points);
     }
     if (pointData->GetVectors() == nullptr) {
         const std::uint32_t use = std::min(pos->compNum, disp->compNum);
-        vtkNew<vtkDoubleArray> vectors = ColumnArray(nodes, *disp, 3, use, disp->name + "_xyz");
+        vtkNew<vtkDoubleArray> vectors = ColumnArray(part, *disp, 3, use, disp->name + "_xyz");
         pointData->AddArray(vectors);
         pointData->SetVectors(vectors);
     }
-    const auto rows = static_cast<vtkIdType>(nodes.GetNodeNum());
-    part.nodes.reset();
+    const auto rows = static_cast<vtkIdType>(part.NodeNum());
+    piece::Release(part.values);
 
     vtkNew<vtkIdTypeArray> nodeIds;
     nodeIds->SetName("GlobalNodeIds");
@@ -272,8 +240,8 @@ void FillOutput(piece::ModelPiece& part, const piece::PieceRequest& request,
                     static_cast<unsigned char>(VtkCellType(part.type)));
         output->SetCells(types, cellArray);
     }
-    part.ownRegistry.reset();
-    part.ghostRegistry.reset();
+    piece::Release(part.own);
+    piece::Release(part.ghost);
 
     vtkNew<vtkIdTypeArray> elemIds;
     elemIds->SetName("GlobalElementIds");
@@ -285,7 +253,7 @@ void FillOutput(piece::ModelPiece& part, const piece::PieceRequest& request,
     output->GetCellData()->SetGlobalIds(elemIds);
 
     // Shared nodes and ghost cells, where the mesh is split.
-    if (request.pieces > 1) {
+    if (part.pieces > 1) {
         vtkNew<vtkUnsignedCharArray> cellGhosts;
         cellGhosts->SetName(vtkDataSetAttributes::GhostArrayName());
         Allocate(cellGhosts.Get(), 1, cells);
@@ -304,7 +272,7 @@ void FillOutput(piece::ModelPiece& part, const piece::PieceRequest& request,
         pointData->AddArray(pointGhosts);
     }
     output->GetInformation()->Set(vtkDataObject::DATA_NUMBER_OF_GHOST_LEVELS(),
-                                  request.ghostCells ? 1 : 0);
+                                  ghostCells ? 1 : 0);
 }
 
 }  // namespace
@@ -354,64 +322,110 @@ int vtkQuenmarkReader::RequestInformation(vtkInformation*, vtkInformationVector*
     FileStamp(this->FileName, size, time);
     if (this->InfoFile == this->FileName && size == this->InfoSize && time == this->InfoTime &&
         size >= 0) {
-        return this->InfoRead ? 1 : 0;
+        return 1;
     }
     this->InfoFile = this->FileName;
     this->InfoSize = size;
     this->InfoTime = time;
-    this->InfoRead = false;
 
+    // A file that cannot be read lists no array; reading it then tells why,
+    // on every process alike, with the line of its first fault (the list
+    // is made from the blocks' heads only).
     CLibraryRead library;
     piece::ModelInfo info;
     std::vector<std::string> errors;
     const std::string path = this->FileName;
-    if (!RunRead(
-            library, [&] { info = piece::ReadModelInfo(path); }, errors)) {
-        this->ReportErrors(errors);
-        return 0;
-    }
+    const bool listed = RunRead(
+        library, [&] { info = piece::ReadModelInfo(path); }, errors);
     this->ElementArrayList->Initialize();
     this->ElementArrayList->InsertNextValue(kViewBlockEntry);
+    if (!listed) return 1;
     for (const piece::ElemArrayInfo& array : info.arrays) {
         this->ElementArrayList->InsertNextValue(std::to_string(array.id) + ": " +
                                                 ElemTypeName(array.type) + ", " +
                                                 std::to_string(array.elemNum) + " elements");
     }
-    this->InfoRead = true;
     return 1;
 }
+
+namespace {
+
+std::string Joined(const std::vector<std::string>& lines)
+{
+    std::string text;
+    for (const std::string& line : lines) text += line + "\n";
+    return text;
+}
+
+std::vector<std::string> Lines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const std::size_t end = text.find('\n', start);
+        lines.push_back(text.substr(start, end - start));
+        if (end == std::string::npos) break;
+        start = end + 1;
+    }
+    return lines;
+}
+
+}  // namespace
 
 int vtkQuenmarkReader::RequestData(vtkInformation*, vtkInformationVector**,
                                    vtkInformationVector* outputVector)
 {
     vtkInformation* outInfo = outputVector->GetInformationObject(0);
     vtkUnstructuredGrid* output = vtkUnstructuredGrid::GetData(outInfo);
-    // A file whose reading failed has had its errors reported.
-    if (output == nullptr || this->FileName == nullptr || !this->InfoRead) return 0;
+    if (output == nullptr || this->FileName == nullptr) return 0;
 
-    piece::PieceRequest request;
     const int pieceNumber = outInfo->Get(vtkStreamingDemandDrivenPipeline::UPDATE_PIECE_NUMBER());
     const int pieceCount =
         outInfo->Get(vtkStreamingDemandDrivenPipeline::UPDATE_NUMBER_OF_PIECES());
     const int ghostLevels =
         outInfo->Get(vtkStreamingDemandDrivenPipeline::UPDATE_NUMBER_OF_GHOST_LEVELS());
-    request.pieces = static_cast<std::uint32_t>(pieceCount > 0 ? pieceCount : 1);
-    request.piece = static_cast<std::uint32_t>(pieceNumber > 0 ? pieceNumber : 0);
-    if (request.piece >= request.pieces) return 1;  // nothing asked of this process
-    request.ghostCells = request.pieces > 1 && ghostLevels > 0;
+    const int pieces = std::max(pieceCount, 1);
+    const int pieceAsked = std::max(pieceNumber, 0);
+    if (pieceAsked >= pieces) return 1;  // nothing asked of this process
+
+    // The processes read the file together when each asks for its own
+    // piece; a request that they do not share (more pieces than processes,
+    // or one process asking alone) gets the whole mesh on piece 0.
+    vtkMultiProcessController* controller = vtkMultiProcessController::GetGlobalController();
+    std::unique_ptr<piece::CRanks> shared;
+    if (pieces > 1 && controller != nullptr && controller->GetNumberOfProcesses() == pieces &&
+        controller->GetLocalProcessId() == pieceAsked) {
+        shared = ControllerRanks(controller);
+    }
+    if (shared == nullptr && pieceAsked > 0) return 1;
+    piece::CSingleRank alone;
+    piece::CRanks& ranks = shared != nullptr ? *shared : alone;
+    piece::PieceRequest request;
+    request.ghostCells = ranks.Size() > 1 && ghostLevels > 0;
     request.elemAryId = AskedArray(this->ElementArray);
 
-    // Everything runs while the library's lines are collected (the piece's
-    // node array writes one when it goes) and its failures caught: VTK too
-    // throws when it cannot allocate an array.
+    // Everything runs while the library's lines are collected and its
+    // failures caught: VTK too throws when it cannot allocate an array.
     CLibraryRead library;
     std::vector<std::string> errors;
     const std::string path = this->FileName;
     const auto read = [&] {
-        piece::ModelPiece part = piece::ReadModelPiece(path, request);
-        FillOutput(part, request, output);
+        piece::ModelPiece part = piece::ReadModelPiece(path, request, ranks);
+        FillOutput(part, request.ghostCells, output);
     };
-    if (!RunRead(library, read, errors)) {
+    bool ok = RunRead(library, read, errors);
+    if (shared != nullptr) {
+        // The pieces are shown together or not at all: a process that could
+        // not make its output (out of memory) fails every process, which
+        // then all report its lines.
+        for (const std::string& said : ranks.AllGather(ok ? std::string() : Joined(errors))) {
+            if (said.empty()) continue;
+            ok = false;
+            errors = Lines(said);
+            break;
+        }
+    }
+    if (!ok) {
         output->Initialize();
         this->ReportErrors(errors);
         return 0;

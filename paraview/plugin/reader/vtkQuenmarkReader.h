@@ -57,9 +57,8 @@ private:
     vtkStringArray* ElementArrayList = nullptr;
 
     // The file the list was made from, to read it again only when it
-    // changed, and whether that read succeeded.
+    // changed.
     std::string InfoFile;
     std::int64_t InfoSize = -1;
     std::int64_t InfoTime = -1;
-    bool InfoRead = false;
 };

@@ -1,0 +1,13 @@
+// The processes of an MPI run as the ranks that read one model file
+// together: ParaView's processes, through its global controller.
+#pragma once
+
+#include <memory>
+
+#include "paraview/piece/ranks.h"
+
+class vtkMultiProcessController;
+
+// The ranks of the controller's processes where it runs on MPI with more
+// than one; nullptr otherwise (a single process, or a build without MPI).
+std::unique_ptr<piece::CRanks> ControllerRanks(vtkMultiProcessController* controller);
