@@ -39,6 +39,14 @@ constexpr std::chrono::seconds kTimeout{240};
 
 using Cell = std::vector<std::uint32_t>;  // sorted 1-based node numbers
 
+// One cell as a process holds it: its element number and its nodes (both
+// from 1, the nodes in the element's order), and whether it is a ghost.
+struct HeldCell {
+    std::uint32_t id = 0;
+    bool ghost = false;
+    std::vector<std::uint32_t> nodes;
+};
+
 // What one process reported for one model (pv_probe.py).
 struct Report {
     bool failed = false;
@@ -52,6 +60,8 @@ struct Report {
     std::string vectors;
     std::vector<std::pair<std::string, int>> arrays;  // name, components
     std::map<std::uint32_t, std::vector<double>> coords;
+    std::set<std::uint32_t> sharedPoints;  // marked as another process's
+    std::vector<HeldCell> heldCells;
     std::map<std::pair<std::string, std::uint32_t>, std::vector<double>> values;
     std::vector<Cell> faces;
     std::vector<Cell> edges;
@@ -102,8 +112,17 @@ Report ParseReport(const std::string& text)
             report.arrays.emplace_back(name, comps);
         } else if (key == "point") {
             std::uint32_t id = 0;
-            in >> id;
+            int ghost = 0;
+            in >> id >> ghost;
             report.coords[id] = Reals(in);
+            if (ghost != 0) report.sharedPoints.insert(id);
+        } else if (key == "cell") {
+            HeldCell cell;
+            int ghost = 0;
+            in >> cell.id >> ghost;
+            cell.ghost = ghost != 0;
+            cell.nodes = Nodes(in);
+            report.heldCells.push_back(std::move(cell));
         } else if (key == "value") {
             std::string name;
             std::uint32_t id = 0;
@@ -129,6 +148,7 @@ struct Expected {
     std::map<std::pair<std::string, std::uint32_t>, std::vector<double>> values;
     std::vector<Cell> faces;  // sorted
     std::vector<Cell> edges;  // sorted
+    std::vector<std::vector<std::uint32_t>> elements;  // 1-based nodes of each, in its order
 };
 
 Cell Sorted(std::vector<std::uint32_t> nodes)
@@ -178,6 +198,14 @@ Expected ExpectedOf(const std::string& path, std::int32_t elemAryId = 0)
     expected.points = nodes.GetNodeNum();
     expected.cells = static_cast<int>(elems.GetElemNum());
     expected.cellType = VtkType(elems.GetElemType());
+    const std::uint32_t per = elems.GetNodesPerElem();
+    for (std::uint32_t e = 0; e < elems.GetElemNum(); ++e) {
+        std::vector<std::uint32_t> element(
+            elems.GetConnectivity().begin() + std::size_t{e} * per,
+            elems.GetConnectivity().begin() + std::size_t{e + 1} * per);
+        for (std::uint32_t& node : element) ++node;
+        expected.elements.push_back(std::move(element));
+    }
 
     const NodeVar& pos = *nodes.FindVar(static_cast<std::uint32_t>(model->view->posVarId));
     const NodeVar& disp = *nodes.FindVar(static_cast<std::uint32_t>(model->view->dispVarId));
@@ -419,39 +447,149 @@ TEST_F(ParaViewPlugin, PvpythonReadsWhatTheModelLibraryReads)
     EXPECT_EQ("view block|1: QUAD, 1 elements|2: TRI, 2 elements", reports[5][0].arrayList);
 }
 
-TEST_F(ParaViewPlugin, TwoRanksShareTheModelWithoutInternalFaces)
+// The reports of every rank for a model against the library: every
+// element once as a cell of its own, with its nodes; on each rank as ghosts
+// exactly the other elements that share a node with its own; every node
+// once as a point of its own, with its coordinates and values; the outer
+// faces once over all ranks, none between them, and every edge.
+void ExpectRanksShareTheModel(const Expected& expected, const std::vector<Report>& reports)
 {
-    const std::vector<std::string> models = {Grid(ElemType::HEX, 4, 2, 2),
-                                             Grid(ElemType::TET, 2, 2, 1)};
-    testsupport::RunResult run;
-    const auto reports = Probe(models, 2, run);
-    ASSERT_EQ(0, run.status) << run.err;
-    for (std::size_t k = 0; k < models.size(); ++k) {
-        SCOPED_TRACE(models[k]);
-        ASSERT_EQ(2u, reports[k].size());
-        const Expected expected = ExpectedOf(models[k]);
-        int ownPoints = 0;
-        int ownCells = 0;
-        std::vector<Cell> faces;
-        std::set<Cell> edges;
-        for (const Report& report : reports[k]) {
-            ASSERT_FALSE(report.failed) << report.failure;
-            EXPECT_GT(report.ownCells, 0);
-            // one layer of ghost cells around its own
-            EXPECT_GT(report.cells, report.ownCells);
-            EXPECT_LT(report.points, expected.points + 1);
-            ownPoints += report.ownPoints;
-            ownCells += report.ownCells;
-            ExpectPointsAndArrays(expected, report);
-            faces.insert(faces.end(), report.faces.begin(), report.faces.end());
-            edges.insert(report.edges.begin(), report.edges.end());
+    std::vector<int> ownCells(expected.elements.size(), 0);
+    std::map<std::uint32_t, int> ownPoints;
+    std::vector<Cell> faces;
+    std::set<Cell> edges;
+    for (std::size_t r = 0; r < reports.size(); ++r) {
+        SCOPED_TRACE("rank " + std::to_string(r));
+        const Report& report = reports[r];
+        ASSERT_FALSE(report.failed) << report.failure;
+        ExpectPointsAndArrays(expected, report);
+        std::set<std::uint32_t> ownNodes;
+        std::set<std::uint32_t> own;
+        std::set<std::uint32_t> ghosts;
+        for (const HeldCell& cell : report.heldCells) {
+            ASSERT_GE(cell.id, 1u);
+            ASSERT_LE(cell.id, expected.elements.size());
+            EXPECT_EQ(expected.elements[cell.id - 1], cell.nodes) << "element " << cell.id;
+            (cell.ghost ? ghosts : own).insert(cell.id);
+            if (cell.ghost) continue;
+            ++ownCells[cell.id - 1];
+            ownNodes.insert(cell.nodes.begin(), cell.nodes.end());
         }
-        EXPECT_EQ(expected.points, ownPoints);
-        EXPECT_EQ(expected.cells, ownCells);
-        // Every outer face once, over both ranks, and no face between them.
-        std::sort(faces.begin(), faces.end());
-        EXPECT_EQ(expected.faces, faces);
-        EXPECT_EQ(expected.edges, std::vector<Cell>(edges.begin(), edges.end()));
+        std::set<std::uint32_t> expectedGhosts;
+        for (std::uint32_t e = 1; reports.size() > 1 && e <= expected.elements.size(); ++e) {
+            if (own.count(e) != 0) continue;
+            for (std::uint32_t node : expected.elements[e - 1]) {
+                if (ownNodes.count(node) != 0) expectedGhosts.insert(e);
+            }
+        }
+        EXPECT_EQ(expectedGhosts, ghosts);
+        for (const auto& [id, xyz] : report.coords) {
+            if (report.sharedPoints.count(id) == 0) ++ownPoints[id];
+        }
+        faces.insert(faces.end(), report.faces.begin(), report.faces.end());
+        edges.insert(report.edges.begin(), report.edges.end());
+    }
+    EXPECT_EQ(std::vector<int>(expected.elements.size(), 1), ownCells);
+    EXPECT_EQ(static_cast<std::size_t>(expected.points), ownPoints.size());
+    for (const auto& [id, count] : ownPoints) EXPECT_EQ(1, count) << "node " << id;
+    std::sort(faces.begin(), faces.end());
+    EXPECT_EQ(expected.faces, faces);
+    EXPECT_EQ(expected.edges, std::vector<Cell>(edges.begin(), edges.end()));
+}
+
+TEST_F(ParaViewPlugin, RanksShareTheModelWithoutInternalFaces)
+{
+    const std::vector<std::string> models = {Grid(ElemType::HEX, 4, 3, 3),
+                                             Grid(ElemType::TET, 3, 2, 2)};
+    std::vector<Expected> expected;
+    for (const std::string& model : models) expected.push_back(ExpectedOf(model));
+    for (int ranks : {1, 2, 3, 4}) {
+        SCOPED_TRACE(std::to_string(ranks) + " ranks");
+        testsupport::RunResult run;
+        const auto reports = Probe(models, ranks, run);
+        ASSERT_EQ(0, run.status) << run.err;
+        for (std::size_t k = 0; k < models.size(); ++k) {
+            SCOPED_TRACE(models[k]);
+            ASSERT_EQ(static_cast<std::size_t>(ranks), reports[k].size());
+            ExpectRanksShareTheModel(expected[k], reports[k]);
+        }
+    }
+}
+
+namespace {
+
+// Whether err holds line as an error of rank r (ParaView's log names the
+// process, "pvbatch.r").
+bool RankReported(const std::string& err, int r, const std::string& line)
+{
+    std::istringstream lines(err);
+    std::string text;
+    const std::string process = "[pvbatch." + std::to_string(r) + " ";
+    while (std::getline(lines, text)) {
+        if (text.find(process) != std::string::npos && text.find(line) != std::string::npos) {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+TEST_F(ParaViewPlugin, EveryRankRefusesABadFileWithTheViewersLine)
+{
+    // A 10 x 10 x 10 HEX grid spoilt in the share of each rank in turn: a
+    // short node row, an element line without a node number, node 99999 in
+    // the first element, a file cut short inside the element lines.
+    const std::string good = Grid(ElemType::HEX, 10, 10, 10);
+    const std::string text = testsupport::ReadText(good);
+    const std::size_t nodes = text.find("disp\n") + 5;
+    const std::size_t elems = text.find('\n', text.find("CORNER\n") + 7) + 1;
+    const std::size_t view = text.find("$$$$$$\nVIEW");
+    auto rowAt = [&](std::size_t from, std::size_t to, double at) {
+        const std::size_t x = from + static_cast<std::size_t>(at * static_cast<double>(to - from));
+        return text.rfind('\n', x) + 1;
+    };
+    auto spoilt = [&](std::size_t row, const std::string& with) {
+        std::string bad = text;
+        return bad.replace(row, bad.find('\n', row) - row, with);
+    };
+    struct Case {
+        std::string name;
+        std::string text;
+    };
+    const std::vector<Case> cases = {
+        {"short-row-early", spoilt(rowAt(nodes, elems, 0.2), "7 1 2")},
+        {"short-row-late", spoilt(rowAt(nodes, elems, 0.9), "7 1 2")},
+        {"no-node-number", spoilt(rowAt(elems, view, 0.6), "9 1 2 3 4 5 6 7 x")},
+        {"node-beyond-first", spoilt(elems, "1 99999 2 13 12 122 123 134 133")},
+        {"cut-short", text.substr(0, rowAt(elems, view, 0.7))},
+    };
+    std::vector<std::string> models;
+    std::vector<std::vector<std::string>> lines;
+    for (const Case& c : cases) {
+        models.push_back(folder.Path(c.name + ".model"));
+        testsupport::WriteText(models.back(), c.text);
+        lines.push_back(LibraryErrors(models.back()));
+        ASSERT_EQ(1u, lines.back().size()) << c.name;
+    }
+    models.push_back(good);
+
+    for (int ranks : {2, 3, 4}) {
+        SCOPED_TRACE(std::to_string(ranks) + " ranks");
+        testsupport::RunResult run;
+        const auto reports = Probe(models, ranks, run);
+        ASSERT_EQ(0, run.status) << run.err;
+        for (std::size_t k = 0; k < cases.size(); ++k) {
+            SCOPED_TRACE(cases[k].name);
+            ASSERT_EQ(static_cast<std::size_t>(ranks), reports[k].size());
+            for (int r = 0; r < ranks; ++r) {
+                EXPECT_TRUE(reports[k][r].failed) << "rank " << r;
+                EXPECT_TRUE(RankReported(run.err, r, lines[k][0]))
+                    << "rank " << r << " does not report " << lines[k][0];
+            }
+        }
+        // After them all a good file still reads.
+        for (const Report& report : reports.back()) EXPECT_FALSE(report.failed) << report.failure;
     }
 }
 

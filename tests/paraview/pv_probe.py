@@ -7,8 +7,10 @@ A MODEL written PATH#ID reads the element array of that id, chosen from the
 reader's list of arrays; the list is reported too. One written PATH@MB (or
 PATH#ID@MB) is read with only MB megabytes of address space beyond what the
 process holds once the reader has its information. For model k, every
-process writes OUT_FOLDER/k.rank<r>.txt with what it holds: its points (global number, coordinates), cells, point arrays and their
-values, the active vectors, and the faces of the outer surface and the edges
+process writes OUT_FOLDER/k.rank<r>.txt with what it holds: its points
+(global number, ghost mark, coordinates), cells (global number, ghost mark,
+the global numbers of their nodes), point arrays and their values, the
+active vectors, and the faces of the outer surface and the edges
 that the picture's filters (QuenmarkPicture.Layers) give, each as the sorted
 global node numbers of its points. A model that cannot be read gives a line
 "failed" and the next one is tried: the process goes on.
@@ -113,7 +115,13 @@ def probe(model, lines):
         sorted({str(data.GetCellType(c)) for c in range(cells)})))
     ids = data.GetPointData().GetArray(IDS)
     for p in range(points):
-        lines.append('point %d %r %r %r' % ((ids.GetValue(p),) + data.GetPoint(p)))
+        lines.append('point %d %d %r %r %r' % ((ids.GetValue(p), point_ghosts[p]) + data.GetPoint(p)))
+    cell_ids = data.GetCellData().GetArray('GlobalElementIds')
+    for c in range(cells):
+        cell_points = data.GetCell(c).GetPointIds()
+        nodes = [ids.GetValue(cell_points.GetId(k)) for k in range(cell_points.GetNumberOfIds())]
+        lines.append('cell %d %d %s' % (cell_ids.GetValue(c), cell_ghosts[c],
+                                        ' '.join(map(str, nodes))))
     pd = data.GetPointData()
     vectors = pd.GetVectors()
     lines.append('vectors %s' % (vectors.GetName() if vectors else '-'))
