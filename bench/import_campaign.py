@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """A mutation campaign on quenmark-import.
 
-    bench/import_campaign.py WORK IMPORTER [IMPORTER...] [--inputs N] [--jobs J] [--seed S]
+    bench/import_campaign.py WORK IMPORTER [IMPORTER...] [--direct SNAPSHOT] [--inputs N]
+                             [--jobs J] [--seed S]
 
 Writes fresh seeds of every format the importer takes into WORK/seeds (Gmsh
 writes most of them, through a small program built here against libgmsh;
@@ -15,6 +16,11 @@ ends it, as a hang when the wall clock ends it, and as a memory finding
 when it ends on the address-space cap or grows past 1 GiB resident. The
 tally, and the inputs behind each finding, go to WORK/report.txt and
 WORK/findings/.
+
+With --direct, quenmark-snapshot SNAPSHOT runs on every input too, opening it
+directly (INPUT OUT.png): the same wall from the viewer's side, its lines
+on standard error. Every run has a temporary folder of its own, and a run
+that leaves anything in it is counted as leaving files behind.
 """
 
 import argparse
@@ -98,6 +104,18 @@ HAND_SEEDS = {
     + "CQUAD4  1       1       1       2       5       4\n"
     "CQUAD   2       1       2       3       6       5       7       8       +\n"
     "+       9       10      11\nENDDATA\n",
+    # a result of three steps: node, element and element-node data
+    "steps.msh": "$MeshFormat\n2.2 0 8\n$EndMeshFormat\n$Nodes\n6\n1 0 0 0\n2 1 0 0\n3 2 0 0\n"
+    "4 0 1 0\n5 1 1 0\n6 2 1 0\n$EndNodes\n$Elements\n2\n11 3 2 0 1 1 2 5 4\n12 3 2 0 1 2 3 6 5\n"
+    "$EndElements\n"
+    + "".join(
+        "$NodeData\n1\n\"disp\"\n1\n%g\n3\n%d\n3\n6\n" % (0.5 * s, s)
+        + "".join("%d %g 0 0\n" % (n, 0.1 * s * n) for n in range(1, 7))
+        + "$EndNodeData\n$ElementData\n1\n\"mat\"\n1\n%g\n3\n%d\n1\n2\n11 %d\n12 %d\n"
+        "$EndElementData\n" % (0.5 * s, s, 1 + s, 5 + s)
+        + "$ElementNodeData\n1\n\"en\"\n1\n%g\n3\n%d\n1\n2\n11 4 1 2 3 4\n12 4 5 6 7 8\n"
+        "$EndElementNodeData\n" % (0.5 * s, s)
+        for s in range(3)),
     "views.msh": "$MeshFormat\n2.2 0 8\n$EndMeshFormat\n$Nodes\n5\n1 0 0 0\n2 1 0 0\n3 0 1 0\n"
     "4 0 0 1\n5 1 1 1\n$EndNodes\n$Elements\n2\n1 4 2 0 1 1 2 3 4\n2 4 2 0 1 2 3 4 5\n"
     "$EndElements\n$NodeData\n1\n\"disp\"\n1\n0.0\n3\n0\n3\n5\n1 0 0 0\n2 1 0 0\n3 0 1 0\n"
@@ -141,16 +159,18 @@ def mutate(data, rng):
     return bytes(data)
 
 
-def run_one(importer, path, out):
-    """Runs one importer on one input under the campaign's caps: its exit
-    status or signal, whether the wall clock ended it, how long it took, its
-    output, and its peak resident size (GNU time)."""
+def run_one(importer, path, out, tmp):
+    """Runs one importer on one input under the campaign's caps, with tmp as
+    its temporary folder: its exit status or signal, whether the wall clock
+    ended it, how long it took, its output, and its peak resident size (GNU
+    time)."""
     stats = out + ".time"
     command = ["/usr/bin/time", "-f", "%M", "-o", stats, "prlimit", "--as=%d" % (4 << 30),
                "--cpu=%d:%d" % (CPU_CAP, CPU_CAP + 1), "--core=0", importer, path, out]
     start = time.monotonic()
+    env = dict(os.environ, TMPDIR=tmp, LIBGL_ALWAYS_SOFTWARE="1")
     proc = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                            start_new_session=True)
+                            start_new_session=True, env=env)
     try:
         stdout, stderr = proc.communicate(timeout=WALL_CAP)
         timed_out = False
@@ -194,12 +214,13 @@ def classify(returncode, timed_out, stdout, stderr, rss_kb):
         return "memory"
     if returncode == 0:
         return "imported"
-    if returncode == 1 and stdout.count("Error!-->") == 1:
+    lines = stdout + stderr
+    if returncode in (1, 2) and lines.count("Error!-->") == 1:
         for key, name in (("Gmsh stopped on signal", "refused:child-crash"),
                           ("of CPU time", "refused:child-cpu"),
                           ("Gmsh took more than", "refused:child-timeout"),
                           ("MB of memory", "refused:child-memory")):
-            if key in stdout:
+            if key in lines:
                 return name
         return "refused"
     return "other:%s" % returncode
@@ -209,10 +230,13 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("work")
     parser.add_argument("importers", nargs="+")
+    parser.add_argument("--direct", help="quenmark-snapshot, run on every input as well")
     parser.add_argument("--inputs", type=int, default=4000)
     parser.add_argument("--jobs", type=int, default=8)
     parser.add_argument("--seed", type=int, default=12)
     args = parser.parse_args()
+    if args.direct:
+        args.importers.append(args.direct)
 
     work = os.path.abspath(args.work)
     seeds = os.path.join(work, "seeds")
@@ -251,10 +275,15 @@ def main():
 
     def job(item):
         index, importer, path = item
-        out = os.path.join(scratch, "%d-%05d.model" % (args.importers.index(importer), index))
-        returncode, timed_out, took, stdout, stderr, rss = run_one(importer, path, out)
+        number = args.importers.index(importer)
+        picture = importer == args.direct
+        out = os.path.join(scratch, "%d-%05d.%s" % (number, index, "png" if picture else "model"))
+        tmp = os.path.join(scratch, "tmp-%d-%05d" % (number, index))
+        os.makedirs(tmp)
+        returncode, timed_out, took, stdout, stderr, rss = run_one(importer, path, out, tmp)
         kind = classify(returncode, timed_out, stdout, stderr, rss)
-        leftover = returncode != 0 and os.path.exists(out)
+        leftover = (returncode != 0 and os.path.exists(out)) or bool(os.listdir(tmp))
+        shutil.rmtree(tmp, ignore_errors=True)
         if os.path.exists(out):
             os.remove(out)
         return importer, path, kind, took, leftover
@@ -282,7 +311,7 @@ def main():
                 print("\n%s" % imp, file=stream)
                 for kind, count in sorted(tally[imp].items()):
                     print("  %-24s %6d" % (kind, count), file=stream)
-                print("  longest run %.1f s; output left after a failure: %d" % (
+                print("  longest run %.1f s; output or temporary files left: %d" % (
                     worst[imp], leftovers[imp]), file=stream)
                 for ext, kinds in sorted(by_format[imp].items()):
                     print("    .%-5s %s" % (ext, ", ".join("%s %d" % kv for kv in sorted(kinds.items()))),

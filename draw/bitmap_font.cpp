@@ -113,3 +113,30 @@ const std::array<std::uint8_t, kGlyphSize>& GlyphRows(char c)
     if (c < kFirst || c > kLast) c = '?';
     return kGlyphs[c - kFirst];
 }
+
+void AddTextQuads(std::string_view text, int x, int y, int scale, std::vector<float>& quads)
+{
+    const int cell = kGlyphSize * scale;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const std::array<std::uint8_t, kGlyphSize>& rows = GlyphRows(text[i]);
+        const int cellX = x + static_cast<int>(i) * cell;
+        for (int r = 0; r < kGlyphSize; ++r) {
+            const int rowY = y + (kGlyphSize - 1 - r) * scale;
+            const std::uint8_t bits = rows[static_cast<std::size_t>(r)];
+            int c = 0;
+            while (c < kGlyphSize) {
+                if (!(bits & (0x80u >> c))) {
+                    ++c;
+                    continue;
+                }
+                const int start = c;
+                while (c < kGlyphSize && (bits & (0x80u >> c))) ++c;
+                const auto x0 = static_cast<float>(cellX + start * scale);
+                const auto x1 = static_cast<float>(cellX + c * scale);
+                const auto y0 = static_cast<float>(rowY);
+                const auto y1 = static_cast<float>(rowY + scale);
+                quads.insert(quads.end(), {x0, y0, x1, y0, x1, y1, x0, y1});
+            }
+        }
+    }
+}

@@ -26,6 +26,8 @@ int TextWidth(const std::string& text, int cell) { return static_cast<int>(text.
 
 }  // namespace
 
+int ColourBarScale(int width, int height) { return std::max(1, std::min(width, height) / 600); }
+
 std::vector<std::string> BarLabels(double min, double max)
 {
     std::vector<std::string> labels(std::size(kLabelPlaces));
@@ -48,7 +50,7 @@ CColourBar::CColourBar(const ColourBarSpec& specIn, int widthIn, int heightIn)
 {
     // whole-pixel text: 8 pixels a character up to 600-pixel pictures, then
     // one more for every 600
-    scale = std::max(1, std::min(width, height) / 600);
+    scale = ColourBarScale(width, height);
     const int cell = kGlyphSize * scale;
     const int barWidth = 2 * cell;
     const int tick = cell / 2;
@@ -144,21 +146,5 @@ void CColourBar::AddText(const std::string& text, int x, int y)
 {
     const int cell = kGlyphSize * scale;
     texts.push_back({text, {x, y, x + TextWidth(text, cell), y + cell}});
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const std::array<std::uint8_t, kGlyphSize>& rows = GlyphRows(text[i]);
-        const int cellX = x + static_cast<int>(i) * cell;
-        for (int r = 0; r < kGlyphSize; ++r) {
-            const int rowY = y + (kGlyphSize - 1 - r) * scale;
-            int c = 0;
-            while (c < kGlyphSize) {
-                if (!(rows[static_cast<std::size_t>(r)] & (0x80u >> c))) {
-                    ++c;
-                    continue;
-                }
-                const int start = c;
-                while (c < kGlyphSize && (rows[static_cast<std::size_t>(r)] & (0x80u >> c))) ++c;
-                AddInk({cellX + start * scale, rowY, cellX + c * scale, rowY + scale});
-            }
-        }
-    }
+    AddTextQuads(text, x, y, scale, ink);
 }

@@ -30,6 +30,10 @@ struct PixelBox {
     friend bool operator==(const PixelBox&, const PixelBox&) = default;
 };
 
+// The whole pixels each pixel of the font takes in a picture of width x
+// height pixels: 1, and one more for every 600 pixels of its smaller side.
+int ColourBarScale(int width, int height);
+
 // One line of text as laid out: its characters, the box of its cells.
 struct BarText {
     std::string text;

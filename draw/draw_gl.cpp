@@ -3,6 +3,7 @@
 #include <GL/gl.h>
 
 #include "draw/colour_bar.h"
+#include "draw/step_label.h"
 #include "draw/colour_map.h"
 #include "draw/drawer_edge.h"
 #include "draw/drawer_face.h"
@@ -42,8 +43,36 @@ bool CDrawerFace::Draw() const
     return true;
 }
 
+void CDrawerFace::DrawFlat() const
+{
+    if (nodesPerFace != 3 && nodesPerFace != 4) return;
+    const GLenum mode = nodesPerFace == 3 ? GL_TRIANGLES : GL_QUADS;
+    const auto valued = static_cast<GLsizei>(std::size_t{valuedFaceNum} * nodesPerFace);
+    const auto all = static_cast<GLsizei>(std::size_t{faceNum} * nodesPerFace);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glVertexPointer(flatVertices.dim, GL_DOUBLE, 0, flatVertices.coords.data());
+    if (valued > 0) {
+        UseColourMapTexture(colourMap);
+        glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+        glTexCoordPointer(1, GL_FLOAT, 0, flatTexCoords.data());
+        glDrawArrays(mode, 0, valued);
+        glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+        glDisable(GL_TEXTURE_1D);
+    }
+    if (all > valued) {
+        const Rgb8 none = NoValueColour(colourMap);
+        glColor3ub(none[0], none[1], none[2]);
+        glDrawArrays(mode, valued, all - valued);
+    }
+    glDisableClientState(GL_VERTEX_ARRAY);
+}
+
 void CDrawerFace::DrawColoured() const
 {
+    if (flat) {
+        DrawFlat();
+        return;
+    }
     glEnableClientState(GL_VERTEX_ARRAY);
     glVertexPointer(vertices.dim, GL_DOUBLE, 0, vertices.coords.data());
     if (nodesPerFace == 3 || nodesPerFace == 4) {
@@ -81,21 +110,54 @@ bool CDrawerEdge::Draw() const
     return true;
 }
 
+namespace {
+
+// While it lives, drawing is in window pixels over the scene: the
+// projection and modelview replaced, the depth test off; afterwards all
+// as it was.
+class CWindowPixels {
+public:
+    CWindowPixels(int width, int height) : depthTest(glIsEnabled(GL_DEPTH_TEST))
+    {
+        glMatrixMode(GL_PROJECTION);
+        glPushMatrix();
+        glLoadIdentity();
+        glOrtho(0.0, width, 0.0, height, -1.0, 1.0);
+        glMatrixMode(GL_MODELVIEW);
+        glPushMatrix();
+        glLoadIdentity();
+        glDisable(GL_DEPTH_TEST);
+        glEnableClientState(GL_VERTEX_ARRAY);
+    }
+    ~CWindowPixels()
+    {
+        glDisableClientState(GL_VERTEX_ARRAY);
+        if (depthTest) glEnable(GL_DEPTH_TEST);
+        glPopMatrix();
+        glMatrixMode(GL_PROJECTION);
+        glPopMatrix();
+        glMatrixMode(GL_MODELVIEW);
+    }
+    CWindowPixels(const CWindowPixels&) = delete;
+    CWindowPixels& operator=(const CWindowPixels&) = delete;
+
+private:
+    GLboolean depthTest;
+};
+
+void DrawInk(const std::vector<float>& ink)
+{
+    glColor3d(0, 0, 0);
+    glVertexPointer(2, GL_FLOAT, 0, ink.data());
+    glDrawArrays(GL_QUADS, 0, static_cast<GLsizei>(ink.size() / 2));
+}
+
+}  // namespace
+
 bool CColourBar::Draw() const
 {
     if (!Shown()) return true;
-    // window pixels, over the scene
-    glMatrixMode(GL_PROJECTION);
-    glPushMatrix();
-    glLoadIdentity();
-    glOrtho(0.0, width, 0.0, height, -1.0, 1.0);
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    glLoadIdentity();
-    const GLboolean depthTest = glIsEnabled(GL_DEPTH_TEST);
-    glDisable(GL_DEPTH_TEST);
-    glEnableClientState(GL_VERTEX_ARRAY);
-
+    const CWindowPixels pixels(width, height);
     UseColourMapTexture(spec.map);
     glEnableClientState(GL_TEXTURE_COORD_ARRAY);
     glTexCoordPointer(1, GL_FLOAT, 0, barTexCoords.data());
@@ -110,15 +172,13 @@ bool CColourBar::Draw() const
         glVertexPointer(2, GL_FLOAT, 0, swatchCorners.data());
         glDrawArrays(GL_QUADS, 0, 4);
     }
-    glColor3d(0, 0, 0);
-    glVertexPointer(2, GL_FLOAT, 0, ink.data());
-    glDrawArrays(GL_QUADS, 0, static_cast<GLsizei>(ink.size() / 2));
+    DrawInk(ink);
+    return true;
+}
 
-    glDisableClientState(GL_VERTEX_ARRAY);
-    if (depthTest) glEnable(GL_DEPTH_TEST);
-    glPopMatrix();
-    glMatrixMode(GL_PROJECTION);
-    glPopMatrix();
-    glMatrixMode(GL_MODELVIEW);
+bool CStepLabel::Draw() const
+{
+    const CWindowPixels pixels(width, height);
+    DrawInk(ink);
     return true;
 }

@@ -152,6 +152,19 @@ std::unique_ptr<CDrawerFace> CDrawerFace::CompactCopy() const
     }
     auto copy = std::unique_ptr<CDrawerFace>(
         new CDrawerFace(std::move(compact), std::move(compactIndices), faceNum, nodesPerFace));
+    // a flat colouring has its own vertices already
+    if (flat) {
+        copy->coloured = true;
+        copy->flat = true;
+        copy->colourMap = colourMap;
+        copy->valuedFaceNum = valuedFaceNum;
+        copy->flatVertices = CVertexArray(flatVertices.dim, flatVertices.vertexCount);
+        copy->flatVertices.origin = flatVertices.origin;
+        std::copy(flatVertices.coords.begin(), flatVertices.coords.end(),
+                  copy->flatVertices.coords.begin());
+        copy->flatTexCoords = flatTexCoords;
+        return copy;
+    }
     // the colouring too, through the same renumbering
     if (coloured) {
         copy->coloured = true;
@@ -167,7 +180,11 @@ std::unique_ptr<CDrawerFace> CDrawerFace::CompactCopy() const
     return copy;
 }
 
-void CDrawerFace::MoveOrigin(const std::array<double, 3>& origin) { vertices.MoveOrigin(origin); }
+void CDrawerFace::MoveOrigin(const std::array<double, 3>& origin)
+{
+    vertices.MoveOrigin(origin);
+    if (flat) flatVertices.MoveOrigin(origin);
+}
 
 void CDrawerFace::GetExtents(const std::array<double, 9>& rotation, double& sizeX, double& sizeY,
                              double& sizeZ, double& centerX, double& centerY, double& centerZ) const
@@ -175,34 +192,51 @@ void CDrawerFace::GetExtents(const std::array<double, 9>& rotation, double& size
     vertices.GetExtents(rotation, sizeX, sizeY, sizeZ, centerX, centerY, centerZ);
 }
 
+namespace {
+
+// The texture coordinate of a finite value in the range low to high.
+class CTexCoordOf {
+public:
+    CTexCoordOf(double low, double high) : halfLow(0.5 * low), halfSpan(0.5 * high - halfLow) {}
+
+    float operator()(double value) const
+    {
+        // Texture coordinates far beyond the range show only the end colour,
+        // but would lose the rasteriser its precision: they are held to
+        // where the colour change along a face is less than a pixel for
+        // faces of up to ten thousand pixels.
+        constexpr double kFarBeyond = 1e4;
+        // A value on the boundary of two entries takes the upper one, as
+        // ColourMapEntry says. The rasteriser's interpolation may round such
+        // a value either way, and round it differently in another context (a
+        // window, an offscreen buffer): regular meshes with round values put
+        // many pixels on boundaries. A thousandth of an entry upwards keeps
+        // them clear of the rounding, far below anything the eye could see.
+        constexpr double kUpToTheEntry = 1.0 / (1024.0 * kColourMapSize);
+        return static_cast<float>(std::clamp((0.5 * value - halfLow) / halfSpan + kUpToTheEntry,
+                                             -kFarBeyond, 1.0 + kFarBeyond));
+    }
+
+private:
+    // in halves, so that a range across most of the doubles keeps a finite span
+    double halfLow;
+    double halfSpan;
+};
+
+}  // namespace
+
 void CDrawerFace::SetColouring(const std::vector<double>& nodeValues, double low, double high,
                                ColourMap map)
 {
-    // Texture coordinates far beyond the range show only the end colour, but
-    // would lose the rasteriser its precision: they are held to where the
-    // colour change along a face is less than a pixel for faces of up to
-    // ten thousand pixels.
-    constexpr double kFarBeyond = 1e4;
-    // A value on the boundary of two entries takes the upper one, as
-    // ColourMapEntry says. The rasteriser's interpolation may round such a
-    // value either way, and round it differently in another context (a
-    // window, an offscreen buffer): regular meshes with round values put
-    // many pixels on boundaries. A thousandth of an entry upwards keeps
-    // them clear of the rounding, far below anything the eye could see.
-    constexpr double kUpToTheEntry = 1.0 / (1024.0 * kColourMapSize);
+    const CTexCoordOf texCoordOf(low, high);
     const std::size_t vertexNum = vertices.vertexCount;
-    // in halves, so that a range across most of the doubles keeps a finite span
-    const double halfLow = 0.5 * low;
-    const double halfSpan = 0.5 * high - halfLow;
     texCoords.assign(vertexNum, 0.0f);
     std::vector<std::uint8_t> hasValue(vertexNum, 0);
     for (std::size_t i = 0; i < vertexNum && i < nodeValues.size(); ++i) {
         const double value = nodeValues[i];
         if (!std::isfinite(value)) continue;
         hasValue[i] = 1;
-        const double t = std::clamp((0.5 * value - halfLow) / halfSpan + kUpToTheEntry, -kFarBeyond,
-                                    1.0 + kFarBeyond);
-        texCoords[i] = static_cast<float>(t);
+        texCoords[i] = texCoordOf(value);
     }
 
     // the faces with a value at every node first, in their order, then the rest
@@ -231,10 +265,45 @@ void CDrawerFace::SetColouring(const std::vector<double>& nodeValues, double low
     coloured = true;
 }
 
+void CDrawerFace::SetFlatColouring(const std::vector<double>& faceValues, double low,
+                                   double high, ColourMap map)
+{
+    ClearColouring();
+    const CTexCoordOf texCoordOf(low, high);
+    const auto dim = static_cast<std::size_t>(vertices.dim);
+    const auto valued = [&](std::size_t f) {
+        return f < faceValues.size() && std::isfinite(faceValues[f]);
+    };
+    std::uint32_t valuedNum = 0;
+    for (std::size_t f = 0; f < faceNum; ++f) valuedNum += valued(f) ? 1 : 0;
+    flatVertices = CVertexArray(vertices.dim, faceNum * nodesPerFace);
+    flatVertices.origin = vertices.origin;
+    flatTexCoords.assign(std::size_t{faceNum} * nodesPerFace, 0.0f);
+    std::size_t front = 0;
+    std::size_t back = std::size_t{valuedNum} * nodesPerFace;
+    for (std::size_t f = 0; f < faceNum; ++f) {
+        const bool has = valued(f);
+        std::size_t& at = has ? front : back;
+        const float t = has ? texCoordOf(faceValues[f]) : 0.0f;
+        for (std::uint32_t m = 0; m < nodesPerFace; ++m, ++at) {
+            const std::uint32_t v = indices[f * nodesPerFace + m];
+            std::copy_n(vertices.coords.data() + v * dim, dim, flatVertices.coords.data() + at * dim);
+            flatTexCoords[at] = t;
+        }
+    }
+    valuedFaceNum = valuedNum;
+    colourMap = map;
+    coloured = true;
+    flat = true;
+}
+
 void CDrawerFace::ClearColouring()
 {
     coloured = false;
     texCoords = {};
     colourOrder = {};
     valuedFaceNum = 0;
+    flat = false;
+    flatVertices = CVertexArray(vertices.dim, 0);
+    flatTexCoords = {};
 }

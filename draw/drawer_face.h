@@ -62,6 +62,15 @@ public:
     // colour. The vertices and the face list stay as they are.
     void SetColouring(const std::vector<double>& nodeValues, double low, double high,
                       ColourMap map);
+    // Colours each face flat by its own value (faceValues, one per face in
+    // the order of Indices()), through map over low to high as SetColouring
+    // maps a value; a face whose value is NaN or infinite takes the map's
+    // no-value colour. The faces are drawn from vertices of their own, so
+    // that no value blends into a neighbour's; the extents stay those of
+    // the node vertices.
+    void SetFlatColouring(const std::vector<double>& faceValues, double low, double high,
+                          ColourMap map);
+    bool IsFlat() const { return flat; }
     // Back to the grey faces.
     void ClearColouring();
     bool IsColoured() const { return coloured; }
@@ -82,6 +91,7 @@ private:
                 std::uint32_t faceNumIn, std::uint32_t nodesPerFaceIn);
     // Draw while coloured.
     void DrawColoured() const;
+    void DrawFlat() const;
 
     std::uint32_t faceNum = 0;
     std::uint32_t nodesPerFace = 0;
@@ -96,4 +106,10 @@ private:
     // has values, and indices is drawn as it is
     std::vector<std::uint32_t> colourOrder;
     std::uint32_t valuedFaceNum = 0;
+
+    // flat colouring: nodesPerFace vertices a face, the faces with a value
+    // first, each vertex with its face's texture coordinate
+    bool flat = false;
+    CVertexArray flatVertices{3, 0};
+    std::vector<float> flatTexCoords;
 };

@@ -862,6 +862,39 @@ void ImportedResult::DisplacementAt(std::int32_t step)
     }
 }
 
+namespace {
+
+int Dimension(ElemType type)
+{
+    switch (type) {
+    case ElemType::POINT: return 0;
+    case ElemType::LINE: return 1;
+    case ElemType::TRI:
+    case ElemType::QUAD: return 2;
+    case ElemType::TET:
+    case ElemType::HEX: return 3;
+    }
+    return 0;
+}
+
+}  // namespace
+
+ElemType DefaultShownType(const ImportedMesh& mesh)
+{
+    int best = -1;
+    for (int t = 0; t < kElemTypeCount; ++t) {
+        if (mesh.elemNum[t] == 0 || !IsShownType(static_cast<ElemType>(t))) continue;
+        if (best < 0) {
+            best = t;
+            continue;
+        }
+        const int dim = Dimension(static_cast<ElemType>(t));
+        const int bestDim = Dimension(static_cast<ElemType>(best));
+        if (dim > bestDim || (dim == bestDim && mesh.elemNum[t] > mesh.elemNum[best])) best = t;
+    }
+    return static_cast<ElemType>(best < 0 ? static_cast<int>(ElemType::TRI) : best);
+}
+
 bool IsShownType(ElemType type)
 {
     return type == ElemType::TRI || type == ElemType::QUAD || type == ElemType::TET ||

@@ -121,6 +121,10 @@ struct ImportedResult {
 // True for the types the viewer shows: TRI, QUAD, TET and HEX.
 bool IsShownType(ElemType type);
 
+// The shown array of the highest dimension; of two with the same dimension
+// the one with more elements, then the lower type code (TRI without any).
+ElemType DefaultShownType(const ImportedMesh& mesh);
+
 // Reads the file through Gmsh (in a child process, on a private copy) into
 // mesh, writing its report lines to standard output: what was read and
 // kept, types reduced to their corners, split or left out, the surface

@@ -9,42 +9,12 @@
 
 #include "base/messages.h"
 #include "base/write_beside.h"
+#include "cli/step_option.h"
 #include "import/gmsh_import.h"
 #include "import/import_error.h"
 #include "import/model_writer.h"
 
 namespace {
-
-int Dimension(ElemType type)
-{
-    switch (type) {
-    case ElemType::POINT: return 0;
-    case ElemType::LINE: return 1;
-    case ElemType::TRI:
-    case ElemType::QUAD: return 2;
-    case ElemType::TET:
-    case ElemType::HEX: return 3;
-    }
-    return 0;
-}
-
-// The shown array of the highest dimension; of two with the same dimension
-// the one with more elements, then the lower type code.
-ElemType DefaultShown(const ImportedMesh& mesh)
-{
-    int best = -1;
-    for (int t = 0; t < kElemTypeCount; ++t) {
-        if (mesh.elemNum[t] == 0 || !IsShownType(static_cast<ElemType>(t))) continue;
-        if (best < 0) {
-            best = t;
-            continue;
-        }
-        const int dim = Dimension(static_cast<ElemType>(t));
-        const int bestDim = Dimension(static_cast<ElemType>(best));
-        if (dim > bestDim || (dim == bestDim && mesh.elemNum[t] > mesh.elemNum[best])) best = t;
-    }
-    return static_cast<ElemType>(best < 0 ? static_cast<int>(ElemType::TRI) : best);
-}
 
 std::string BaseName(const std::string& path)
 {
@@ -97,19 +67,8 @@ private:
 
 bool ParseStepOption(const std::string& value, std::int32_t& step, std::string& error)
 {
-    if (value == "last") {
-        step = kLastStepWithValues;
-        return true;
-    }
-    std::int32_t number = 0;
-    const auto [end, code] = std::from_chars(value.data(), value.data() + value.size(), number);
-    if (value.empty() || value.front() < '0' || value.front() > '9' || code != std::errc() ||
-        end != value.data() + value.size()) {
-        error = "--step takes a step number from 0 or 'last', not '" + value + "'";
-        return false;
-    }
-    step = number;
-    return true;
+    static_assert(cli::kLastStep == kLastStepWithValues);
+    return cli::ParseStep("step", value, step, error);
 }
 
 cli::CCommandLine ImportCommandLine(ImportOptions& options)
@@ -244,7 +203,7 @@ int ImportMain(int argc, const char* const* argv)
     if (!ReadGmshMesh(options.input, readOptions, mesh, &status))
         return status == MeshReadStatus::kRefused ? cli::kUsageStatus : 1;
 
-    const ElemType shown = options.hasShow ? options.show : DefaultShown(mesh);
+    const ElemType shown = options.hasShow ? options.show : DefaultShownType(mesh);
     if (mesh.elemNum[static_cast<int>(shown)] == 0) {
         ImportError(std::string("--show ") + ElemTypeName(shown) + ": the mesh has no " +
                     ElemTypeName(shown) + " elements");

@@ -233,6 +233,22 @@ std::vector<std::int32_t> CNodeAry::EnterVars(const std::vector<VarRecord>& reco
     return ids;
 }
 
+bool CNodeAry::Assign(std::int32_t count, const std::vector<VarRecord>& records,
+                      std::vector<double> rows)
+{
+    std::uint64_t width = 0;
+    for (const VarRecord& record : records) width += record.var.compNum;
+    if (count < 0 || rows.size() != width * static_cast<std::uint64_t>(count)) return false;
+    vars.Clear();
+    rowSize = 0;
+    nodeNum = count;
+    std::size_t newWidth = 0;
+    EnterVars(records, newWidth);
+    rowSize = static_cast<std::int32_t>(newWidth);
+    values = std::move(rows);
+    return true;
+}
+
 std::vector<std::int32_t> CNodeAry::InsertVars(const std::vector<VarRecord>& records)
 {
     const std::size_t oldWidth = static_cast<std::size_t>(rowSize);

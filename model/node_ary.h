@@ -46,6 +46,13 @@ public:
     // Enters the variables in the table and widens the values; the new
     // columns are left for the caller to fill.
     std::vector<std::int32_t> InsertVars(const std::vector<VarRecord>& records);
+    // Replaces the whole content, as ReadBlock does, with nodeNum nodes of
+    // the variables of records and their rows (the records' components of
+    // each node in turn): a node array made in memory rather than read.
+    // False, the content unchanged, when rows does not fit the records and
+    // the node count.
+    bool Assign(std::int32_t nodeNum, const std::vector<VarRecord>& records,
+                std::vector<double> rows);
 
     std::int32_t GetNodeNum() const { return nodeNum; }
     // The variable under id, or nullptr.

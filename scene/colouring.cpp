@@ -1,6 +1,8 @@
 #include "scene/colouring.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <cstdio>
 
 namespace {
@@ -22,6 +24,54 @@ void CopyLightSurfaces(Scene& scene)
     }
 }
 
+// The value of the element of every face of the face drawer: the element
+// of the shown array that holds all the face's nodes (for a surface array
+// the face itself, for a volume array the one cell a boundary face has),
+// found through the elements around the face's first node. NaN where none.
+std::vector<double> FaceValues(const CDrawerFace& faces, const field::CElemAry& shown,
+                               const std::vector<double>& elementValues)
+{
+    const std::uint32_t elemNum = shown.GetElemNum();
+    const std::uint32_t perElem = shown.GetNodesPerElem();
+    const std::uint32_t perFace = faces.NodesPerFace();
+    std::vector<double> values(faces.FaceNum(), std::numeric_limits<double>::quiet_NaN());
+    if (perFace == 0 || perElem == 0) return values;
+    // the elements around each node, as compressed rows
+    std::vector<std::uint32_t> elemNodes(std::size_t{elemNum} * perElem);
+    std::uint32_t nodeNum = 0;
+    for (std::uint32_t e = 0; e < elemNum; ++e) {
+        std::uint32_t count = 0;
+        shown.GetElemNodes(e, count, elemNodes.data() + std::size_t{e} * perElem);
+        for (std::uint32_t k = 0; k < perElem; ++k)
+            nodeNum = std::max(nodeNum, elemNodes[std::size_t{e} * perElem + k] + 1);
+    }
+    std::vector<std::uint32_t> start(std::size_t{nodeNum} + 1, 0);
+    for (std::uint32_t node : elemNodes) ++start[node + 1];
+    for (std::size_t v = 0; v < nodeNum; ++v) start[v + 1] += start[v];
+    std::vector<std::uint32_t> around(elemNodes.size());
+    {
+        std::vector<std::uint32_t> at(start.begin(), start.end() - 1);
+        for (std::size_t k = 0; k < elemNodes.size(); ++k)
+            around[at[elemNodes[k]]++] = static_cast<std::uint32_t>(k / perElem);
+    }
+    const std::vector<std::uint32_t>& indices = faces.Indices();
+    for (std::uint32_t f = 0; f < faces.FaceNum(); ++f) {
+        const std::uint32_t* face = indices.data() + std::size_t{f} * perFace;
+        if (face[0] >= nodeNum) continue;
+        for (std::uint32_t r = start[face[0]]; r < start[face[0] + 1]; ++r) {
+            const std::uint32_t e = around[r];
+            const std::uint32_t* row = elemNodes.data() + std::size_t{e} * perElem;
+            bool all = true;
+            for (std::uint32_t m = 1; m < perFace && all; ++m)
+                all = std::find(row, row + perElem, face[m]) != row + perElem;
+            if (!all) continue;
+            if (e < elementValues.size()) values[f] = elementValues[e];
+            break;
+        }
+    }
+    return values;
+}
+
 }  // namespace
 
 bool PrepareColouring(const ColourRequest& request, const field::CNodeAry& nodes,
@@ -32,14 +82,12 @@ bool PrepareColouring(const ColourRequest& request, const field::CNodeAry& nodes
     return MakeColouring(scalar, request, nodes, shown, colouring, error);
 }
 
-bool MakeColouring(const NodeScalar& scalar, const ColourRequest& request,
-                   const field::CNodeAry& nodes, const field::CElemAry& shown, Colouring& colouring,
-                   std::string& error)
+namespace {
+
+// The range of a colouring whose values and found range are made: the one
+// asked for, or the found one (widened when it is one value).
+bool SetRange(const ColourRequest& request, Colouring& made, std::string& error)
 {
-    Colouring made;
-    made.scalar = scalar;
-    made.values = NodeScalarValues(nodes, made.scalar);
-    made.found = UsedNodeRange(made.values, shown);
     made.map = request.map;
     if (request.hasRange) {
         made.given = true;
@@ -48,7 +96,8 @@ bool MakeColouring(const NodeScalar& scalar, const ColourRequest& request,
     } else if (!made.found.hasValues) {
         error = "'" + made.scalar.label + "' has no finite value at the " +
                 std::to_string(made.found.usedNodes) +
-                " nodes of the shown elements, so it has no range; give one with --range MIN,MAX";
+                (made.perElement ? " shown elements" : " nodes of the shown elements") +
+                ", so it has no range; give one with --range MIN,MAX";
         return false;
     } else {
         made.min = made.found.min;
@@ -59,16 +108,95 @@ bool MakeColouring(const NodeScalar& scalar, const ColourRequest& request,
             made.max += widen;
         }
     }
+    return true;
+}
+
+}  // namespace
+
+bool MakeColouring(const NodeScalar& scalar, const ColourRequest& request,
+                   const field::CNodeAry& nodes, const field::CElemAry& shown, Colouring& colouring,
+                   std::string& error)
+{
+    Colouring made;
+    made.scalar = scalar;
+    made.values = NodeScalarValues(nodes, made.scalar);
+    made.found = UsedNodeRange(made.values, shown);
+    if (!SetRange(request, made, error)) return false;
+    colouring = std::move(made);
+    return true;
+}
+
+bool PrepareElementColouring(const ColourRequest& request,
+                             const std::vector<ElementVariable>& elements, Colouring& colouring,
+                             std::string& error, bool& named)
+{
+    named = false;
+    const std::string& text = request.variable;
+    const ElementVariable* chosen = nullptr;
+    std::uint32_t component = 0;
+    for (const ElementVariable& var : elements)
+        if (chosen == nullptr && var.name == text) chosen = &var;
+    const std::size_t colon = text.rfind(':');
+    if (chosen == nullptr && colon != std::string::npos) {
+        for (const ElementVariable& var : elements) {
+            if (chosen != nullptr || var.name != text.substr(0, colon)) continue;
+            chosen = &var;
+            const std::string k = text.substr(colon + 1);
+            const bool digits = !k.empty() && k.size() < 10 &&
+                                k.find_first_not_of("0123456789") == std::string::npos;
+            component = digits ? static_cast<std::uint32_t>(std::stoul(k)) : 0;
+            if (component == 0 || component > var.comps) {
+                named = true;
+                error = "element variable '" + var.name + "' has " + std::to_string(var.comps) +
+                        (var.comps == 1 ? " component" : " components") + ", not '" + k + "'";
+                return false;
+            }
+        }
+    }
+    if (chosen == nullptr) return false;
+    named = true;
+    Colouring made;
+    made.perElement = true;
+    made.scalar.component = component;
+    made.scalar.label = component > 0   ? chosen->name + ":" + std::to_string(component)
+                        : chosen->comps == 1 ? chosen->name
+                                             : "|" + chosen->name + "|";
+    const std::size_t comps = chosen->comps;
+    const std::size_t count = comps == 0 ? 0 : chosen->values.size() / comps;
+    made.values.resize(count);
+    for (std::size_t e = 0; e < count; ++e) {
+        const double* v = chosen->values.data() + e * comps;
+        if (component > 0 || comps == 1) {
+            made.values[e] = v[component > 0 ? component - 1 : 0];
+        } else {
+            double sum = 0.0;
+            for (std::size_t c = 0; c < comps; ++c) sum += v[c] * v[c];
+            made.values[e] = std::sqrt(sum);
+        }
+        const double value = made.values[e];
+        ++made.found.usedNodes;
+        if (!std::isfinite(value)) {
+            ++made.found.noValueNodes;
+            continue;
+        }
+        made.found.min = made.found.hasValues ? std::min(made.found.min, value) : value;
+        made.found.max = made.found.hasValues ? std::max(made.found.max, value) : value;
+        made.found.hasValues = true;
+    }
+    if (!SetRange(request, made, error)) return false;
     colouring = std::move(made);
     return true;
 }
 
 bool PrepareColouringTelling(const char* program, const ColourRequest& request,
                              const field::CNodeAry& nodes, const field::CElemAry& shown,
-                             Colouring& colouring)
+                             Colouring& colouring, const std::vector<ElementVariable>* elements)
 {
     std::string problem;
-    if (!PrepareColouring(request, nodes, shown, colouring, problem)) {
+    bool named = false;
+    const bool made = elements != nullptr &&
+                      PrepareElementColouring(request, *elements, colouring, problem, named);
+    if (!made && (named || !PrepareColouring(request, nodes, shown, colouring, problem))) {
         std::fprintf(stderr, "%s: %s\n", program, problem.c_str());
         return false;
     }
@@ -83,28 +211,43 @@ std::string ColouringLine(const Colouring& colouring)
     if (colouring.given) {
         line += " (given";
         if (colouring.found.hasValues) {
-            line += "; the values of the shown nodes lie from " + Number(colouring.found.min) +
+            line += std::string(colouring.perElement ? "; the values of the shown elements lie from "
+                                                     : "; the values of the shown nodes lie from ") +
+                    Number(colouring.found.min) +
                     " to " + Number(colouring.found.max);
         }
         line += ")";
     } else if (colouring.found.min == colouring.found.max) {
-        line += " (every shown node has " + Number(colouring.found.min) + ")";
+        line += (colouring.perElement ? " (every shown element has " : " (every shown node has ") +
+                Number(colouring.found.min) + ")";
     } else {
-        line += " (the values of the shown nodes)";
+        line += colouring.perElement ? " (the values of the shown elements, flat)"
+                                     : " (the values of the shown nodes)";
     }
     line += ", " + std::string(ColourMapName(colouring.map));
     if (colouring.found.noValueNodes > 0) {
         line += "; " + std::to_string(colouring.found.noValueNodes) + " of " +
                 std::to_string(colouring.found.usedNodes) +
-                " shown nodes have no value (NaN or infinite)";
+                (colouring.perElement ? " shown elements" : " shown nodes") +
+                " have no value (NaN or infinite)";
     }
     return line;
 }
 
 void ApplyColouring(Scene& scene, const Colouring& colouring)
 {
-    for (ArrayLayers& layers : scene.arrays) {
-        layers.surface->SetColouring(colouring.values, colouring.min, colouring.max, colouring.map);
+    for (std::size_t k = 0; k < scene.arrays.size(); ++k) {
+        ArrayLayers& layers = scene.arrays[k];
+        if (!colouring.perElement) {
+            layers.surface->SetColouring(colouring.values, colouring.min, colouring.max,
+                                         colouring.map);
+        } else if (k == 0) {
+            layers.surface->SetFlatColouring(
+                FaceValues(*layers.surface, *layers.elems, colouring.values), colouring.min,
+                colouring.max, colouring.map);
+        } else {
+            layers.surface->ClearColouring();
+        }
     }
     CopyLightSurfaces(scene);
     scene.bar = ColourBarSpec{colouring.scalar.label, colouring.min, colouring.max, colouring.map,
@@ -149,11 +292,14 @@ std::string CColourCycle::Next()
         std::string error;
         if (MakeColouring(scalar, request, nodes, shown, colouring, error)) {
             ApplyColouring(scene, colouring);
+            current = scalar;
+            hasCurrent = true;
             return lines + ColouringLine(colouring) + "\n";
         }
         lines +=
             "colour by " + scalar.label + ": no finite value at the shown nodes, passed over\n";
     }
     ClearColouring(scene);
+    hasCurrent = false;
     return lines + "colour off\n";
 }

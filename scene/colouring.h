@@ -24,11 +24,21 @@ struct ColourRequest {
     bool mapGiven = false;  // --colormap was given
 };
 
-// A colouring made ready: the number of every node and the range mapped.
+// A variable of the shown array's elements (from a result opened
+// directly): comps values per element, element after element.
+struct ElementVariable {
+    std::string name;
+    std::uint32_t comps = 0;
+    std::vector<double> values;
+};
+
+// A colouring made ready: the number of every node (or, for an element
+// variable, of every element of the shown array) and the range mapped.
 struct Colouring {
-    NodeScalar scalar;
-    std::vector<double> values;  // one per node
-    ScalarRange found;           // over the nodes the shown array uses
+    NodeScalar scalar;  // for an element variable: its label alone
+    bool perElement = false;
+    std::vector<double> values;  // one per node, or one per element
+    ScalarRange found;           // over the nodes the shown array uses, or its elements
     double min = 0.0;            // the range the map spans
     double max = 1.0;
     bool given = false;  // the range was asked for
@@ -50,12 +60,22 @@ bool MakeColouring(const NodeScalar& scalar, const ColourRequest& request,
                    const field::CNodeAry& nodes, const field::CElemAry& shown, Colouring& colouring,
                    std::string& error);
 
+// The same for an element variable among elements (NAME or NAME:K, as for
+// node variables; a name that is a whole name wins): each face takes its
+// element's value, flat, with the same map, bar and range rules, the range
+// over the shown array's elements. False without a message when no
+// element variable has the name, so that the node variables are looked at.
+bool PrepareElementColouring(const ColourRequest& request,
+                             const std::vector<ElementVariable>& elements, Colouring& colouring,
+                             std::string& error, bool& named);
+
 // What quenmark-snapshot and quenmark-view do with their colour options
 // before they build the scene: PrepareColouring, then its line on standard
 // error, or "program: reason" there and false.
 bool PrepareColouringTelling(const char* program, const ColourRequest& request,
                              const field::CNodeAry& nodes, const field::CElemAry& shown,
-                             Colouring& colouring);
+                             Colouring& colouring,
+                             const std::vector<ElementVariable>* elements = nullptr);
 
 // The line a program writes to standard error about a colouring, without
 // a newline: "colour by |displacement|: range 0 to 2.5 (the values of the
@@ -64,7 +84,9 @@ std::string ColouringLine(const Colouring& colouring);
 
 // Colours the surface of every array of the scene and gives the scene its
 // colour bar (drawn beside the model once Reshape has laid it out for the
-// window); lighter stand-ins already built take the colouring too.
+// window); lighter stand-ins already built take the colouring too. An
+// element colouring colours the first array's surface (the view block's,
+// whose elements its values belong to) flat, each face by its element.
 void ApplyColouring(Scene& scene, const Colouring& colouring);
 // The grey surfaces again, without a bar.
 void ClearColouring(Scene& scene);
@@ -90,10 +112,16 @@ public:
     // or "colour off".
     std::string Next();
 
+    // The variable the last Next coloured by, as it took it; nullptr when
+    // it made the scene grey, or before the first.
+    const NodeScalar* Current() const { return hasCurrent ? &current : nullptr; }
+
 private:
     Scene& scene;
     const field::CNodeAry& nodes;
     const field::CElemAry& shown;
     ColourMap map;
     std::size_t at;  // in the node block's ids; their count: none
+    NodeScalar current;
+    bool hasCurrent = false;
 };

@@ -3,8 +3,10 @@
 #pragma once
 
 #include <optional>
+#include <string>
 
 #include "draw/colour_bar.h"
+#include "draw/step_label.h"
 #include "scene/view_state.h"
 
 // The layers a picture shows, of every array of the scene.
@@ -29,4 +31,9 @@ public:
     // The colour bar as Reshape last laid it out for the window's size;
     // empty while the scene is grey.
     std::optional<CColourBar> bar;
+    // The step of a result the picture names in its upper left corner
+    // ("step 1 of 3, time 0.5"; empty: none, as for a model file or a
+    // result of one step), and the label as Reshape laid it out.
+    std::string stepLabel;
+    std::optional<CStepLabel> label;
 };

@@ -83,8 +83,9 @@ void DrawScene(const Scene& scene, const Frame& frame, SceneDetail detail)
         DrawLayer(stand.displacedEdges.get(), shown.displacedEdges);
         DrawLayer(stand.restEdges.get(), shown.restEdges);
     }
-    // the colour bar of a coloured scene, over it
+    // the colour bar of a coloured scene, and the step's label, over it
     if (scene.IsColoured() && frame.bar) frame.bar->Draw();
+    if (frame.label) frame.label->Draw();
 }
 
 void Reshape(const Scene& scene, Frame& frame, int width, int height)
@@ -101,6 +102,8 @@ void Reshape(const Scene& scene, Frame& frame, int width, int height)
         frame.bar.reset();
         view.barShare = 0.0;
     }
+    frame.label.reset();
+    if (!frame.stepLabel.empty()) frame.label.emplace(frame.stepLabel, width, height);
     frame.offsetUnits = OffsetUnitsOfCurrentBuffer();
     SetProjection(view, width, height);
 }

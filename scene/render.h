@@ -16,13 +16,13 @@ enum class SceneDetail { Full, Light };
 // and the filled-polygon offset, moves the scene centre to the origin,
 // turns the scene by the camera's rotation (no call for that while it is
 // not turned) and draws every array's layers that frame.shown shows, in
-// order, then the colour bar of a coloured scene over them. The caller
-// shows the buffer.
+// order, then the colour bar of a coloured scene and the frame's step label
+// over them. The caller shows the buffer.
 void DrawScene(const Scene& scene, const Frame& frame, SceneDetail detail = SceneDetail::Full);
 
 // For a window or picture of width x height pixels: the frame's aspect,
 // its colour bar laid out (or none for a grey scene) with its share of the
-// width, the offset units of the current context's depth buffer, and the
+// width, its step label laid out (or none without one), the offset units of the current context's depth buffer, and the
 // orthographic projection (SetProjection). A height of 0 (a minimised
 // window) leaves the frame and the projection as they were.
 void Reshape(const Scene& scene, Frame& frame, int width, int height);

@@ -39,6 +39,31 @@ void ReportLeftOutNodes(std::uint32_t leftOut, std::uint32_t nodeNum)
                  one ? "it" : "them", one ? "its" : "their");
 }
 
+// The corners of a box, measured as vertices are, drawn as nothing: what
+// the fit takes in besides the drawn layers.
+class CFitBox : public CDrawer {
+public:
+    explicit CFitBox(const std::array<double, 6>& box) : corners(3, 8)
+    {
+        corners.Fill(8, 1, [&box](std::size_t k, double* out) {
+            for (std::size_t a = 0; a < 3; ++a) out[a] = box[(k >> a & 1u) != 0 ? 3 + a : a];
+            return true;
+        });
+    }
+    bool Draw() const override { return true; }
+    void GetExtents(const std::array<double, 9>& rotation, double& sizeX, double& sizeY,
+                    double& sizeZ, double& centerX, double& centerY,
+                    double& centerZ) const override
+    {
+        corners.GetExtents(rotation, sizeX, sizeY, sizeZ, centerX, centerY, centerZ);
+    }
+    std::uint32_t GetVertexCount() const override { return corners.vertexCount - corners.nonFinite; }
+    void MoveOrigin(const std::array<double, 3>& origin) override { corners.MoveOrigin(origin); }
+
+private:
+    CVertexArray corners;
+};
+
 }  // namespace
 
 std::array<double, 3> ArrayOrigin(const CViewState& view)
@@ -66,6 +91,13 @@ std::vector<const CDrawer*> Scene::Layers() const
     return layers;
 }
 
+std::vector<const CDrawer*> Scene::FitLayers() const
+{
+    std::vector<const CDrawer*> layers = Layers();
+    if (fitBox) layers.push_back(fitBox.get());
+    return layers;
+}
+
 std::uint64_t Scene::LineVertexCount() const
 {
     std::uint64_t count = 0;
@@ -76,7 +108,8 @@ std::uint64_t Scene::LineVertexCount() const
     return count;
 }
 
-Scene AssembleScene(const SceneSource& source, CViewState& view)
+Scene AssembleScene(const SceneSource& source, CViewState& view,
+                    const std::array<double, 6>* fitBox)
 {
     Scene scene;
     scene.source = source;
@@ -99,7 +132,8 @@ Scene AssembleScene(const SceneSource& source, CViewState& view)
         layers.displacedEdges = std::make_unique<CDrawerEdge>(pos, disp, nodeAry, edges);
         layers.restEdges = std::make_unique<CDrawerEdge>(pos, nodeAry, edges);
     }
-    FitView(scene.Layers(), view);
+    if (fitBox != nullptr) scene.fitBox = std::make_unique<CFitBox>(*fitBox);
+    FitView(scene.FitLayers(), view);
     ReportLeftOutNodes(leftOut, static_cast<std::uint32_t>(nodeAry.GetNodeNum()));
 
     // a scene far from the model's origin is drawn from its centre
@@ -147,7 +181,7 @@ void BuildLightLayers(Scene& scene)
 
 void FitView(const Scene& scene, CViewState& view)
 {
-    FitView(scene.Layers(), view);
+    FitView(scene.FitLayers(), view);
     view.origin = CVector3D(scene.origin[0], scene.origin[1], scene.origin[2]);
 }
 

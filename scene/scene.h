@@ -64,12 +64,17 @@ public:
     // ArrayOrigin): (0, 0, 0) unless the scene lies far from the model's
     // origin.
     std::array<double, 3> origin{0.0, 0.0, 0.0};
+    // The corners of the box AssembleScene was given to fit besides the
+    // layers, as a drawer that draws nothing; null without one.
+    std::unique_ptr<CDrawer> fitBox;
 
     bool IsColoured() const { return bar.has_value(); }
     bool HasLight() const { return !light.empty(); }
     // Every layer that has been built, in drawing order: for each array its
     // surface, displaced edges and rest edges.
     std::vector<const CDrawer*> Layers() const;
+    // The layers and the fit box: what a fit takes in.
+    std::vector<const CDrawer*> FitLayers() const;
     // The vertices of the edge layers of every array, displaced and at rest.
     std::uint64_t LineVertexCount() const;
 };
@@ -80,8 +85,12 @@ public:
 // out of the layers and the fit, with one line on standard error that
 // counts them. A scene far from the model's origin (ArrayOrigin of the
 // fit) then has its layers measured from its centre, and the scene's and
-// the view's origin say so.
-Scene AssembleScene(const SceneSource& source, CViewState& view);
+// the view's origin say so. With fitBox (a box in model coordinates: lower
+// x, y, z, then upper), the fit takes that box in too, now and whenever
+// the view is fitted to the scene again: the box around every step of a
+// result, so that the picture stands still while they go by.
+Scene AssembleScene(const SceneSource& source, CViewState& view,
+                    const std::array<double, 6>* fitBox = nullptr);
 
 // The point a fitted view's drawers are measured from: along each axis on
 // which the centre lies farther from the model's origin than 1024 times

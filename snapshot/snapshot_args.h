@@ -1,6 +1,7 @@
 // The command line of quenmark-snapshot.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "cli/command_line.h"
@@ -16,7 +17,17 @@ struct SnapshotOptions {
     bool info = false;     // --info: report the model and the scene on stderr
     CameraRequest camera;  // --view, --azimuth, --elevation, --zoom
     ColourRequest colour;  // --color-by, --range, --colormap
+    std::int32_t step = 0;  // --step N|last (cli::kLastStep)
+    bool hasStep = false;
+    bool hasSteps = false;  // --steps A:B: one picture per step, OUT a pattern
+    std::int32_t firstStep = 0;
+    std::int32_t lastStep = 0;
 };
+
+// The name of the picture of step for a pattern of --steps: OUT with its
+// one %d (or %0Nd, N up to 9) written as the step; %% stands for %. Empty
+// when the pattern holds no such conversion, or more than one, or another.
+std::string StepPictureName(const std::string& pattern, std::int32_t step);
 
 // The largest picture side accepted; the framebuffer may still refuse less.
 inline constexpr int kMaxSnapshotSide = 16384;

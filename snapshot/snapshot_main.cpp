@@ -51,13 +51,35 @@ int main(int argc, char** argv)
     }
 
     const Clock::time_point start = Clock::now();
+    // a mesh opened directly: the first of the steps asked for
+    StartRequest request{options.modelPath, options.camera, options.colour, options.info,
+                         options.hasSteps ? options.firstStep : options.step};
     Started started;
-    if (!StartUp("quenmark-snapshot",
-                 {options.modelPath, options.camera, options.colour, options.info}, started)) {
-        return cli::kUsageStatus;
-    }
+    if (!StartUp("quenmark-snapshot", request, started)) return started.failure;
     const Clock::time_point loaded = started.loaded;
     const Clock::time_point assembled = Clock::now();
+
+    // the steps drawn: the one asked for, or each of --steps
+    const std::int32_t first = started.input->Step();
+    const std::int32_t last = options.hasSteps ? options.lastStep : first;
+    if (last >= started.input->StepNum()) {
+        const std::string holds = started.input->StepNum() == 1
+                                      ? std::string("step 0 alone")
+                                      : "steps 0 to " + std::to_string(started.input->StepNum() - 1);
+        std::fprintf(stderr, "quenmark-snapshot: --steps %d:%d: '%s' holds %s\n",
+                     static_cast<int>(options.firstStep), static_cast<int>(last),
+                     options.modelPath.c_str(), holds.c_str());
+        started.model.reset();
+        return EXIT_FAILURE;
+    }
+    for (std::int32_t k = first; options.hasSteps && k <= last; ++k) {
+        const std::string name = StepPictureName(options.outPath, k);
+        if (!field::CheckOutputFile(name, options.modelPath, refusal)) {
+            field::WriteError("Cannot write the picture " + name + ": " + refusal.text);
+            started.model.reset();
+            return EXIT_FAILURE;
+        }
+    }
 
     int status = EXIT_SUCCESS;
     std::string error;
@@ -71,18 +93,29 @@ int main(int argc, char** argv)
         status = EXIT_FAILURE;
     } else {
         contextMade = Clock::now();
-        // one frame as the window gets its first: the reshape, then the
-        // display callback up to the swap, read back from the buffer drawn
-        Reshape(started.scene, started.frame, options.width, options.height);
-        DrawScene(started.scene, started.frame);
-        const std::vector<unsigned char> rgb = context->ReadRgb();
-        rendered = Clock::now();
-        context.reset();
-        if (!WritePngRgb(options.outPath, options.width, options.height, rgb, error)) {
-            field::WriteError("Cannot write the picture " + options.outPath + ": " + error);
-            status = EXIT_FAILURE;
+        for (std::int32_t k = first; k <= last && status == EXIT_SUCCESS; ++k) {
+            if (k != first) {
+                ShowStep(started, k);
+                if (!ColourAsAsked("quenmark-snapshot", options.colour, started)) {
+                    status = cli::kUsageStatus;
+                    break;
+                }
+            }
+            // one frame as the window gets its first: the reshape, then the
+            // display callback up to the swap, read back from the buffer drawn
+            Reshape(started.scene, started.frame, options.width, options.height);
+            DrawScene(started.scene, started.frame);
+            const std::vector<unsigned char> rgb = context->ReadRgb();
+            rendered = Clock::now();
+            const std::string outPath =
+                options.hasSteps ? StepPictureName(options.outPath, k) : options.outPath;
+            if (!WritePngRgb(outPath, options.width, options.height, rgb, error)) {
+                field::WriteError("Cannot write the picture " + outPath + ": " + error);
+                status = EXIT_FAILURE;
+            }
+            written = Clock::now();
         }
-        written = Clock::now();
+        context.reset();
     }
     if (options.timings) {
         std::fprintf(

@@ -5,21 +5,25 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <string>
 
+#include "cli/command_line.h"
 #include "model/load.h"
 #include "scene/camera.h"
 #include "scene/colouring.h"
 #include "scene/frame.h"
 #include "scene/scene.h"
+#include "startup/open_input.h"
 
 // What a program's command line asks of its model and its picture.
 struct StartRequest {
-    std::string modelPath;
-    CameraRequest camera;  // --view, --azimuth, --elevation, --zoom
-    ColourRequest colour;  // --color-by, --range, --colormap
-    bool info = false;     // --info: the model and the scene on standard error
+    std::string modelPath;  // a model file, or a mesh that quenmark-import takes
+    CameraRequest camera;   // --view, --azimuth, --elevation, --zoom
+    ColourRequest colour;   // --color-by, --range, --colormap
+    bool info = false;      // --info: the model and the scene on standard error
+    std::int32_t step = 0;  // --step N|last (cli::kLastStep): the step drawn first
 };
 
 // A program's model, its scene and the scene's first frame.
@@ -29,6 +33,10 @@ struct Started {
     Frame frame;  // fitted in the frame of the requested camera
     // When the model was read and checked (for --timings).
     std::chrono::steady_clock::time_point loaded;
+    // What was opened: a model file's one step, or a mesh's steps.
+    std::unique_ptr<COpenedInput> input;
+    // The status a failed StartUp ends the program with.
+    int failure = cli::kUsageStatus;
 };
 
 // LoadModel for a program other than quenmark, with the same standard output
@@ -40,19 +48,35 @@ struct Started {
 std::unique_ptr<LoadedModel> LoadModelTelling(const char* program, const std::string& path,
                                               bool info);
 
-// LoadModelTelling, then the colouring asked for checked before anything is
-// built (its line, or "program: reason", on standard error), then the scene
-// assembled in the camera's frame and coloured; with info, SceneInfo goes
-// to standard error. A model the viewer cannot show ends the process as
-// quenmark ends it. False, with the model torn down and nothing built,
-// when the colouring is refused: the program then ends with
-// cli::kUsageStatus.
+// The model file or the mesh opened (COpenedInput, LoadModelTelling for a
+// model file) at the step asked for, then the colouring asked for checked
+// before anything is built (its line, or "program: reason", on standard
+// error), then the scene assembled in the camera's frame (a result of
+// several steps fitted to the box of all its steps, its step's label in
+// the frame) and coloured; with info, SceneInfo goes to standard error. A
+// model the viewer cannot show ends the process as quenmark ends it. False,
+// with the model torn down and nothing built, when the mesh cannot be read
+// or holds no such step (started.failure 1; 2 for a request that names
+// what it lacks), or when the colouring is refused (cli::kUsageStatus).
 bool StartUp(const char* program, const StartRequest& request, Started& started);
 
 // StartUp's steps after the load, for a model that the caller loaded or
 // made: the colouring checked, the scene of the view block's element array
 // assembled and coloured into scene and frame, SceneInfo with info (not
-// ModelInfo, which comes with the load). False, with nothing built, when
-// the colouring is refused.
+// ModelInfo, which comes with the load). With input (what StartUp opened),
+// its element variables may be coloured by, and a result of several steps
+// is fitted to the box of all of them and names its step in the frame.
+// False, with nothing built, when the colouring is refused.
 bool AssembleStarted(const char* program, const StartRequest& request, const LoadedModel& model,
-                     Scene& scene, Frame& frame);
+                     Scene& scene, Frame& frame, const COpenedInput* input = nullptr);
+
+// The scene of started built again at another step of its input, in the
+// frame's camera with the frame's fit kept (a result's fit takes in every
+// step) and the step's label; grey.
+void ShowStep(Started& started, std::int32_t step);
+
+// Colours the scene as colour asks (a node variable, or an element
+// variable of a mesh's shown array), with its line on standard error, or
+// "program: reason" there and false with the scene left as it is. Nothing
+// to do without a variable.
+bool ColourAsAsked(const char* program, const ColourRequest& colour, Started& started);

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "cli/step_option.h"
 #include "startup/camera_options.h"
 #include "startup/colour_options.h"
 
@@ -22,6 +23,7 @@ const char* ViewBindingsText()
            "  f                    show or hide the surface\n"
            "  c                    colour by the next node variable (after the last:\n"
            "                       grey again); its range on standard error\n"
+           "  . ,                  the next and the previous time step of a result\n"
            "  s                    write the picture to quenmark-view-NNNN.png\n"
            "  h                    print these bindings to standard error\n"
            "  q, Escape            close the window and end\n";
@@ -32,14 +34,15 @@ cli::CCommandLine ViewCommandLine(ViewOptions& options)
     cli::CCommandLine commandLine(
         "quenmark-view",
         "usage: quenmark-view MODEL [--view VIEW] [--azimuth DEG] [--elevation DEG]\n"
-        "           [--zoom F] [--size WIDTHxHEIGHT] [--info] [--timings]\n"
+        "           [--zoom F] [--size WIDTHxHEIGHT] [--step N|last] [--info] [--timings]\n"
         "           " +
             std::string(kColourUsage) + "\n",
         "Shows MODEL as quenmark does, in a window that the mouse and keys turn,\n"
         "move and zoom. It loads the model exactly as quenmark does (the same lines\n"
         "on standard output, the same errors and exit statuses); the camera options\n"
         "choose the starting view and the colour options the starting colouring,\n"
-        "as in quenmark-snapshot.\n");
+        "as in quenmark-snapshot. MODEL may also be a mesh or result of a format\n"
+        "quenmark-import takes, opened directly.\n");
     AddCameraOptions(commandLine, options.camera);
     AddColourOptions(commandLine, options.colour);
     cli::AddSizeOption(commandLine, kMaxWindowSide, "window size in pixels (default 400x400)",
@@ -51,6 +54,12 @@ cli::CCommandLine ViewCommandLine(ViewOptions& options)
                         [&options] { options.info = true; });
     commandLine.AddFlag("timings", 0, "print the drawing time of every frame to standard error",
                         [&options] { options.timings = true; });
+    commandLine.AddValue("step", 0, "N|last",
+                         "start at time step N of a result (from 0), or its\n"
+                         "last (default 0)",
+                         [&options](const std::string& value, std::string& error) {
+                             return cli::ParseStep("step", value, options.step, error);
+                         });
     commandLine.SetArguments(
         [&options](const std::vector<std::string>& arguments, std::string& error) {
             if (arguments.size() != 1) {

@@ -1,6 +1,7 @@
 // The command line of quenmark-view.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "cli/command_line.h"
@@ -15,6 +16,7 @@ struct ViewOptions {
     bool timings = false;  // --timings: the drawing time of every frame on standard error
     bool info = false;     // --info: report the model and the scene on standard error
     ColourRequest colour;  // --color-by, --range, --colormap: the starting colouring
+    std::int32_t step = 0;  // --step N|last (cli::kLastStep): the starting step
 };
 
 // The largest window side accepted.

@@ -121,6 +121,12 @@ ViewResponse CViewController::Key(unsigned char key)
         response.colour = true;
         return response;
     }
+    case '.':
+    case ',': {
+        ViewResponse response = Full();
+        response.step = key == '.' ? 1 : -1;
+        return response;
+    }
     case 's': {
         ViewResponse response = Full();
         response.save = true;

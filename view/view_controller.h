@@ -17,6 +17,7 @@ struct ViewResponse {
     bool quit = false;    // close the window and end
     bool settle = false;  // draw the full picture once the input has paused
     bool colour = false;  // colour by the next node variable (CColourCycle)
+    int step = 0;         // show the next (1) or the previous (-1) time step
 };
 
 enum class MouseButton { Left, Middle, Right };

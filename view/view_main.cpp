@@ -13,9 +13,10 @@ int main(int argc, char** argv)
     if (outcome != cli::ParseOutcome::Run) return commandLine.Report(outcome);
 
     Started started;
-    if (!StartUp("quenmark-view", {options.modelPath, options.camera, options.colour, options.info},
+    if (!StartUp("quenmark-view",
+                 {options.modelPath, options.camera, options.colour, options.info, options.step},
                  started)) {
-        return cli::kUsageStatus;
+        return started.failure;
     }
     RunViewWindow(options, started);
 

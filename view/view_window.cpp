@@ -25,8 +25,12 @@ constexpr std::uint64_t kLightFramesFrom = 1'000'000;
 // The window's state: GLUT's callbacks take no pointer of their own.
 struct ViewWindow {
     const ViewOptions* options = nullptr;
+    Started* started = nullptr;
     Scene* scene = nullptr;
     Frame* frame = nullptr;
+    // What the scene is coloured by: the starting request (with its range,
+    // held across the steps) until c is typed, then the colour cycle's.
+    bool colourCycled = false;
     std::unique_ptr<CViewController> controller;
     std::unique_ptr<CColourCycle> colours;
     int width = 0;
@@ -136,12 +140,51 @@ void Apply(const ViewResponse& response)
         glutPostRedisplay();
     }
     // the next colouring, which the lighter picture's faces take too
-    if (response.colour) std::fputs(window.colours->Next().c_str(), stderr);
+    if (response.colour) {
+        window.colourCycled = true;
+        std::fputs(window.colours->Next().c_str(), stderr);
+    }
     if (response.save) window.saveRequested = true;
     if (response.settle) glutTimerFunc(300, Settle, ++window.settleSerial);
 }
 
-void OnKey(unsigned char key, int, int) { Apply(window.controller->Key(key)); }
+// The next or previous step of a result: the scene built again at it with
+// the camera and the fit kept (the fit is every step's), coloured as it was.
+void StepBy(int delta)
+{
+    Started& started = *window.started;
+    const std::int32_t next = started.input->Step() + delta;
+    if (next < 0 || next >= started.input->StepNum()) return;
+    ShowStep(started, next);
+    const ViewOptions& options = *window.options;
+    if (!window.colourCycled) {
+        ColourAsAsked("quenmark-view", options.colour, started);
+    } else if (const NodeScalar* cycled = window.colours->Current()) {
+        ColourRequest request;
+        request.map = options.colour.map;
+        Colouring colouring;
+        std::string error;
+        if (MakeColouring(*cycled, request, *started.model->nodes, *started.model->elemAry,
+                          colouring, error)) {
+            ApplyColouring(started.scene, colouring);
+            std::fprintf(stderr, "%s\n", ColouringLine(colouring).c_str());
+        } else {
+            std::fprintf(stderr, "quenmark-view: %s\n", error.c_str());
+        }
+    }
+    std::fprintf(stderr, "%s\n", started.input->StepLabel().c_str());
+    if (window.drawLight) BuildLightLayers(started.scene);
+    Reshape(started.scene, started.frame, window.width, window.height);
+    window.projectionStale = true;
+    glutPostRedisplay();
+}
+
+void OnKey(unsigned char key, int, int)
+{
+    const ViewResponse response = window.controller->Key(key);
+    Apply(response);
+    if (response.step != 0) StepBy(response.step);
+}
 
 void OnMouse(int button, int state, int x, int y)
 {
@@ -177,6 +220,7 @@ void RunViewWindow(const ViewOptions& options, Started& started)
 {
     const LoadedModel& model = *started.model;
     window.options = &options;
+    window.started = &started;
     window.scene = &started.scene;
     window.frame = &started.frame;
     window.width = options.width;

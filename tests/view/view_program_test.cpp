@@ -24,6 +24,7 @@
 #include "picture.h"
 #include "png_read.h"
 #include "process.h"
+#include "result_files.h"
 #include "temp_folder.h"
 #include "test_models.h"
 #include "text_file.h"
@@ -622,6 +623,59 @@ TEST_F(ViewWindow, ColouredTurnedViewIsTheSnapshots)
     const unsigned long window = Start(model, options);
     ASSERT_NE(0u, window);
     EXPECT_EQ(0, Differing(Snapshot(model, options), Shot(window)));
+}
+
+// A result opened directly: the window after K presses of . is
+// quenmark-snapshot's picture of --step K, coloured by a node variable
+// whose range --range holds and by an element variable, flat, whose range
+// is each step's; , goes back a step.
+TEST_F(ViewWindow, StepKeysMatchTheSnapshotsOfEachStep)
+{
+    const std::string input = folder.Path("result.msh");
+    WriteText(input, testsupport::StepResultMsh());
+    for (const std::vector<std::string>& colour :
+         {std::vector<std::string>{"--color-by", "temp", "--range", "0,30"},
+          std::vector<std::string>{"--color-by", "mat"}}) {
+        SCOPED_TRACE(colour[1]);
+        std::vector<std::string> options = colour;
+        options.insert(options.end(), {"--size", "320x240"});
+        const unsigned long window = Start(input, options);
+        ASSERT_NE(0u, window);
+        const auto snapshotOf = [&](int step) {
+            std::vector<std::string> at = options;
+            at.insert(at.end(), {"--step", std::to_string(step)});
+            return Snapshot(input, at);
+        };
+        for (int k = 0; k < testsupport::kStepResultSteps; ++k) {
+            SCOPED_TRACE(k);
+            if (k > 0) {
+                Type(window, "period");
+                AwaitFrames(1);
+            }
+            const Picture shot = Shot(window);
+            if (k == 2) shot.Save("StepKey" + colour[1] + "2");
+            EXPECT_EQ(0, Differing(snapshotOf(k), shot));
+        }
+        // past the last step nothing changes; , goes back
+        Type(window, "period");
+        Type(window, "comma");
+        AwaitFrames(1);
+        EXPECT_EQ(0, Differing(snapshotOf(1), Shot(window)));
+        EXPECT_NE(std::string::npos, view->Errors().find("step 2 of 3, time 0.5\n"));
+    }
+}
+
+// A step beyond a result's steps ends before a window would open, as
+// quenmark-snapshot's does.
+TEST(ViewSteps, BeyondTheStepsIsRefused)
+{
+    const TempFolder folder;
+    const std::string input = folder.Path("result.msh");
+    WriteText(input, testsupport::StepResultMsh());
+    const RunResult run = RunProgram(QUENMARK_VIEW_EXE, {input, "--step", "9"});
+    EXPECT_EQ(1, run.status);
+    EXPECT_NE(std::string::npos, run.err.find("--step 9: '" + input + "' holds steps 0 to 2\n"))
+        << run.err;
 }
 
 // A colouring the model cannot give ends before a window would open, as
