@@ -11,7 +11,8 @@
 # without backticks, are not checked). A folder's sources may include only
 # headers of its own folder and of the folders it links, directly or
 # through them: includes point down. Rows of folders this tree does not
-# build (an option is off) are not checked.
+# build (an option is off) are not checked, nor, in a row, the libraries
+# of such folders (a use that an option brings).
 cmake_minimum_required(VERSION 3.22)
 get_filename_component(SOURCE ${SOURCE} ABSOLUTE)
 
@@ -96,6 +97,13 @@ foreach(line IN LISTS readme_lines)
   endif()
   string(REGEX MATCHALL "`[^`]+`" named "${uses_cell}")
   string(REPLACE "`" "" named "${named}")
+  set(built_named "")
+  foreach(name IN LISTS named)
+    if(DEFINED folder_of_${name} OR NOT IS_DIRECTORY ${SOURCE}/${name})
+      list(APPEND built_named ${name})
+    endif()
+  endforeach()
+  set(named "${built_named}")
   list(SORT named)
   if(NOT named STREQUAL used_${key})
     fail("${folder}/ uses '${used_${key}}', the table says '${named}'")
