@@ -18,6 +18,7 @@ meshio.
 """
 
 import errno
+import operator
 import os
 import re
 import stat
@@ -89,6 +90,22 @@ def _text(raw):
 
 def _raw(text):
     return text.encode("utf-8", "surrogateescape")
+
+
+def _str(value, what):
+    if not isinstance(value, str):
+        raise TypeError(f"{what} is a str, not {type(value).__name__}")
+    return value
+
+
+def _id(value, what):
+    """An id as an integer; one beyond any the library takes becomes -1,
+    which it refuses as it refuses any other id it does not hold."""
+    try:
+        value = operator.index(value)
+    except TypeError:
+        raise TypeError(f"{what}: an id is an integer, not {type(value).__name__}") from None
+    return value if -2**63 <= value < 2**63 else -1
 
 
 def _table(values):
@@ -233,13 +250,15 @@ class Model:
     def _handle(self):
         """The model in the library, checked as a model file is."""
         ids = self._ids()
-        variables = [(ids[name], _raw(name), _table(values))
-                     for name, values in self.variables.items()]
-        arrays = [(array.id, array.type, np.asarray(array.connectivity)) for array in self.arrays]
+        variables = [(_id(ids[name], f"node variable {name!r}"), _raw(_str(name, "a name")),
+                      _table(values)) for name, values in self.variables.items()]
+        arrays = [(_id(array.id, "an element array"), _str(array.type, "an element type"),
+                   np.asarray(array.connectivity)) for array in self.arrays]
         if self.kind not in _KINDS:
             raise ValueError(f"the kind is 'SCALAR' or 'VECTOR', not {self.kind!r}")
-        view = (self.view.array, self.view.position, self.view.displacement)
-        return _quenmark.build(variables, arrays, view, _raw(self.label),
+        view = tuple(_id(var_id, "the view") for var_id in
+                     (self.view.array, self.view.position, self.view.displacement))
+        return _quenmark.build(variables, arrays, view, _raw(_str(self.label, "the label")),
                                _KINDS.index(self.kind))
 
     def write(self, path):

@@ -226,6 +226,28 @@ def test_bad_arrays_raise_before_anything_is_written(name, folder):
     assert sorted(os.listdir(folder)) == ["kept.model"]
 
 
+@pytest.mark.parametrize("spoil", [
+    _set_cells([[0, 1, 4, 3]], 5),
+    _variable(7, np.zeros(6)),
+    lambda model: model.arrays.__setitem__(0, quenmark.ElementArray(1.5, "QUAD", [[0, 1, 4, 3]])),
+    _set("label", b"bytes"),
+    _set("view", quenmark.View("1", 1, 2)),
+], ids=["TypeOfNoStr", "NameOfNoStr", "IdOfNoInteger", "LabelOfBytes", "ViewIdOfText"])
+def test_values_of_the_wrong_kind_raise_type_error(spoil, folder):
+    model = _squares_model()
+    spoil(model)
+    with pytest.raises(TypeError):
+        quenmark.write(folder / "kept.model", model)
+    assert os.listdir(folder) == []
+
+
+def test_ids_beyond_any_the_library_takes_are_refused(folder):
+    model = _squares_model()
+    model.arrays[0].id = 2**70
+    with pytest.raises(ValueError, match="an id is from 1 to 254"):
+        quenmark.write(folder / "kept.model", model)
+
+
 def test_a_file_that_cannot_be_written_raises_oserror(folder):
     model = _squares_model()
     with pytest.raises(FileNotFoundError):
