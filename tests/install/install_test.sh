@@ -49,11 +49,15 @@ status() { cat "$work/run.status"; }
 
 # A build without quenmark-snapshot (QUENMARK_BUILD_SNAPSHOT=OFF) checks the
 # viewer, the generator and the library alone; one without the Python
-# module (QUENMARK_BUILD_PYTHON=OFF) leaves it out.
+# module (QUENMARK_BUILD_PYTHON=OFF) leaves it out, and so does a sanitizer
+# tree.
 have_snapshot=0
 [[ -x $bin/quenmark-snapshot ]] && have_snapshot=1
+# A sanitizer tree's module loads only into an interpreter started with the
+# sanitizers' runtimes preloaded: its own tests run it so.
 have_python=0
 [[ -f $build/python/quenmark/__init__.py ]] && have_python=1
+grep -q '^QUENMARK_SANITIZE:BOOL=ON$' "$build/CMakeCache.txt" && have_python=0
 python=/usr/bin/python3
 
 # What the package quenmark found on the path gives for an example: its
