@@ -13,8 +13,8 @@ N x 9, as meshio's VTU and Gmsh readers give it). Writing takes the cells of tho
 one type become one element array; any other type is refused by name) and
 the point data (N x 3 x 3 tensors as 9 components), names made one word; the view shows the block of the
 highest dimension (then the most cells), displaced by the point data
-"displacement" (or the one whose name is that in any case) when it has 1
-to 3 components. Cell data, field data and sets have no place in a model
+"displacement" (or the one whose name is that in any case) when it has 3
+components, or as many as the points. Cell data, field data and sets have no place in a model
 file and are left out with a warning.
 """
 
@@ -71,16 +71,16 @@ def _one_word(name, taken):
     return unique
 
 
-def _displacement_name(names, point_count):
+def _displacement_name(names, components, point_dimension):
     """The point data that displaces the mesh: "displacement", else the one
-    name that is "displacement" in any case; None without one of 1 to 3
-    components."""
+    name that is "displacement" in any case; None without one of 3
+    components or of as many as the points have."""
     exact = [name for name in names if name == "displacement"]
     loose = [name for name in names if name.lower() == "displacement"]
     chosen = exact or (loose if len(loose) == 1 else [])
     if not chosen:
         return None
-    return chosen[0] if 1 <= point_count(chosen[0]) <= 3 else None
+    return chosen[0] if components(chosen[0]) in (3, point_dimension) else None
 
 
 def write(filename, mesh, label="Mesh written through meshio"):
@@ -110,7 +110,8 @@ def write(filename, mesh, label="Mesh written through meshio"):
     taken = {"position"}
     variables = {_one_word(name, taken): values for name, values in mesh.point_data.items()}
     displacement = _displacement_name(
-        list(variables), lambda name: quenmark._table(variables[name]).shape[1])
+        list(variables), lambda name: quenmark._table(variables[name]).shape[1],
+        np.asarray(mesh.points).shape[1])
     if displacement is None and "displacement" in variables:
         # an unfit "displacement" stays data under another name
         variables[_one_word("displacement", taken)] = variables.pop("displacement")

@@ -117,6 +117,17 @@ def test_names_become_one_word_and_an_unfit_displacement_stays_data(folder):
     assert model.variables["displacement_2"].shape == (3, 9)
 
 
+@pytest.mark.parametrize("components,shown", [(2, True), (3, True), (1, False)])
+def test_a_displacement_of_the_points_dimension_or_three_displaces(components, shown, folder):
+    points = np.array([[0, 0], [1, 0], [0, 1]], dtype=float)
+    moved = np.full((3, components), 0.5).squeeze()
+    meshio.write(folder / "moved.model", meshio.Mesh(points, [("triangle", [[0, 1, 2]])],
+                                                     point_data={"Displacement": moved}))
+    model = quenmark.read(folder / "moved.model")
+    assert ("Displacement" == model._name_of(model.view.displacement, "displacement")) == shown
+    assert same_bits(model.variables["Displacement"], moved.reshape(3, -1))
+
+
 def test_a_tensor_of_three_by_three_is_nine_components(folder):
     points = np.array([[0, 0], [1, 0], [0, 1]], dtype=float)
     stress = np.arange(27, dtype=float).reshape(3, 3, 3)
