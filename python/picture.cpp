@@ -10,12 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "cli/step_option.h"
+#include "offscreen/offscreen_context.h"
 #include "python/library_call.h"
 #include "python/model_arrays.h"
 #include "scene/colouring.h"
 #include "scene/model_info.h"
 #include "scene/render.h"
-#include "offscreen/offscreen_context.h"
 #include "snapshot/snapshot_args.h"
 #include "startup/startup.h"
 
@@ -62,6 +63,10 @@ Picture Draw(const LoadedModel& model, const std::vector<std::string>& arguments
 {
     const std::lock_guard<std::mutex> lock(g_onePicture);
     const SnapshotOptions options = ReadOptions(arguments);
+    // a model holds one step, as a model file does
+    if (options.hasStep && options.step != 0 && options.step != cli::kLastStep)
+        throw std::invalid_argument("--step " + std::to_string(options.step) +
+                                    ": a model holds step 0 alone");
     const StartRequest request{"", options.camera, options.colour, options.info};
     Picture picture{options.width, options.height, {}, false, {}};
     // a colouring that cannot be had is refused with its reason

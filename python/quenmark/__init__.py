@@ -360,7 +360,8 @@ def _snapshot_arguments(size, options):
     width, height = (int(side) for side in size)
     arguments = [f"--size={width}x{height}"]
     for key, value in options.items():
-        if key in ("help", "version", "timings", "size"):
+        if key in ("help", "version", "timings", "size", "steps"):
+            # no picture, or more than one
             raise TypeError(f"snapshot() takes no option {key!r}")
         if value is None or value is False:
             continue

@@ -68,15 +68,23 @@ def test_the_notebook_shows_the_picture():
     ({"color_by": "nothing"}, "no node variable 'nothing'"),
     ({"range": (1, 2)}, "--range needs --color-by"),
     ({"no_such_option": 1}, "no-such-option"),
+    ({"step": 1}, "--step 1: a model holds step 0 alone"),
+    ({"step": "next"}, "--step"),
 ])
 def test_bad_options_raise_the_programs_reason(options, message):
     with pytest.raises(ValueError, match=message):
         quenmark.snapshot(EXAMPLE, **options)
 
 
-def test_options_that_are_no_picture_are_refused():
+@pytest.mark.parametrize("option", ["help", "version", "timings", "steps"])
+def test_options_that_are_no_picture_or_more_are_refused(option):
     with pytest.raises(TypeError):
-        quenmark.snapshot(EXAMPLE, help=True)
+        quenmark.snapshot(EXAMPLE, **{option: True})
+
+
+@pytest.mark.parametrize("step", [0, "last"])
+def test_the_one_step_of_a_model_is_its_picture(step):
+    assert np.array_equal(quenmark.snapshot(EXAMPLE, step=step), quenmark.snapshot(EXAMPLE))
 
 
 def test_a_model_the_viewer_cannot_draw_raises_and_the_next_picture_is_right(folder):
