@@ -18,8 +18,26 @@ namespace {
 // The handler may run on any thread, so it finds what to remove in
 // lock-free atomics; the rest is kept under g_registry.
 
-constexpr int kRemovingSignals[] = {SIGTERM, SIGINT, SIGHUP};
-constexpr int kRemovingSignalCount = 3;
+// At most every signal number; filled once (SIGRTMIN is known only at run
+// time), before any handler can run.
+struct SignalList {
+    SignalList()
+    {
+        for (int signal : {SIGHUP, SIGINT, SIGQUIT, SIGPIPE, SIGALRM, SIGTERM, SIGUSR1, SIGUSR2,
+                           SIGPOLL, SIGPROF, SIGVTALRM, SIGXCPU, SIGXFSZ, SIGSTKFLT, SIGPWR})
+            signals[count++] = signal;
+        for (int signal = SIGRTMIN; signal <= SIGRTMAX && count < NSIG; ++signal)
+            signals[count++] = signal;
+    }
+    int signals[NSIG] = {};
+    int count = 0;
+};
+
+const SignalList& TheSignals()
+{
+    static const SignalList list;
+    return list;
+}
 
 enum Phase : int {
     kIdle,      // no path, or one that does not exist: a signal leaves it alone
@@ -43,17 +61,10 @@ std::atomic<int> g_pendingSignal{0};
 std::mutex g_registry;
 bool g_taken[CRemovalOnSignal::kMaxRemovals] = {};
 int g_takenCount = 0;
-// The dispositions in place before the handler, each written before the
-// handler is installed and only read while it is.
-struct sigaction g_before[kRemovingSignalCount];
-bool g_installed[kRemovingSignalCount] = {};
-
-int SignalIndex(int signal)
-{
-    for (int i = 0; i < kRemovingSignalCount; ++i)
-        if (kRemovingSignals[i] == signal) return i;
-    return 0;
-}
+// The dispositions in place before the handler, by signal number, each
+// written before the handler is installed and only read while it is.
+struct sigaction g_before[NSIG];
+bool g_installed[NSIG] = {};
 
 // The files directly in the folder, then the folder. unlinkat refuses
 // folders ("." and ".." among them), which stay.
@@ -99,7 +110,7 @@ void RemoveAll()
 void PassOn(int signal)
 {
     struct sigaction ours {};
-    ::sigaction(signal, &g_before[SignalIndex(signal)], &ours);
+    ::sigaction(signal, &g_before[signal], &ours);
     sigset_t set;
     sigemptyset(&set);
     sigaddset(&set, signal);
@@ -130,26 +141,32 @@ void InstallHandler()
     remove.sa_handler = OnRemovingSignal;
     remove.sa_flags = SA_RESTART;
     sigemptyset(&remove.sa_mask);
-    for (int signal : kRemovingSignals) sigaddset(&remove.sa_mask, signal);
-    for (int i = 0; i < kRemovingSignalCount; ++i) {
-        ::sigaction(kRemovingSignals[i], nullptr, &g_before[i]);
+    for (int signal : RemovingSignals()) sigaddset(&remove.sa_mask, signal);
+    for (int signal : RemovingSignals()) {
+        ::sigaction(signal, nullptr, &g_before[signal]);
         // an ignored signal stays ignored (a program run by nohup)
-        g_installed[i] =
-            (g_before[i].sa_flags & SA_SIGINFO) != 0 || g_before[i].sa_handler != SIG_IGN;
-        if (g_installed[i]) ::sigaction(kRemovingSignals[i], &remove, nullptr);
+        g_installed[signal] =
+            (g_before[signal].sa_flags & SA_SIGINFO) != 0 || g_before[signal].sa_handler != SIG_IGN;
+        if (g_installed[signal]) ::sigaction(signal, &remove, nullptr);
     }
 }
 
 // Under g_registry, after the last path.
 void RestoreDispositions()
 {
-    for (int i = 0; i < kRemovingSignalCount; ++i) {
-        if (g_installed[i]) ::sigaction(kRemovingSignals[i], &g_before[i], nullptr);
-        g_installed[i] = false;
+    for (int signal : RemovingSignals()) {
+        if (g_installed[signal]) ::sigaction(signal, &g_before[signal], nullptr);
+        g_installed[signal] = false;
     }
 }
 
 }  // namespace
+
+std::span<const int> RemovingSignals()
+{
+    const SignalList& list = TheSignals();
+    return {list.signals, static_cast<std::size_t>(list.count)};
+}
 
 CRemovalOnSignal::CRemovalOnSignal(const char* path, Kind kind)
 {
@@ -197,12 +214,12 @@ pid_t ForkWithoutRemovals()
     sigset_t ending;
     sigset_t before;
     sigemptyset(&ending);
-    for (int signal : kRemovingSignals) sigaddset(&ending, signal);
+    for (int signal : RemovingSignals()) sigaddset(&ending, signal);
     ::pthread_sigmask(SIG_BLOCK, &ending, &before);
     const pid_t pid = ::fork();
     if (pid == 0) {
-        for (int i = 0; i < kRemovingSignalCount; ++i)
-            if (g_installed[i]) ::sigaction(kRemovingSignals[i], &g_before[i], nullptr);
+        for (int signal : RemovingSignals())
+            if (g_installed[signal]) ::sigaction(signal, &g_before[signal], nullptr);
     }
     ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
     return pid;

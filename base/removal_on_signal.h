@@ -4,13 +4,15 @@
 
 #include <sys/types.h>
 
+#include <span>
+
 namespace field {
 
-// While alive, SIGTERM, SIGINT and SIGHUP (unless ignored) remove the path
-// it names, and every other path named at the time, then take their course
-// as before (for a program that set none, ending it with the signal's usual
-// status; a handler of the program's own is called, and the program goes
-// on). At most kMaxRemovals paths are named at once in a process.
+// While alive, every ending signal (RemovingSignals, unless ignored) removes
+// the path it names, and every other path named at the time, then takes its
+// course as before (for a program that set none, ending it with the signal's
+// usual status; a handler of the program's own is called, and the program
+// goes on). At most kMaxRemovals paths are named at once in a process.
 class CRemovalOnSignal {
 public:
     static constexpr int kMaxRemovals = 8;
@@ -40,6 +42,15 @@ public:
 private:
     int slot_ = -1;
 };
+
+// The signals that end a program by default and come from outside it:
+// SIGHUP, SIGINT, SIGQUIT, SIGPIPE, SIGALRM, SIGTERM, SIGUSR1, SIGUSR2,
+// SIGPOLL, SIGPROF, SIGVTALRM, SIGXCPU, SIGXFSZ, SIGSTKFLT, SIGPWR and the
+// real-time signals. Left out are those a fault of the
+// program itself raises (SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT, SIGTRAP,
+// SIGSYS): a program that faults is not to run more of its own code, and
+// those signals belong to the sanitizers and debuggers that catch them.
+std::span<const int> RemovingSignals();
 
 // fork(), the child free of its parent's removals: in it the ending
 // signals have the dispositions from before any CRemovalOnSignal, and none

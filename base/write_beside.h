@@ -54,9 +54,10 @@ bool CheckOutputFile(const std::string& path, const std::string& inputPath, Writ
 // True when the whole file is in place. Otherwise false with failure filled
 // in, the temporary file removed and the target as it was before. What the
 // writer throws goes on to the caller, after the same removal. While the
-// temporary file exists, SIGTERM, SIGINT and SIGHUP (unless ignored) remove
-// it and then take their course as before (for a program that set none,
-// ending it with the signal's usual status), and SIGXFSZ is ignored, so
+// temporary file exists, every ending signal (RemovingSignals, unless
+// ignored) removes it and then takes its course as before (for a program
+// that set none, ending it with the signal's usual status), and SIGXFSZ is
+// ignored, so
 // that a write beyond the file-size limit fails on the normal path. One
 // call at a time in a process: concurrent calls wait for each other.
 bool WriteFileBeside(const std::string& path, const FileWriter& write, WriteFailure& failure);

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -37,6 +38,14 @@ struct Paths {
     std::string file;
 };
 
+void NoCoreDump()
+{
+    const struct rlimit none {
+        0, 0
+    };
+    setrlimit(RLIMIT_CORE, &none);
+}
+
 class RemovalOnSignal : public testing::TestWithParam<int> {};
 
 TEST_P(RemovalOnSignal, RemovesEveryPathNamedThenEndsAsTheSignalDoes)
@@ -46,6 +55,7 @@ TEST_P(RemovalOnSignal, RemovesEveryPathNamedThenEndsAsTheSignalDoes)
     const Paths paths(base);
     EXPECT_EXIT(
         {
+            NoCoreDump();
             std::signal(signal, SIG_DFL);
             CRemovalOnSignal folder(paths.folder.c_str(), CRemovalOnSignal::Kind::kFolder);
             folder.Created(true);
@@ -68,6 +78,7 @@ TEST_P(RemovalOnSignal, ASignalWhileAPathIsMadeWaitsForIt)
     const std::string after = base.Path("after-the-signal");
     EXPECT_EXIT(
         {
+            NoCoreDump();
             std::signal(signal, SIG_DFL);
             CRemovalOnSignal removal(file.c_str(), CRemovalOnSignal::Kind::kFile);
             raise(signal);
@@ -134,6 +145,7 @@ TEST_P(RemovalOnSignal, AForkedChildRemovesNothingOfItsParent)
         folder.Created(true);
         const pid_t child = field::ForkWithoutRemovals();
         if (child == 0) {
+            NoCoreDump();
             raise(signal);
             _exit(0);
         }
@@ -146,9 +158,15 @@ TEST_P(RemovalOnSignal, AForkedChildRemovesNothingOfItsParent)
     std::signal(signal, before);
 }
 
-INSTANTIATE_TEST_SUITE_P(EndingSignals, RemovalOnSignal, testing::Values(SIGTERM, SIGINT, SIGHUP),
+// Every ending signal: SIGQUIT and SIGXCPU end a program with a core dump,
+// which the limit keeps from being written.
+INSTANTIATE_TEST_SUITE_P(EndingSignals, RemovalOnSignal,
+                         testing::ValuesIn(field::RemovingSignals().begin(),
+                                           field::RemovingSignals().end()),
                          [](const testing::TestParamInfo<int>& row) {
-                             return std::string(sigabbrev_np(row.param));
+                             const char* name = sigabbrev_np(row.param);
+                             return name != nullptr ? std::string(name)
+                                                    : "RT" + std::to_string(row.param);
                          });
 
 }  // namespace

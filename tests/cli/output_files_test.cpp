@@ -300,7 +300,8 @@ std::vector<SignalRow> SignalRows()
     std::vector<SignalRow> rows;
     for (const auto& [id, program] :
          {std::pair{"Snapshot", &kSnapshot}, {"Import", &kImport}, {"Gen", &kGen}}) {
-        for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        // the three of a terminal and two more of the ending signals
+        for (int signal : {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGALRM}) {
             rows.push_back({program, signal, std::string(id) + sigabbrev_np(signal)});
         }
     }
@@ -344,7 +345,8 @@ TEST_P(SignalWhileWriting, LeavesTheOldOutputAndNoTemporaryFile)
         }
         args.push_back(output);
         testsupport::ProcessOptions options;
-        options.defaultSignals = {SIGTERM, SIGINT, SIGHUP};
+        options.defaultSignals = {signal};
+        options.limits = {testsupport::kNoCoreDump};
         testsupport::CChildProcess child(args, options);
 
         // the temporary file, ".out.file.XXXXXX", appears as the write begins

@@ -120,6 +120,10 @@ CChildProcess::CChildProcess(const std::vector<std::string>& args, const Process
                            static_cast<rlim_t>(options.fileSizeLimit)};
         setrlimit(RLIMIT_FSIZE, &limit);
     }
+    for (const ResourceLimit& limit : options.limits) {
+        const rlimit value{static_cast<rlim_t>(limit.soft), static_cast<rlim_t>(limit.hard)};
+        if (setrlimit(static_cast<__rlimit_resource_t>(limit.resource), &value) != 0) _exit(127);
+    }
     if (!options.defaultSignals.empty()) {
         sigset_t blocked;
         sigemptyset(&blocked);

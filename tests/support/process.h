@@ -4,6 +4,7 @@
 // reaches the program as given, so nothing is ever quoted.
 #pragma once
 
+#include <sys/resource.h>
 #include <sys/types.h>
 
 #include <chrono>
@@ -13,6 +14,13 @@
 #include <vector>
 
 namespace testsupport {
+
+// A limit set in the child before it starts the program (setrlimit).
+struct ResourceLimit {
+    int resource = 0;  // RLIMIT_...
+    unsigned long long soft = 0;
+    unsigned long long hard = 0;
+};
 
 // What a child runs with besides its arguments.
 struct ProcessOptions {
@@ -30,7 +38,11 @@ struct ProcessOptions {
     // across exec, as SIGINT is in a job that a shell starts in the
     // background. SIGXFSZ here undoes what fileSizeLimit sets.
     std::vector<int> defaultSignals;
+    std::vector<ResourceLimit> limits;
 };
+
+// No core file, for a child that a signal ends with a core dump (SIGQUIT).
+inline constexpr ResourceLimit kNoCoreDump{RLIMIT_CORE, 0, 0};
 
 // A child process. Its standard output and standard error are captured
 // apart, each into a file in memory that lives as long as this object. The
