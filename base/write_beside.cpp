@@ -1,10 +1,12 @@
 #include "base/write_beside.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <mutex>
@@ -44,36 +46,108 @@ std::string NotRegularText(mode_t mode)
     return std::string("it is ") + kind + ", not a regular file";
 }
 
-// The file that writing path replaces: path itself, or the end of its chain
-// of symbolic links, which need not exist. Only the last part of a path
-// needs this: the folders on the way are followed by rename itself. False,
-// with error, for a chain too long or a link that cannot be read.
-bool FollowLinks(const std::string& path, std::string& target, int& error)
+// Where writing a path leads: a file (which need not exist yet), or one of
+// this process's descriptors, which the path names through /dev/fd,
+// /proc/self/fd, /dev/stdout and the like.
+struct Destination {
+    std::string file;     // link-free: every symbolic link on the way followed
+    int descriptor = -1;  // >= 0: the bytes go to this descriptor
+};
+
+// Whether folder, a link-free path, is the folder of this process's
+// descriptors: /proc/PID/fd or /proc/PID/task/TID/fd.
+bool IsOwnDescriptorFolder(const std::filesystem::path& folder)
 {
-    std::filesystem::path current(path);
-    for (int hop = 0; hop < 40; ++hop) {
-        struct stat info {};
-        // A part that cannot be looked at is left to the file's creation,
-        // which gives the reason.
-        if (::lstat(current.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) {
-            target = current.string();
-            return true;
+    char* real = ::realpath(folder.c_str(), nullptr);
+    if (real == nullptr) return false;
+    const std::string path(real);
+    std::free(real);
+    const std::string own = "/proc/" + std::to_string(::getpid()) + "/";
+    if (path.rfind(own, 0) != 0) return false;
+    const std::string rest = path.substr(own.size());
+    if (rest == "fd") return true;
+    if (rest.rfind("task/", 0) != 0 || rest.size() < 8) return false;
+    const std::string tail = rest.substr(5);
+    const std::size_t slash = tail.find('/');
+    return slash != std::string::npos && slash > 0 && tail.substr(slash) == "/fd" &&
+           tail.find_first_not_of("0123456789") == slash;
+}
+
+// The descriptor a name in the descriptor folder stands for, or -1.
+int DescriptorNumber(const std::string& name)
+{
+    if (name.empty() || name.size() > 9 ||
+        name.find_first_not_of("0123456789") != std::string::npos)
+        return -1;
+    return std::stoi(name);
+}
+
+// Where writing path leads. Every symbolic link on the way is followed, the
+// folders' as well as the last part's, and each must pass the rule the
+// kernel's protected_symlinks applies (whether or not it is switched on):
+// a link in a sticky folder that everyone may write is followed only when
+// it belongs to this user or to the folder's owner, so that a link another
+// user planted in /tmp cannot turn a write there into a write elsewhere.
+// A part that cannot be looked at is left to the file's creation, which
+// gives the reason. False, with failure (stage kRefuse), for a link that
+// breaks the rule, a chain too long or a link that cannot be read.
+bool Resolve(const std::string& path, Destination& destination, WriteFailure& failure)
+{
+    using Stage = WriteFailure::Stage;
+    std::vector<std::string> left;  // the parts still to walk, the next one last
+    const auto push = [&left](const std::string& text) {
+        const std::filesystem::path parts(text);
+        std::vector<std::string> names;
+        for (const auto& part : parts.relative_path()) names.push_back(part.string());
+        // a trailing slash leaves an empty last part: the path names a folder
+        left.insert(left.end(), names.rbegin(), names.rend());
+    };
+    std::filesystem::path current = std::filesystem::path(path).is_absolute() ? "/" : ".";
+    push(path);
+    int hops = 0;
+    while (!left.empty()) {
+        const std::string name = left.back();
+        left.pop_back();
+        if (name == ".") continue;
+        const std::filesystem::path next = current / name;
+        struct stat link {};
+        if (name.empty() || name == ".." || ::lstat(next.c_str(), &link) != 0 ||
+            !S_ISLNK(link.st_mode)) {
+            current = next;
+            continue;
         }
-        std::vector<char> link(static_cast<std::size_t>(info.st_size > 0 ? info.st_size : 255) + 1);
+        if (const int fd = DescriptorNumber(name); fd >= 0 && IsOwnDescriptorFolder(current)) {
+            if (left.empty()) {
+                destination.descriptor = fd;
+                return true;
+            }
+        }
+        struct stat folder {};
+        if (::stat(current.c_str(), &folder) == 0 && (folder.st_mode & S_ISVTX) != 0 &&
+            (folder.st_mode & S_IWOTH) != 0 && link.st_uid != ::geteuid() &&
+            link.st_uid != folder.st_uid) {
+            return Fail(failure, Stage::kRefuse,
+                        "it leads through the symbolic link '" + next.string() +
+                            "' in a sticky folder that everyone may write, which belongs "
+                            "neither to this user nor to the folder's owner",
+                        EACCES);
+        }
+        if (++hops > 40)
+            return SystemFail(failure, Stage::kRefuse, "cannot follow its symbolic link", ELOOP);
+        std::vector<char> text(static_cast<std::size_t>(link.st_size > 0 ? link.st_size : 255) + 1);
         ssize_t size = 0;
-        while ((size = ::readlink(current.c_str(), link.data(), link.size())) >= 0 &&
-               static_cast<std::size_t>(size) == link.size()) {
-            link.resize(2 * link.size());
+        while ((size = ::readlink(next.c_str(), text.data(), text.size())) >= 0 &&
+               static_cast<std::size_t>(size) == text.size()) {
+            text.resize(2 * text.size());
         }
-        if (size < 0) {
-            error = errno;
-            return false;
-        }
-        const std::filesystem::path next(std::string(link.data(), static_cast<std::size_t>(size)));
-        current = next.is_absolute() ? next : current.parent_path() / next;
+        if (size < 0)
+            return SystemFail(failure, Stage::kRefuse, "cannot follow its symbolic link", errno);
+        const std::string target(text.data(), static_cast<std::size_t>(size));
+        if (!target.empty() && target.front() == '/') current = "/";
+        push(target);
     }
-    error = ELOOP;
-    return false;
+    destination.file = current.string();
+    return true;
 }
 
 std::mutex g_oneWriteAtATime;
@@ -108,25 +182,50 @@ bool WriterFail(WriteFailure& failure, std::FILE* file, const std::string& reaso
     return Fail(failure, WriteFailure::Stage::kWrite, what);
 }
 
-// Writes to standard output: no temporary file, no rename.
-bool WriteStandardOutput(const FileWriter& write, WriteFailure& failure)
+// Writes to a descriptor: no temporary file, no rename. Standard output is
+// written through its stream, which the program's own writes share; any
+// other descriptor through a stream of a copy of it, so that it stays open.
+bool WriteDescriptor(int fd, const FileWriter& write, WriteFailure& failure)
 {
     using Stage = WriteFailure::Stage;
-    const char* const what = "cannot write to standard output";
+    const std::string what = fd == STDOUT_FILENO
+                                 ? std::string("cannot write to standard output")
+                                 : "cannot write to descriptor " + std::to_string(fd);
     CFileSizeSignalIgnored fileSizeSignal;
-    std::clearerr(stdout);
+    std::FILE* file = stdout;
+    if (fd != STDOUT_FILENO) {
+        const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+        file = copy < 0 ? nullptr : ::fdopen(copy, "wb");
+        if (file == nullptr) {
+            const int error = errno;
+            if (copy >= 0) ::close(copy);
+            return SystemFail(failure, Stage::kWrite, what.c_str(), error);
+        }
+    }
+    std::clearerr(file);
     std::string reason;
     errno = 0;
-    bool written = write(stdout, reason);
-    if (!written) WriterFail(failure, stdout, reason, what);
+    bool written = write(file, reason);
+    if (!written) WriterFail(failure, file, reason, what.c_str());
     errno = 0;
-    if (written && (std::fflush(stdout) != 0 || std::ferror(stdout) != 0)) {
-        written = SystemFail(failure, Stage::kWrite, what, errno);
+    if (written && (std::fflush(file) != 0 || std::ferror(file) != 0)) {
+        written = SystemFail(failure, Stage::kWrite, what.c_str(), errno);
+    }
+    if (file != stdout && std::fclose(file) != 0 && written) {
+        written = SystemFail(failure, Stage::kWrite, what.c_str(), errno);
     }
     return written;
 }
 
 }  // namespace
+
+int OutputDescriptor(const std::string& path)
+{
+    if (path == kStandardOutputName) return STDOUT_FILENO;
+    Destination destination;
+    WriteFailure failure;
+    return Resolve(path, destination, failure) ? destination.descriptor : -1;
+}
 
 bool CheckOutputFile(const std::string& path, const std::string& inputPath, WriteFailure& failure)
 {
@@ -137,17 +236,23 @@ bool CheckOutputFile(const std::string& path, const std::string& inputPath, Writ
         return haveInput && info.st_dev == input.st_dev && info.st_ino == input.st_ino;
     };
     struct stat info {};
+    if (path.empty()) return Fail(failure, Stage::kRefuse, "no file name");
+    Destination destination;
     if (path == kStandardOutputName) {
-        if (::fstat(STDOUT_FILENO, &info) == 0 && S_ISREG(info.st_mode) && isInput(info))
-            return Fail(failure, Stage::kRefuse, "standard output is the input file itself");
+        destination.descriptor = STDOUT_FILENO;
+    } else if (!Resolve(path, destination, failure)) {
+        return false;
+    }
+    if (destination.descriptor >= 0) {
+        if (::fstat(destination.descriptor, &info) == 0 && S_ISREG(info.st_mode) && isInput(info))
+            return Fail(failure, Stage::kRefuse,
+                        destination.descriptor == STDOUT_FILENO
+                            ? std::string("standard output is the input file itself")
+                            : "descriptor " + std::to_string(destination.descriptor) +
+                                  " is the input file itself");
         return true;
     }
-    if (path.empty()) return Fail(failure, Stage::kRefuse, "no file name");
-    std::string target;
-    int error = 0;
-    if (!FollowLinks(path, target, error))
-        return SystemFail(failure, Stage::kRefuse, "cannot follow its symbolic link", error);
-    if (::stat(target.c_str(), &info) != 0) return true;  // a new file
+    if (::stat(destination.file.c_str(), &info) != 0) return true;  // a new file
     if (!S_ISREG(info.st_mode)) return Fail(failure, Stage::kRefuse, NotRegularText(info.st_mode));
     if (isInput(info)) return Fail(failure, Stage::kRefuse, "it is the input file itself");
     return true;
@@ -156,14 +261,14 @@ bool CheckOutputFile(const std::string& path, const std::string& inputPath, Writ
 bool WriteFileBeside(const std::string& path, const FileWriter& write, WriteFailure& failure)
 {
     using Stage = WriteFailure::Stage;
-    if (path == kStandardOutputName) return WriteStandardOutput(write, failure);
+    if (path == kStandardOutputName) return WriteDescriptor(STDOUT_FILENO, write, failure);
 
-    // A symbolic link stays: the file it leads to is replaced.
-    std::string resolved;
-    int error = 0;
-    if (!FollowLinks(path, resolved, error))
-        return SystemFail(failure, Stage::kRefuse, "cannot follow its symbolic link", error);
-    const std::filesystem::path target(resolved);
+    // A symbolic link stays: the file it leads to is replaced. A name for
+    // one of the descriptors is written as "-" is.
+    Destination destination;
+    if (!Resolve(path, destination, failure)) return false;
+    if (destination.descriptor >= 0) return WriteDescriptor(destination.descriptor, write, failure);
+    const std::filesystem::path target(destination.file);
     struct stat before {};
     const bool exists = ::stat(target.c_str(), &before) == 0;
     if (exists && !S_ISREG(before.st_mode))

@@ -32,24 +32,40 @@ struct WriteFailure {
 // own writing failed (the stream's error state is checked after it anyway).
 using FileWriter = std::function<bool(std::FILE* file, std::string& reason)>;
 
+// The descriptor of this process that an output path names, or -1 for a
+// path that names a file: 1 for kStandardOutputName, and N for /dev/fd/N,
+// /proc/self/fd/N, /proc/PID/fd/N with this process's PID, and the links to
+// them (/dev/stdout is 1, /dev/stderr 2). Such a path is written as
+// kStandardOutputName is, to the descriptor, so that "/dev/stdout >> log"
+// adds to the log instead of replacing it; a program sends its own lines to
+// standard error when this is 1.
+int OutputDescriptor(const std::string& path);
+
 // For a program that reads inputPath and writes path: whether path may be
 // written, asked before anything is read. False, with failure (stage
 // kRefuse), when path (through any symbolic links) names something that
 // exists and is not a regular file, or the very file that inputPath names
-// (the same device and inode, so also through a link of either kind).
-// kStandardOutputName is refused only when standard output is inputPath's
-// file. An inputPath that names no file is no reason to refuse.
+// (the same device and inode, so also through a link of either kind), or
+// when it leads through a symbolic link that the protected-symlinks rule
+// forbids (see WriteFileBeside). A descriptor (OutputDescriptor) is refused
+// only when it is inputPath's file. An inputPath that names no file is no
+// reason to refuse.
 bool CheckOutputFile(const std::string& path, const std::string& inputPath, WriteFailure& failure);
 
-// Writes path through write. kStandardOutputName writes to standard output
-// (flushed; nothing is renamed). Any other path is written into a new
-// temporary file ".<name>.XXXXXX" beside the file it names, flushed, synced
-// and closed, then renamed over that file in one step. A symbolic link is
-// followed to the file it ends at (which need not exist yet): the link stays
-// and that file is replaced, from a temporary file in that file's folder. A
-// target that exists and is not a regular file is refused (stage kRefuse);
-// one that is keeps its permission bits, and a new one gets the usual
-// permissions of a new file.
+// Writes path through write. kStandardOutputName, and any path naming a
+// descriptor (OutputDescriptor), writes to that descriptor (flushed; nothing
+// is renamed). Any other path is written into a new temporary file
+// ".<name>.XXXXXX" beside the file it names, flushed, synced and closed,
+// then renamed over that file in one step. A symbolic link is followed to
+// the file it ends at (which need not exist yet): the link stays and that
+// file is replaced, from a temporary file in that file's folder. A link that
+// lies in a sticky folder everyone may write (such as /tmp) is followed only
+// when it belongs to this user or to the folder's owner, as the kernel's
+// protected_symlinks rule has it, whether or not that rule is switched on:
+// any other is refused (stage kRefuse, error EACCES). A target that exists
+// and is not a regular file is refused (stage kRefuse); one that is keeps
+// its permission bits, and a new one gets the usual permissions of a new
+// file.
 //
 // True when the whole file is in place. Otherwise false with failure filled
 // in, the temporary file removed and the target as it was before. What the

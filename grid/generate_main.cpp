@@ -1,5 +1,7 @@
 // quenmark-gen HEX|TET NX NY NZ OUT.model, quenmark-gen QUAD|TRI NX NY
 // OUT.model: writes a structured grid as a model file.
+#include <unistd.h>
+
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
@@ -112,7 +114,7 @@ int main(int argc, char** argv)
     if (outcome != cli::ParseOutcome::Run) return commandLine.Report(outcome);
 
     // a model on standard output has it to itself
-    if (options.outPath == field::kStandardOutputName)
+    if (field::OutputDescriptor(options.outPath) == STDOUT_FILENO)
         field::SetMessageSink(field::ToStandardError);
     // an output that must not be replaced is refused before the grid is made
     field::WriteFailure failure;

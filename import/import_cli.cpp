@@ -1,5 +1,7 @@
 #include "import/import_cli.h"
 
+#include <unistd.h>
+
 #include <charconv>
 #include <cmath>
 #include <csignal>
@@ -184,7 +186,7 @@ int ImportMain(int argc, const char* const* argv)
     // a write beyond the file-size limit (the private copy of the input, the
     // model file) fails and is reported, instead of ending the program
     std::signal(SIGXFSZ, SIG_IGN);
-    const CLinesOnStandardError lines(options.output == field::kStandardOutputName);
+    const CLinesOnStandardError lines(field::OutputDescriptor(options.output) == STDOUT_FILENO);
     // an output that must not be replaced is refused before the input is read
     field::WriteFailure refusal;
     if (!field::CheckOutputFile(options.output, options.input, refusal)) {

@@ -2,6 +2,7 @@
 // [colour options]: draws the viewer's picture of a model without a display
 // and writes it as a PNG file (to standard output for OUT "-").
 #include <GL/gl.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <csignal>
@@ -41,7 +42,7 @@ int main(int argc, char** argv)
     std::signal(SIGXFSZ, SIG_IGN);
     // "-": the picture goes to standard output, so the program's own lines
     // go to standard error
-    if (options.outPath == field::kStandardOutputName)
+    if (field::OutputDescriptor(options.outPath) == STDOUT_FILENO)
         field::SetMessageSink(field::ToStandardError);
     // an output that must not be replaced is refused before the model is read
     field::WriteFailure refusal;

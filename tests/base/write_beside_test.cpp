@@ -224,6 +224,141 @@ TEST_F(WriteBeside, DashWritesToStandardOutput)
     EXPECT_FALSE(fs::exists("-"));
 }
 
+// A descriptor held in one of this process's slots for the test's time.
+class CHeldDescriptor {
+public:
+    explicit CHeldDescriptor(const std::string& path) : fd(open(path.c_str(), O_WRONLY | O_APPEND))
+    {
+    }
+    ~CHeldDescriptor() { close(fd); }
+    CHeldDescriptor(const CHeldDescriptor&) = delete;
+    CHeldDescriptor& operator=(const CHeldDescriptor&) = delete;
+    const int fd;
+};
+
+// A path that names one of the process's descriptors is that descriptor,
+// as "-" is standard output: the bytes are added where it stands (a file
+// opened to append keeps what it held), and the file is never replaced.
+TEST_F(WriteBeside, ANameOfADescriptorWritesToTheDescriptor)
+{
+    const std::string log = file.folder.Path("job.log");
+    testsupport::WriteText(log, "earlier line\n");
+    struct stat before {};
+    ASSERT_EQ(0, stat(log.c_str(), &before));
+    const CHeldDescriptor held(log);
+    ASSERT_GE(held.fd, 3);
+    const std::string n = std::to_string(held.fd);
+    const std::string pid = std::to_string(getpid());
+    fs::create_symlink("/dev/fd/" + n, file.folder.Path("to-descriptor"));
+    const std::vector<std::string> names = {"/dev/fd/" + n, "/proc/self/fd/" + n,
+                                            "/proc/" + pid + "/fd/" + n,
+                                            "/proc/thread-self/fd/" + n,
+                                            file.folder.Path("to-descriptor")};
+    std::string expected = "earlier line\n";
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(held.fd, field::OutputDescriptor(name));
+        EXPECT_TRUE(field::CheckOutputFile(name, file.path, failure)) << failure.text;
+        ASSERT_TRUE(WriteFileBeside(name, Text(name + "\n"), failure)) << failure.text;
+        expected += name + "\n";
+        EXPECT_EQ(expected, testsupport::ReadText(log));
+    }
+    struct stat after {};
+    ASSERT_EQ(0, stat(log.c_str(), &after));
+    EXPECT_EQ(before.st_ino, after.st_ino) << "the log was replaced";
+    EXPECT_EQ((std::set<std::string>{"case.model", "job.log", "to-descriptor"}),
+              file.folder.Names());
+
+    // the descriptor is the input: refused, as "-" is when standard output is
+    EXPECT_FALSE(field::CheckOutputFile("/dev/fd/" + n, log, failure));
+    EXPECT_EQ("descriptor " + n + " is the input file itself", failure.text);
+
+    // names that are no descriptor of this process: files as any other
+    for (const std::string& name :
+         {std::string("-"), std::string("/dev/stdout"), std::string("/dev/stderr"), file.path,
+          std::string("/proc/1/fd/" + n), std::string("/dev/fd/x")}) {
+        SCOPED_TRACE(name);
+        const int expectedFd = name == "-" || name == "/dev/stdout" ? 1
+                               : name == "/dev/stderr"              ? 2
+                                                                    : -1;
+        EXPECT_EQ(expectedFd, field::OutputDescriptor(name));
+    }
+}
+
+// /dev/stdout while standard output is a file opened to append, as in
+// "quenmark-import a.msh /dev/stdout >> job.log".
+TEST_F(WriteBeside, DevStdoutAppendsToTheFileStandardOutputIs)
+{
+    const std::string log = file.folder.Path("job.log");
+    testsupport::WriteText(log, "earlier line\n");
+    const CHeldDescriptor held(log);
+    std::fflush(stdout);
+    const int saved = dup(STDOUT_FILENO);
+    dup2(held.fd, STDOUT_FILENO);
+    const bool written = WriteFileBeside("/dev/stdout", Text("the model\n"), failure);
+    std::fflush(stdout);
+    dup2(saved, STDOUT_FILENO);
+    close(saved);
+    EXPECT_TRUE(written) << failure.text;
+    EXPECT_EQ("earlier line\nthe model\n", testsupport::ReadText(log));
+}
+
+// The kernel's protected-symlinks rule, kept whether or not it is switched
+// on: in a sticky folder everyone may write (as /tmp), a link is followed
+// only when it belongs to the writer or to the folder's owner; any other
+// might have been planted to turn the write into one elsewhere. Run as root,
+// which alone may give a link to another user.
+TEST(WriteBesideStickyFolder, AForeignLinkIsRefused)
+{
+    if (geteuid() != 0) GTEST_SKIP() << "only root can make a link that belongs to another user";
+    constexpr uid_t kOther = 65534;  // nobody
+    const TempFolder base;
+    const std::string victim = base.Path("victim");
+    testsupport::WriteText(victim, "precious\n");
+    struct Case {
+        const char* name;
+        uid_t folderOwner;
+        uid_t linkOwner;
+        bool followed;
+    };
+    const Case cases[] = {
+        {"LinkOfAnotherUser", 0, kOther, false},
+        {"LinkOfTheWriter", kOther, 0, true},
+        {"LinkOfTheFolderOwner", kOther, kOther, true},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        const std::string folder = base.Path(row.name);
+        fs::create_directory(folder);
+        ASSERT_EQ(0, chmod(folder.c_str(), 01777));
+        ASSERT_EQ(0, chown(folder.c_str(), row.folderOwner, row.folderOwner));
+        const std::string link = folder + "/out.model";
+        fs::create_symlink(victim, link);
+        ASSERT_EQ(0, lchown(link.c_str(), row.linkOwner, row.linkOwner));
+        // a link to the folder, for a path that goes through it
+        const std::string folderLink = folder + "/dir";
+        fs::create_symlink(base.path, folderLink);
+        ASSERT_EQ(0, lchown(folderLink.c_str(), row.linkOwner, row.linkOwner));
+        WriteFailure failure;
+        for (const std::string& path : {link, folderLink + "/through.model"}) {
+            SCOPED_TRACE(path);
+            EXPECT_EQ(row.followed, field::CheckOutputFile(path, "", failure)) << failure.text;
+            const bool written = WriteFileBeside(path, Text("replaced\n"), failure);
+            EXPECT_EQ(row.followed, written) << failure.text;
+            if (!row.followed) {
+                EXPECT_EQ(WriteFailure::Stage::kRefuse, failure.stage);
+                EXPECT_EQ(EACCES, failure.error);
+                EXPECT_NE(std::string::npos, failure.text.find("sticky folder")) << failure.text;
+            }
+        }
+        EXPECT_EQ(row.followed ? "replaced\n" : "precious\n", testsupport::ReadText(victim));
+        EXPECT_EQ(row.followed, fs::exists(base.Path("through.model")));
+        EXPECT_TRUE(fs::is_symlink(link));
+        testsupport::WriteText(victim, "precious\n");
+        fs::remove(base.Path("through.model"));
+    }
+}
+
 // What may be written as the output of a program that reads an input, told
 // before the input is read.
 TEST_F(WriteBeside, CheckOutputFileRefusesWhatMustNotBeReplaced)

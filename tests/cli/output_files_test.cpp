@@ -4,6 +4,7 @@
 // folder, "-", its own input, an empty name or a file in a folder it may not
 // write, and what is left on disk afterwards; the signals that end a program
 // while it writes; and a write that fails part way.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -17,6 +18,7 @@
 #include <map>
 #include <optional>
 #include <ostream>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -260,6 +262,74 @@ TEST_P(ProgramOutput, IsWrittenOrRefusedAndNothingElseChanges)
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, ProgramOutput, testing::ValuesIn(OutputRows()),
+                         testsupport::CaseName{});
+
+// An output that names standard output by a path, while standard output is
+// a log opened to append ("/dev/stdout >> job.log"): the file is added to
+// the log as "-" would write it, the earlier lines stay, and the program's
+// own lines go to standard error.
+struct DescriptorRow {
+    const Program* program;
+    std::string output;
+    std::string name;
+};
+
+void PrintTo(const DescriptorRow& row, std::ostream* os) { *os << row.name; }
+
+std::vector<DescriptorRow> DescriptorRows()
+{
+    std::vector<DescriptorRow> rows;
+    for (const auto& [id, program] :
+         {std::pair{"Snapshot", &kSnapshot}, {"Import", &kImport}, {"Gen", &kGen}}) {
+        for (const auto& [name, output] : {std::pair{"DevStdout", "/dev/stdout"},
+                                           {"DevFd", "/dev/fd/1"},
+                                           {"ProcSelfFd", "/proc/self/fd/1"}}) {
+            rows.push_back({program, output, std::string(id) + name});
+        }
+    }
+    return rows;
+}
+
+class StandardOutputByName : public testing::TestWithParam<DescriptorRow> {};
+
+TEST_P(StandardOutputByName, AddsToTheLogStandardOutputIs)
+{
+    const Program& program = *GetParam().program;
+    if (!fs::exists(Executable(program))) GTEST_SKIP() << program.name << " is not built";
+    const std::string& reference = ReferenceOutput(program);
+    const testsupport::TempFolder folder;
+    const std::string input = program.input.empty() ? "" : folder.Path(program.input);
+    if (!input.empty()) testsupport::WriteText(input, InputText(program));
+    const std::string log = folder.Path("job.log");
+    testsupport::WriteText(log, "an earlier line\n");
+    struct stat before {};
+    ASSERT_EQ(0, stat(log.c_str(), &before));
+    const int fd = open(log.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    std::vector<std::string> args{Executable(program)};
+    args.insert(args.end(), program.options.begin(), program.options.end());
+    if (!input.empty()) args.push_back(input);
+    args.push_back(GetParam().output);
+    testsupport::ProcessOptions options;
+    options.stdoutFd = fd;
+    const testsupport::RunResult run = testsupport::Run(args, options);
+    close(fd);
+    EXPECT_EQ(0, run.status) << run.err;
+    EXPECT_TRUE(testsupport::ReadText(log) == "an earlier line\n" + reference)
+        << "the log does not hold its earlier line and then the file";
+    EXPECT_EQ(program.tellsLines, run.err != "") << run.err;
+    struct stat after {};
+    ASSERT_EQ(0, stat(log.c_str(), &after));
+    EXPECT_EQ(before.st_ino, after.st_ino) << "the log was replaced";
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder.path))
+        names.insert(entry.path().filename().string());
+    std::set<std::string> expected{"job.log"};
+    if (!program.input.empty()) expected.insert(program.input);
+    EXPECT_EQ(expected, names);
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, StandardOutputByName, testing::ValuesIn(DescriptorRows()),
                          testsupport::CaseName{});
 
 // ---------------------------------------------------------------------------

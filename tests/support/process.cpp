@@ -104,7 +104,7 @@ CChildProcess::CChildProcess(const std::vector<std::string>& args, const Process
     if (getppid() != parent) _exit(127);
     const int null = open("/dev/null", O_RDWR);
     dup2(inFd >= 0 ? inFd : null, 0);
-    dup2(outFd, 1);
+    dup2(options.stdoutFd >= 0 ? options.stdoutFd : outFd, 1);
     dup2(errFd, 2);
     const int keep = options.keepFd > 2 ? options.keepFd : -1;
     if (keep < 0) {

@@ -33,6 +33,9 @@ struct ProcessOptions {
     // Its captured output streams count as files too.
     long long fileSizeLimit = -1;
     int keepFd = -1;  // a descriptor of this process the child keeps open
+    // A descriptor of this process that is the child's standard output
+    // instead of the captured stream (a log opened to append); -1: captured.
+    int stdoutFd = -1;
     // Signals set back to their default action, and not blocked, in the
     // child before it starts the program: an ignored signal stays ignored
     // across exec, as SIGINT is in a job that a shell starts in the
