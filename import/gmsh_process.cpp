@@ -4,7 +4,6 @@
 #include <fcntl.h>
 #include <gmsh.h>
 #include <poll.h>
-#include <seccomp.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -27,6 +26,7 @@
 
 #include "base/removal_on_signal.h"
 #include "import/import_error.h"
+#include "import/reader_wall.h"
 
 namespace {
 
@@ -47,6 +47,7 @@ enum RecordTag : char {
     kLost = 'L',
     kView = 'V',
     kError = 'E',
+    kWall = 'W',
     kEnd = 'Z',
 };
 
@@ -182,7 +183,7 @@ void PrivateEnvironment(const std::string& folder)
                              "XDG_STATE_HOME", "XDG_RUNTIME_DIR", "TMPDIR", "PWD"})
         ::setenv(name, folder.c_str(), 1);
     // Gmsh loads every plugin in this folder; glibc's fatal messages go to
-    // standard error (/dev/null here) instead of the terminal.
+    // standard error (closed here) instead of the terminal.
     ::unsetenv("GMSHPLUGINSHOME");
     ::unsetenv("XDG_CONFIG_DIRS");
     ::unsetenv("XDG_DATA_DIRS");
@@ -198,70 +199,6 @@ void KeepFltkPreferencesAlone()
 {
     if (void* optionsRead = ::dlsym(RTLD_DEFAULT, "_ZN2Fl13options_read_E"))
         *static_cast<unsigned char*>(optionsRead) = 1;
-}
-
-// Confines the process: no file opened for writing, created, renamed,
-// linked, removed or changed in its attributes, no program run, no socket.
-// Reading stays allowed. False with error set when the filter cannot be
-// installed.
-bool Confine(std::string& error)
-{
-    scmp_filter_ctx filter = ::seccomp_init(SCMP_ACT_ALLOW);
-    if (filter == nullptr) {
-        error = "seccomp_init failed";
-        return false;
-    }
-    int rc = 0;
-    auto deny = [&](const char* name, std::uint32_t action, unsigned count,
-                    const scmp_arg_cmp* args) {
-        const int nr = ::seccomp_syscall_resolve_name(name);
-        if (nr < 0) return;  // not a call of this architecture
-        const int result = ::seccomp_rule_add_array(filter, action, nr, count, args);
-        if (result != 0 && rc == 0) rc = result;
-    };
-    const std::uint32_t denied = SCMP_ACT_ERRNO(EACCES);
-    // open(path, flags) and openat(dir, path, flags): any write access,
-    // creation or truncation.
-    for (const auto& [name, flagsArg] : {std::pair{"open", 1u}, std::pair{"openat", 2u}}) {
-        const scmp_arg_cmp writeOnly{flagsArg, SCMP_CMP_MASKED_EQ, O_ACCMODE, O_WRONLY};
-        const scmp_arg_cmp readWrite{flagsArg, SCMP_CMP_MASKED_EQ, O_ACCMODE, O_RDWR};
-        const scmp_arg_cmp create{flagsArg, SCMP_CMP_MASKED_EQ, O_CREAT, O_CREAT};
-        const scmp_arg_cmp truncate{flagsArg, SCMP_CMP_MASKED_EQ, O_TRUNC, O_TRUNC};
-        for (const scmp_arg_cmp& cmp : {writeOnly, readWrite, create, truncate})
-            deny(name, denied, 1, &cmp);
-    }
-    // openat2 hides its flags in a structure: callers fall back to openat.
-    deny("openat2", SCMP_ACT_ERRNO(ENOSYS), 0, nullptr);
-    for (const char* name : {"creat",        "open_by_handle_at",
-                             "mkdir",        "mkdirat",
-                             "mknod",        "mknodat",
-                             "rmdir",        "unlink",
-                             "unlinkat",     "rename",
-                             "renameat",     "renameat2",
-                             "link",         "linkat",
-                             "symlink",      "symlinkat",
-                             "truncate",     "chmod",
-                             "fchmod",       "fchmodat",
-                             "chown",        "fchown",
-                             "lchown",       "fchownat",
-                             "utime",        "utimes",
-                             "utimensat",    "futimesat",
-                             "setxattr",     "lsetxattr",
-                             "fsetxattr",    "removexattr",
-                             "lremovexattr", "fremovexattr",
-                             "execve",       "execveat",
-                             "socket",       "socketpair",
-                             "mount",        "umount2",
-                             "pivot_root",   "chroot",
-                             "ptrace",       "process_vm_writev"})
-        deny(name, denied, 0, nullptr);
-    if (rc == 0) rc = ::seccomp_load(filter);
-    ::seccomp_release(filter);
-    if (rc != 0) {
-        error = std::string("the seccomp filter cannot be installed: ") + std::strerror(-rc);
-        return false;
-    }
-    return true;
 }
 
 // Appends the element tags of every element of Gmsh type code's family in
@@ -535,9 +472,9 @@ void SendViews(CPipeWriter& out, const ViewStepRequest& asked, const ElementTagM
     }
 }
 
-// Keeps descriptor keep, moved to 3, and closes every one above it
-// (whatever the parent had open, a test harness's files among them).
-// Returns 3.
+// Keeps descriptor keep, moved to 3, and closes every other one: the
+// standard streams and whatever the parent had open (a test harness's files
+// among them). Returns 3.
 int KeepOnlyDescriptor(int keep)
 {
     constexpr int kPipe = 3;
@@ -545,9 +482,12 @@ int KeepOnlyDescriptor(int keep)
         ::dup2(keep, kPipe);
         ::close(keep);
     }
-    if (::close_range(kPipe + 1, ~0U, 0) != 0) {
-        const long open = std::min(::sysconf(_SC_OPEN_MAX), 65536L);
-        for (int other = kPipe + 1; other < open; ++other) ::close(other);
+    for (const auto& [first, last] : {std::pair{0u, 2u}, std::pair{kPipe + 1u, ~0U}}) {
+        if (::close_range(first, last, 0) != 0) {
+            const long open = std::min(::sysconf(_SC_OPEN_MAX), 65536L);
+            for (long other = first; other <= std::min<long>(last, open); ++other)
+                ::close(static_cast<int>(other));
+        }
     }
     return kPipe;
 }
@@ -557,40 +497,49 @@ int KeepOnlyDescriptor(int keep)
                            const std::string& folder, const GmshLimits& limits,
                            const ViewStepRequest& steps)
 {
+    // its own process group, which the importer kills whole when it ends
+    ::setpgid(0, 0);
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     // a parent that ended before the request sends no signal
     if (::getppid() != parent) ::_exit(kExitPipe);
-    CPipeWriter out(KeepOnlyDescriptor(fd));
-    out.Value<std::uint32_t>(kMagic);
+    const int pipeFd = KeepOnlyDescriptor(fd);
     std::signal(SIGPIPE, SIG_IGN);
+    const std::uint64_t start = StatusKb("VmSize") * 1024;
+    const WallPlace place = EnterOwnPlace(folder.c_str(), pipeFd, kExitPipe);
+    CPipeWriter out(pipeFd);
+    out.Value<std::uint32_t>(kMagic);
+    out.Value<char>(kWall);
+    out.Value<std::int32_t>(place.namespaces);
+    out.Value<std::int32_t>(place.error);
+    out.Value<std::uint8_t>(place.ownRoot ? 1 : 0);
     ::prctl(PR_SET_DUMPABLE, 0);
     SetLimit(RLIMIT_CORE, 0, 0);
     SetLimit(RLIMIT_CPU, limits.cpuSeconds, limits.cpuSeconds + 1);
     if (kAddressSpaceLimit) {
-        const std::uint64_t start = StatusKb("VmSize") * 1024;
         const rlim_t bytes = static_cast<rlim_t>(start + limits.memoryBytes);
         SetLimit(RLIMIT_AS, bytes, bytes);
     }
     std::set_new_handler([] { ::_exit(kExitNoMemory); });
     // A crash ends the child by its signal, whatever handlers the program
     // installed (a sanitizer's among them): the parent names the signal.
-    for (int signal : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) std::signal(signal, SIG_DFL);
+    for (int signal : {SIGSEGV, SIGBUS, SIGFPE, SIGILL}) std::signal(signal, SIG_DFL);
+    EndOnOwnSignals();
 
-    const int null = ::open("/dev/null", O_RDWR | O_CLOEXEC);
-    if (null < 0 || ::dup2(null, 0) < 0 || ::dup2(null, 1) < 0 || ::dup2(null, 2) < 0)
-        ExitWithError(out, kExitSetup, "/dev/null cannot be opened");
-    if (null > 3) ::close(null);
-    PrivateEnvironment(folder);
-    if (::chdir(folder.c_str()) != 0) ExitWithError(out, kExitSetup, "the private folder is gone");
+    // Gmsh's folders: the private folder, which may now be the root
+    const std::string home = place.ownRoot ? std::string("/") : folder;
+    const std::string copy =
+        place.ownRoot ? "/" + copyPath.substr(copyPath.find_last_of('/') + 1) : copyPath;
+    PrivateEnvironment(home);
+    if (::chdir(home.c_str()) != 0) ExitWithError(out, kExitSetup, "the private folder is gone");
     KeepFltkPreferencesAlone();
     std::string error;
-    if (!Confine(error)) ExitWithError(out, kExitSetup, error);
+    if (!InstallCallFilter(pipeFd, error)) ExitWithError(out, kExitSetup, error);
 
     try {
         gmsh::initialize(0, nullptr, false);
         gmsh::option::setNumber("General.Terminal", 0);
         gmsh::option::setNumber("General.Verbosity", 0);
-        gmsh::open(copyPath);
+        gmsh::open(copy);
         SendNodes(out);
         ElementTagMap renumbered;
         SendElements(out, renumbered);
@@ -689,7 +638,8 @@ enum class StreamResult { kMesh, kError, kBroken };
 
 // The mesh, or the error record the child ended with. Records arrive whole
 // and in order: the child writes one only when it has all of it.
-StreamResult DecodeStream(const std::vector<char>& data, GmshMesh& mesh, std::string& error)
+StreamResult DecodeStream(const std::vector<char>& data, GmshMesh& mesh, std::string& error,
+                          WallPlace& place)
 {
     CStreamReader in(data.data(), data.size());
     std::uint32_t magic = 0;
@@ -698,6 +648,13 @@ StreamResult DecodeStream(const std::vector<char>& data, GmshMesh& mesh, std::st
         char tag = 0;
         if (!in.Value(tag)) return StreamResult::kBroken;
         switch (tag) {
+        case kWall: {
+            std::uint8_t ownRoot = 0;
+            if (!in.Value(place.namespaces) || !in.Value(place.error) || !in.Value(ownRoot))
+                return StreamResult::kBroken;
+            place.ownRoot = ownRoot != 0;
+            break;
+        }
         case kNodes:
             if (!in.Array(mesh.nodeTags) || !in.Array(mesh.coords) ||
                 mesh.coords.size() != 3 * mesh.nodeTags.size())
@@ -756,6 +713,26 @@ std::string ReplaceAll(std::string text, const std::string& from, const std::str
     return text;
 }
 
+// The --verbose line on where the child ran.
+void ReportWall(const WallPlace& place)
+{
+    std::string line = "Gmsh's process ran in ";
+    if (place.namespaces == 0) {
+        line += "no namespaces of its own";
+        if (place.error != 0) line += std::string(" (") + std::strerror(place.error) + ")";
+        line += ": the system-call filter alone confines it";
+    } else {
+        line += "new " + NamespaceNames(place.namespaces) + " namespaces";
+        if ((place.namespaces & kWallNamespaces) != kWallNamespaces) {
+            line += ", without " + NamespaceNames(kWallNamespaces & ~place.namespaces);
+            if (place.error != 0) line += std::string(" (") + std::strerror(place.error) + ")";
+        }
+        line += place.ownRoot ? ", the private folder as its root" : "";
+        line += ", behind the system-call filter";
+    }
+    field::WriteLine(line);
+}
+
 std::string SignalName(int signal)
 {
     const char* name = ::strsignal(signal);
@@ -784,7 +761,7 @@ GmshLimits DefaultGmshLimits(std::uint64_t inputSize)
 
 bool ReadInGmshProcess(const std::string& copyPath, const std::string& folder,
                        const std::string& shownPath, const GmshLimits& limits, GmshMesh& mesh,
-                       const ViewStepRequest& steps)
+                       const ViewStepRequest& steps, bool verbose)
 {
     const std::string reading = " while reading '" + shownPath + "'";
     int fds[2];
@@ -804,6 +781,9 @@ bool ReadInGmshProcess(const std::string& copyPath, const std::string& folder,
         RunChild(parent, fds[1], copyPath, folder, limits, steps);
     }
     ::close(fds[1]);
+    // the child's own process group (set on both sides, so that it is in
+    // place whichever runs first): killed whole at the end
+    ::setpgid(child, child);
 
     using Clock = std::chrono::steady_clock;
     const Clock::time_point deadline = Clock::now() + std::chrono::seconds(limits.wallSeconds);
@@ -839,54 +819,76 @@ bool ReadInGmshProcess(const std::string& copyPath, const std::string& folder,
     ::close(fds[0]);
 
     // The child has closed its end (or must end now): wait for it within
-    // what is left of the time.
-    int status = 0;
-    struct rusage usage {};
+    // what is left of the time, without reaping it, so that its process
+    // group cannot yet be another's when it is killed; then reap it.
     bool killed = timedOut || tooLong;
-    if (killed) ::kill(child, SIGKILL);
+    if (killed) ::kill(-child, SIGKILL);
     for (;;) {
-        const pid_t done = ::wait4(child, &status, killed ? 0 : WNOHANG, &usage);
-        if (done == child) break;
-        if (done < 0 && errno != EINTR) return ImportError("Gmsh's process is lost" + reading);
-        if (done == 0) {
-            if (Clock::now() >= deadline) {
-                timedOut = killed = true;
-                ::kill(child, SIGKILL);
-            } else {
-                ::usleep(2000);
-            }
+        siginfo_t ended{};
+        if (::waitid(P_PID, static_cast<id_t>(child), &ended,
+                     WEXITED | WNOWAIT | (killed ? 0 : WNOHANG)) != 0) {
+            if (errno == EINTR) continue;
+            return ImportError("Gmsh's process is lost" + reading);
+        }
+        if (ended.si_pid == child) break;
+        if (Clock::now() >= deadline) {
+            timedOut = killed = true;
+            ::kill(-child, SIGKILL);
+        } else {
+            ::usleep(2000);
         }
     }
+    ::kill(-child, SIGKILL);
+    int status = 0;
+    struct rusage usage {};
+    while (::wait4(child, &status, 0, &usage) < 0) {
+        if (errno != EINTR) return ImportError("Gmsh's process is lost" + reading);
+    }
+
+    // what came back, the wall's report first
+    mesh = GmshMesh{};
+    std::string message;
+    WallPlace place;
+    const StreamResult result = DecodeStream(data, mesh, message, place);
+    if (verbose) ReportWall(place);
 
     const double cpu = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
                        static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    int signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+    if (code > kExitOnSignal && code < kExitOnSignal + 32) {
+        signal = code - kExitOnSignal;
+        code = -1;
+    }
+    const bool done =
+        !timedOut && !tooLong && signal == 0 && code == kExitRead && result == StreamResult::kMesh;
+    if (!done) mesh = GmshMesh{};
+    if (done) return true;
     if (timedOut)
         return ImportError("Gmsh took more than " + std::to_string(limits.wallSeconds) + " s" +
                            reading);
     if (tooLong)
         return ImportError("Gmsh handed back more than " +
                            std::to_string(limits.memoryBytes >> 20) + " MB" + reading);
-    if (WIFSIGNALED(status)) {
-        const int signal = WTERMSIG(status);
+    if (signal != 0) {
         if (signal == SIGXCPU || (signal == SIGKILL && cpu >= limits.cpuSeconds))
             return ImportError("Gmsh used more than " + std::to_string(limits.cpuSeconds) +
                                " s of CPU time" + reading);
+        if (signal == SIGSYS)
+            return ImportError("Gmsh stopped on " + SignalName(signal) +
+                               ", a system call its filter refuses," + reading);
         return ImportError("Gmsh stopped on " + SignalName(signal) + reading);
     }
-    const int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     if (code == kExitNoMemory)
         return ImportError("Gmsh needed more than " + std::to_string(limits.memoryBytes >> 20) +
                            " MB of memory" + reading);
     if (code != kExitRead && code != kExitGmshError && code != kExitSetup)
         return ImportError("Gmsh's process ended with status " + std::to_string(code) + reading);
-    mesh = GmshMesh{};
-    std::string message;
-    const StreamResult result = DecodeStream(data, mesh, message);
-    if (result == StreamResult::kMesh && code == kExitRead) return true;
-    mesh = GmshMesh{};
     if (result != StreamResult::kError || code == kExitRead)
         return ImportError("Gmsh's process handed back a broken result" + reading);
+    // Gmsh's messages name the copy, by its path here or in its own root
     message = ReplaceAll(message, copyPath, shownPath);
+    message = ReplaceAll(message, copyPath.substr(copyPath.find_last_of('/')), shownPath);
     if (code == kExitSetup) return ImportError("Cannot start Gmsh" + reading + ": " + message);
     return ImportError("Gmsh cannot read '" + shownPath + "': " + message);
 }

@@ -1,14 +1,17 @@
 // Gmsh behind a wall: the library reads the private copy of an input in a
 // child process of its own, and only plain tables come back.
 //
-// The child dies with its parent, dumps no core, has an address-space limit
-// in proportion to the input and a CPU-time limit, and holds no descriptor
-// but its pipe and its standard streams, which are /dev/null. Its home,
-// configuration and temporary folders are the private folder, and before
-// Gmsh starts it is confined so that it can neither open a file for
-// writing, create, rename or remove one, nor run a program or open a
-// socket. Gmsh starts without reading its configuration files, and FLTK,
-// which Gmsh links, without reading or rewriting its preferences. The
+// The child dies with its parent, runs in a process group of its own, which
+// the parent kills whole when the reading ends, dumps no core, has an
+// address-space limit in proportion to the input and a CPU-time limit, and
+// holds no descriptor but its pipe. Its home, configuration and temporary
+// folders are the private folder, and before Gmsh starts it is put behind
+// the wall of import/reader_wall.h: namespaces of its own with the private
+// folder as its root where the kernel allows them, and a system-call allow
+// list, so that it can neither open a file for writing, create, rename or
+// remove one, nor run a program, start a process, open a socket or act on
+// another process. Gmsh starts without reading its configuration files, and
+// FLTK, which Gmsh links, without reading or rewriting its preferences. The
 // parent waits with a wall-clock limit; whatever ends the child early
 // becomes one error line.
 #pragma once
@@ -110,7 +113,8 @@ struct GmshMesh {
 // own messages name the copy, which is replaced by it). False after one
 // "Error!-->" line: Gmsh's error, the child's signal, a limit reached, or
 // a result that did not arrive whole. steps says which time steps of the
-// views are handed back.
+// views are handed back. verbose adds a line on the wall the child ran
+// behind (its namespaces, or the filter alone).
 bool ReadInGmshProcess(const std::string& copyPath, const std::string& folder,
                        const std::string& shownPath, const GmshLimits& limits, GmshMesh& mesh,
-                       const ViewStepRequest& steps = {});
+                       const ViewStepRequest& steps = {}, bool verbose = false);
