@@ -284,11 +284,12 @@ void ScanStl(CLineReader& in, DeclaredCounts& counts)
 // looked at, where the file marks it.
 void ScanNastran(CLineReader& in, DeclaredCounts& counts)
 {
-    static constexpr std::string_view kGmshReads[] = {
-        "CBAR", "CROD", "CBEAM", "CTRIA3", "CTRIA6", "CQUAD4", "CQUAD8",
-        "CQUAD", "CTETRA", "CHEXA", "CPENTA", "CPYRAM"};
-    static constexpr std::string_view kOtherElements[] = {
-        "PLOTEL", "RBAR", "RBAR1", "RBE1", "RBE2", "RBE3", "RROD", "RSPLINE", "RTRPLT"};
+    static constexpr std::string_view kGmshReads[] = {"CBAR",   "CROD",   "CBEAM",  "CTRIA3",
+                                                      "CTRIA6", "CQUAD4", "CQUAD8", "CQUAD",
+                                                      "CTETRA", "CHEXA",  "CPENTA", "CPYRAM"};
+    static constexpr std::string_view kOtherElements[] = {"PLOTEL", "RBAR",    "RBAR1",
+                                                          "RBE1",   "RBE2",    "RBE3",
+                                                          "RROD",   "RSPLINE", "RTRPLT"};
     constexpr std::size_t kMostNames = 64;  // more kinds are counted as one
     std::map<std::string, std::uint64_t> unread;
     std::string_view line;
@@ -306,12 +307,13 @@ void ScanNastran(CLineReader& in, DeclaredCounts& counts)
             continue;
         }
         if (upper == "ENDDATA") break;
-        bool element = !upper.empty() && upper[0] == 'C' && upper.rfind("CORD", 0) != 0 &&
-                       upper != "CEND";
+        bool element =
+            !upper.empty() && upper[0] == 'C' && upper.rfind("CORD", 0) != 0 && upper != "CEND";
         for (std::string_view other : kOtherElements) element = element || upper == other;
         if (!element) continue;
         bool read = false;
-        for (std::string_view prefix : kGmshReads) read = read || line.substr(0, prefix.size()) == prefix;
+        for (std::string_view prefix : kGmshReads)
+            read = read || line.substr(0, prefix.size()) == prefix;
         if (read) continue;
         if (unread.size() >= kMostNames && unread.count(name) == 0) name = "others";
         ++unread[name];

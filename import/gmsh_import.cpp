@@ -285,8 +285,8 @@ std::string StepText(const ImportedField& field)
     if (steps.size() == 1)
         return "step " + std::to_string(steps[0].step) + " of " + std::to_string(stepNum) +
                ", time " + ShortestText(steps[0].time);
-    const bool run = steps.back().step - steps.front().step + 1 ==
-                     static_cast<std::int32_t>(steps.size());
+    const bool run =
+        steps.back().step - steps.front().step + 1 == static_cast<std::int32_t>(steps.size());
     if (run)
         return "steps " + std::to_string(steps.front().step) + " to " +
                std::to_string(steps.back().step) + " of " + std::to_string(stepNum);
@@ -438,14 +438,15 @@ bool CheckFieldNames(const std::string& path, const std::vector<GmshView>& views
 {
     for (const std::string& name : names) {
         bool found = false;
-        for (const GmshView& view : views) found = found || name == view.name || name == OneWord(view.name);
+        for (const GmshView& view : views)
+            found = found || name == view.name || name == OneWord(view.name);
         if (found) continue;
         std::string has;
         for (std::size_t i = 0; i < views.size(); ++i)
             has += (i == 0 ? "'" : ", '") + Shown(views[i].name) + "'";
-        field::WriteError("--fields names '" + Shown(name) + "', which '" + path + "' lacks: " +
-                          (views.empty() ? std::string("it holds no views")
-                                         : "its views are " + has));
+        field::WriteError(
+            "--fields names '" + Shown(name) + "', which '" + path + "' lacks: " +
+            (views.empty() ? std::string("it holds no views") : "its views are " + has));
         return false;
     }
     return true;
@@ -518,12 +519,11 @@ void CarryViews(const GmshMesh& raw, const CMeshIndex& index, const MeshReadOpti
 std::string FieldLine(const ImportedField& field, std::uint64_t count)
 {
     const bool perElement = field.kind == FieldKind::kElement;
-    std::string line = std::string(perElement ? "Element variable '" : "Node variable '") +
-                       field.name + "' (" + field.dataType + ", " +
-                       Plural(field.comps, "component", "components") +
-                       (field.averaged ? ", averaged over the elements at each node" : "") +
-                       "): view '" + field.viewName + "' (tag " + std::to_string(field.viewTag) +
-                       "), " + StepText(field);
+    std::string line =
+        std::string(perElement ? "Element variable '" : "Node variable '") + field.name + "' (" +
+        field.dataType + ", " + Plural(field.comps, "component", "components") +
+        (field.averaged ? ", averaged over the elements at each node" : "") + "): view '" +
+        field.viewName + "' (tag " + std::to_string(field.viewTag) + "), " + StepText(field);
     std::uint64_t missing = 0;
     for (const ImportedFieldStep& step : field.steps) missing = std::max(missing, step.missing);
     if (missing > 0)
@@ -587,7 +587,8 @@ bool ChooseDisplacement(const GmshMesh& raw, const CMeshIndex& index,
         own.dataType = view->dataType;
         own.comps = 3;
         own.displacementOnly = true;
-        for (const GmshViewStep& data : view->steps) own.steps.push_back(NodeStep(*view, data, index));
+        for (const GmshViewStep& data : view->steps)
+            own.steps.push_back(NodeStep(*view, data, index));
         result.displacementField = static_cast<std::int32_t>(result.fields.size());
         result.fields.push_back(std::move(own));
     }
@@ -728,7 +729,8 @@ bool Convert(const std::string& path, const GmshMesh& raw, const DeclaredCounts&
                 SplitPyramid(cell, tets.data() + at);
             }
             at += perCell * 4;
-            tetSources.insert(tetSources.end(), static_cast<std::size_t>(perCell), split.sources[c]);
+            tetSources.insert(tetSources.end(), static_cast<std::size_t>(perCell),
+                              split.sources[c]);
         }
         split = PendingSplit{};
     }
@@ -792,8 +794,8 @@ bool Convert(const std::string& path, const GmshMesh& raw, const DeclaredCounts&
 }
 
 // Reads the input through Gmsh into raw, with its declared counts.
-bool ReadRaw(const std::string& path, const MeshReadOptions& options, bool everyStep,
-             GmshMesh& raw, DeclaredCounts& declared)
+bool ReadRaw(const std::string& path, const MeshReadOptions& options, bool everyStep, GmshMesh& raw,
+             DeclaredCounts& declared)
 {
     InputFormat format = InputFormat::Msh;
     if (!InputFormatOfName(path, format))
@@ -802,15 +804,25 @@ bool ReadRaw(const std::string& path, const MeshReadOptions& options, bool every
     CPrivateFolder folder;
     if (!folder.Create()) return false;
     const std::string copy = folder.Path() + "/input." + std::string(CanonicalExtension(format));
-    std::uint64_t size = 0;
+    InputSize size;
     if (!CopyInput(path, format, copy, size)) return false;
     declared = ScanDeclaredCounts(format, copy);
     if (declared.cutShort) return ImportError("'" + path + "' is cut short: " + declared.shortBy);
+    GmshLimits limits = DefaultGmshLimits(size.content, MemoryCeiling());
+    if (options.memoryBytes) limits.memoryBytes = *options.memoryBytes;
+    if (options.cpuSeconds) {
+        limits.cpuSeconds = *options.cpuSeconds;
+        limits.wallSeconds = WallSecondsFor(limits.cpuSeconds);
+    }
+    if (options.verbose) {
+        field::WriteLine("Content of '" + path + "': " + std::to_string(size.content) + " of its " +
+                         std::to_string(size.bytes) + " bytes (a run of blanks counts once)");
+    }
     ViewStepRequest steps;
     steps.step = options.step;
     steps.every = everyStep;
-    return ReadInGmshProcess(copy, folder.Path(), path,
-                             options.limits.value_or(DefaultGmshLimits(size)), raw, steps);
+    return ReadInGmshProcess(copy, folder.Path(), path, options.limits.value_or(limits), raw, steps,
+                             options.verbose);
 }
 
 // The whole reading, every step or the one asked for; with every step,
@@ -841,9 +853,10 @@ void Tell(MeshReadStatus* status, MeshReadStatus value)
 
 const ImportedFieldStep* ImportedField::AtStep(std::int32_t step) const
 {
-    const auto it = std::lower_bound(
-        steps.begin(), steps.end(), step,
-        [](const ImportedFieldStep& entry, std::int32_t s) { return entry.step < s; });
+    const auto it = std::lower_bound(steps.begin(), steps.end(), step,
+                                     [](const ImportedFieldStep& entry, std::int32_t s) {
+                                         return entry.step < s;
+                                     });
     return it != steps.end() && it->step == step ? &*it : nullptr;
 }
 
@@ -852,9 +865,9 @@ void ImportedResult::DisplacementAt(std::int32_t step)
     std::fill(mesh.displacement.begin(), mesh.displacement.end(), 0.0);
     if (displacementField < 0) return;
     const ImportedField& field = fields[static_cast<std::size_t>(displacementField)];
-    const ImportedFieldStep* values =
-        step == kFirstStepWithValues ? (field.steps.empty() ? nullptr : &field.steps.front())
-                                     : field.AtStep(step);
+    const ImportedFieldStep* values = step == kFirstStepWithValues
+                                          ? (field.steps.empty() ? nullptr : &field.steps.front())
+                                          : field.AtStep(step);
     if (values == nullptr) return;
     for (std::size_t i = 0; i < mesh.displacement.size() && i < values->values.size(); ++i) {
         const double value = values->values[i];
@@ -934,8 +947,8 @@ bool ReadGmshMesh(const std::string& path, const MeshReadOptions& options, Impor
     return true;
 }
 
-bool ReadGmshResult(const std::string& path, const MeshReadOptions& options,
-                    ImportedResult& result, MeshReadStatus* status)
+bool ReadGmshResult(const std::string& path, const MeshReadOptions& options, ImportedResult& result,
+                    MeshReadStatus* status)
 {
     MeshReadStatus outcome = MeshReadStatus::kFailed;
     const bool read = ReadResult(path, options, true, result, outcome);

@@ -16,7 +16,12 @@
 struct MeshReadOptions {
     std::string displacementName;      // view to use; empty: the first fitting one
     double scale = 1.0;                // factor on the displacement
-    std::optional<GmshLimits> limits;  // none: in proportion to the input's size
+    std::optional<GmshLimits> limits;  // none: in proportion to the input's content
+    // Set by --memory-limit and --time-limit in place of the proportion's:
+    // the memory Gmsh may take, its CPU time (and from that the wall clock's).
+    std::optional<std::uint64_t> memoryBytes;
+    std::optional<unsigned> cpuSeconds;
+    bool verbose = false;  // lines on the input's content, Gmsh's limits and wall
     // The time step of every view: a number from 0, kFirstStepWithValues
     // (each view's first step that holds values) or kLastStepWithValues.
     std::int32_t step = kFirstStepWithValues;
@@ -84,7 +89,7 @@ struct ImportedField {
     std::int32_t viewTag = 0;
     std::string dataType;  // the view's kind of data
     FieldKind kind = FieldKind::kNode;
-    bool averaged = false;  // element or element-node data averaged at the nodes
+    bool averaged = false;          // element or element-node data averaged at the nodes
     bool displacementOnly = false;  // a view left out but for the displacement
     std::uint32_t comps = 0;
     std::int32_t stepNum = 0;  // the view's
@@ -153,5 +158,5 @@ bool ReadGmshMesh(const std::string& path, const MeshReadOptions& options, Impor
 // averaged at the nodes with options.cellDataAverage), each view of 1, 3
 // or 9 components with no limit of a node row. The displacement is that of
 // options.step (a number, or each view's first or last that holds values).
-bool ReadGmshResult(const std::string& path, const MeshReadOptions& options,
-                    ImportedResult& result, MeshReadStatus* status = nullptr);
+bool ReadGmshResult(const std::string& path, const MeshReadOptions& options, ImportedResult& result,
+                    MeshReadStatus* status = nullptr);

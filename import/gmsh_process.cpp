@@ -4,12 +4,14 @@
 #include <fcntl.h>
 #include <gmsh.h>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -173,6 +175,39 @@ void SetLimit(int resource, rlim_t soft, rlim_t hard)
         soft, hard
     };
     ::setrlimit(resource, &limit);
+}
+
+// The limits the child sets on itself: the reading's, lowered to the
+// caller's where the caller's are lower, so that none is ever raised.
+struct ChildLimits {
+    rlim_t cpuSoft = RLIM_INFINITY;
+    rlim_t cpuHard = RLIM_INFINITY;
+    bool cpuByCaller = false;  // the caller's soft limit is the lower
+    rlim_t asSoft = RLIM_INFINITY;
+    rlim_t asHard = RLIM_INFINITY;
+    bool memoryByCaller = false;
+};
+
+ChildLimits LimitsForChild(const GmshLimits& limits)
+{
+    ChildLimits child;
+    struct rlimit caller {
+        RLIM_INFINITY, RLIM_INFINITY
+    };
+    ::getrlimit(RLIMIT_CPU, &caller);
+    child.cpuSoft = std::min<rlim_t>(limits.cpuSeconds, caller.rlim_cur);
+    child.cpuHard = std::min<rlim_t>(limits.cpuSeconds + 1, caller.rlim_max);
+    child.cpuByCaller = caller.rlim_cur < limits.cpuSeconds;
+    if (kAddressSpaceLimit) {
+        // the child starts with the address space of this process
+        const rlim_t own = static_cast<rlim_t>(StatusKb("VmSize") * 1024 + limits.memoryBytes);
+        caller = {RLIM_INFINITY, RLIM_INFINITY};
+        ::getrlimit(RLIMIT_AS, &caller);
+        child.asSoft = std::min(own, caller.rlim_cur);
+        child.asHard = std::min(own, caller.rlim_max);
+        child.memoryByCaller = caller.rlim_cur < own;
+    }
+    return child;
 }
 
 // The environment Gmsh and the libraries under it see: every folder they
@@ -445,8 +480,8 @@ void SendViews(CPipeWriter& out, const ViewStepRequest& asked, const ElementTagM
             std::string dataType;
             int numComponents = 0;
             try {
-                ReadViewStep(tag, step, view.dataType == "ElementNodeData", dataType,
-                             numComponents, data);
+                ReadViewStep(tag, step, view.dataType == "ElementNodeData", dataType, numComponents,
+                             data);
             } catch (...) {
                 break;  // list-based data, not attached to the mesh
             }
@@ -494,7 +529,7 @@ int KeepOnlyDescriptor(int keep)
 
 // The child: reads the copy and hands the result to the pipe fd.
 [[noreturn]] void RunChild(pid_t parent, int fd, const std::string& copyPath,
-                           const std::string& folder, const GmshLimits& limits,
+                           const std::string& folder, const ChildLimits& limits,
                            const ViewStepRequest& steps)
 {
     // its own process group, which the importer kills whole when it ends
@@ -504,7 +539,6 @@ int KeepOnlyDescriptor(int keep)
     if (::getppid() != parent) ::_exit(kExitPipe);
     const int pipeFd = KeepOnlyDescriptor(fd);
     std::signal(SIGPIPE, SIG_IGN);
-    const std::uint64_t start = StatusKb("VmSize") * 1024;
     const WallPlace place = EnterOwnPlace(folder.c_str(), pipeFd, kExitPipe);
     CPipeWriter out(pipeFd);
     out.Value<std::uint32_t>(kMagic);
@@ -512,13 +546,11 @@ int KeepOnlyDescriptor(int keep)
     out.Value<std::int32_t>(place.namespaces);
     out.Value<std::int32_t>(place.error);
     out.Value<std::uint8_t>(place.ownRoot ? 1 : 0);
+    out.Flush();  // the wall is reported whatever ends the child
     ::prctl(PR_SET_DUMPABLE, 0);
     SetLimit(RLIMIT_CORE, 0, 0);
-    SetLimit(RLIMIT_CPU, limits.cpuSeconds, limits.cpuSeconds + 1);
-    if (kAddressSpaceLimit) {
-        const rlim_t bytes = static_cast<rlim_t>(start + limits.memoryBytes);
-        SetLimit(RLIMIT_AS, bytes, bytes);
-    }
+    SetLimit(RLIMIT_CPU, limits.cpuSoft, limits.cpuHard);
+    if (kAddressSpaceLimit) SetLimit(RLIMIT_AS, limits.asSoft, limits.asHard);
     std::set_new_handler([] { ::_exit(kExitNoMemory); });
     // A crash ends the child by its signal, whatever handlers the program
     // installed (a sanitizer's among them): the parent names the signal.
@@ -653,6 +685,7 @@ StreamResult DecodeStream(const std::vector<char>& data, GmshMesh& mesh, std::st
             if (!in.Value(place.namespaces) || !in.Value(place.error) || !in.Value(ownRoot))
                 return StreamResult::kBroken;
             place.ownRoot = ownRoot != 0;
+            place.known = true;
             break;
         }
         case kNodes:
@@ -713,6 +746,81 @@ std::string ReplaceAll(std::string text, const std::string& from, const std::str
     return text;
 }
 
+// The --verbose line on the limits.
+void ReportLimits(const GmshLimits& limits, const ChildLimits& child)
+{
+    std::string line = "Gmsh's limits: " + std::to_string(limits.memoryBytes >> 20) +
+                       " MB of memory, " + std::to_string(limits.cpuSeconds) + " s of CPU time, " +
+                       std::to_string(limits.wallSeconds) + " s of wall-clock time";
+    if (child.cpuByCaller)
+        line += "; the caller's " + std::to_string(child.cpuSoft) + " s of CPU time";
+    if (child.memoryByCaller)
+        line += std::string(child.cpuByCaller ? " and " : "; the caller's ") +
+                std::to_string(child.asSoft >> 20) + " MB of address space";
+    if (child.cpuByCaller || child.memoryByCaller) line += " are lower";
+    field::WriteLine(line);
+}
+
+// While alive, a stop from the terminal (SIGTSTP, SIGTTIN, SIGTTOU) stops
+// the child's process group as well, and this process's continuation
+// continues it: the terminal's signals reach only the terminal's process
+// group, which the child has left. A stop signal this process ignores or
+// handles itself is left as it is.
+class CStopsReachTheChild {
+public:
+    explicit CStopsReachTheChild(pid_t group)
+    {
+        g_group.store(group);
+        struct sigaction forward {};
+        forward.sa_handler = OnStop;
+        sigemptyset(&forward.sa_mask);
+        forward.sa_flags = SA_RESTART;
+        for (std::size_t i = 0; i < std::size(kStops); ++i) {
+            ::sigaction(kStops[i], nullptr, &before_[i]);
+            installed_[i] =
+                (before_[i].sa_flags & SA_SIGINFO) == 0 && before_[i].sa_handler == SIG_DFL;
+            if (installed_[i]) ::sigaction(kStops[i], &forward, nullptr);
+        }
+    }
+    ~CStopsReachTheChild()
+    {
+        for (std::size_t i = 0; i < std::size(kStops); ++i)
+            if (installed_[i]) ::sigaction(kStops[i], &before_[i], nullptr);
+        g_group.store(0);
+    }
+    CStopsReachTheChild(const CStopsReachTheChild&) = delete;
+    CStopsReachTheChild& operator=(const CStopsReachTheChild&) = delete;
+
+private:
+    static constexpr int kStops[] = {SIGTSTP, SIGTTIN, SIGTTOU};
+    static inline std::atomic<pid_t> g_group{0};
+
+    // Stops the child's group, then this process as the signal does by
+    // default; once continued, continues the group and takes the next stop.
+    static void OnStop(int signal)
+    {
+        const int savedErrno = errno;
+        const pid_t group = g_group.load();
+        if (group > 0) ::kill(-group, SIGSTOP);
+        struct sigaction stop {};
+        struct sigaction ours {};
+        stop.sa_handler = SIG_DFL;
+        sigemptyset(&stop.sa_mask);
+        ::sigaction(signal, &stop, &ours);
+        sigset_t only;
+        sigemptyset(&only);
+        sigaddset(&only, signal);
+        ::pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
+        ::raise(signal);
+        ::sigaction(signal, &ours, nullptr);
+        if (group > 0) ::kill(-group, SIGCONT);
+        errno = savedErrno;
+    }
+
+    struct sigaction before_[std::size(kStops)]{};
+    bool installed_[std::size(kStops)] = {};
+};
+
 // The --verbose line on where the child ran.
 void ReportWall(const WallPlace& place)
 {
@@ -749,13 +857,36 @@ const GmshElemType* GmshMesh::Type(std::int32_t code) const
     return nullptr;
 }
 
-GmshLimits DefaultGmshLimits(std::uint64_t inputSize)
+std::uint64_t MemoryCeiling()
+{
+    std::ifstream meminfo("/proc/meminfo");
+    for (std::string line; std::getline(meminfo, line);) {
+        if (line.rfind("MemAvailable:", 0) == 0)
+            return std::strtoull(line.c_str() + 13, nullptr, 10) * 1024 / 2;
+    }
+    const long pages = ::sysconf(_SC_AVPHYS_PAGES);
+    const long pageSize = ::sysconf(_SC_PAGESIZE);
+    if (pages > 0 && pageSize > 0)
+        return static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(pageSize) / 2;
+    return 0;
+}
+
+unsigned WallSecondsFor(unsigned cpuSeconds)
+{
+    return cpuSeconds > (std::numeric_limits<unsigned>::max() - 10) / 2
+               ? std::numeric_limits<unsigned>::max()
+               : 2 * cpuSeconds + 10;
+}
+
+GmshLimits DefaultGmshLimits(std::uint64_t contentSize, std::uint64_t ceiling)
 {
     GmshLimits limits;
-    limits.memoryBytes = (std::uint64_t{512} << 20) + 32 * inputSize;
+    const std::uint64_t perByte = std::min<std::uint64_t>(contentSize, std::uint64_t{1} << 50);
+    limits.memoryBytes = (std::uint64_t{512} << 20) + 32 * perByte;
+    if (ceiling != 0) limits.memoryBytes = std::min(limits.memoryBytes, ceiling);
     limits.cpuSeconds =
-        10 + static_cast<unsigned>(std::min<std::uint64_t>(inputSize / 1000000, 100000));
-    limits.wallSeconds = 2 * limits.cpuSeconds + 10;
+        10 + static_cast<unsigned>(std::min<std::uint64_t>(contentSize / 1000000, 100000));
+    limits.wallSeconds = WallSecondsFor(limits.cpuSeconds);
     return limits;
 }
 
@@ -764,6 +895,8 @@ bool ReadInGmshProcess(const std::string& copyPath, const std::string& folder,
                        const ViewStepRequest& steps, bool verbose)
 {
     const std::string reading = " while reading '" + shownPath + "'";
+    const ChildLimits childLimits = LimitsForChild(limits);
+    if (verbose) ReportLimits(limits, childLimits);
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0)
         return ImportError("Cannot start Gmsh: no pipe: " + std::string(std::strerror(errno)));
@@ -778,43 +911,54 @@ bool ReadInGmshProcess(const std::string& copyPath, const std::string& folder,
     }
     if (child == 0) {
         ::close(fds[0]);
-        RunChild(parent, fds[1], copyPath, folder, limits, steps);
+        RunChild(parent, fds[1], copyPath, folder, childLimits, steps);
     }
     ::close(fds[1]);
     // the child's own process group (set on both sides, so that it is in
     // place whichever runs first): killed whole at the end
     ::setpgid(child, child);
+    const CStopsReachTheChild stops(child);
 
+    // The wall-clock time counts only while this process runs: a step of
+    // the wait that took much longer than it could has been stopped (^Z)
+    // or suspended, and counts as long as it could have taken.
     using Clock = std::chrono::steady_clock;
-    const Clock::time_point deadline = Clock::now() + std::chrono::seconds(limits.wallSeconds);
+    const Clock::duration wall = std::chrono::seconds(limits.wallSeconds);
+    Clock::duration counted{0};
+    Clock::time_point last = Clock::now();
+    const auto count = [&](Clock::duration longest) {
+        const Clock::time_point now = Clock::now();
+        counted += std::min<Clock::duration>(now - last, longest + std::chrono::milliseconds(250));
+        last = now;
+        return counted >= wall;
+    };
     std::vector<char> data;
     std::vector<char> chunk(1 << 16);
     bool timedOut = false;
     bool tooLong = false;
     for (;;) {
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-        if (left <= 0) {
-            timedOut = true;
-            break;
-        }
+        const auto wait = std::min<Clock::duration>(wall - counted, std::chrono::seconds(1));
         struct pollfd watch {
             fds[0], POLLIN, 0
         };
-        const int ready = ::poll(&watch, 1, static_cast<int>(std::min<long long>(left, 1000)));
+        const int ready =
+            ::poll(&watch, 1,
+                   static_cast<int>(
+                       std::chrono::duration_cast<std::chrono::milliseconds>(wait).count()));
         if (ready < 0 && errno != EINTR) break;
-        if (ready <= 0) continue;
-        const ssize_t got = ::read(fds[0], chunk.data(), chunk.size());
-        if (got < 0) {
-            if (errno == EINTR || errno == EAGAIN) continue;
+        if (ready > 0) {
+            const ssize_t got = ::read(fds[0], chunk.data(), chunk.size());
+            if (got == 0 || (got < 0 && errno != EINTR && errno != EAGAIN)) break;
+            if (got > 0 && data.size() + static_cast<std::size_t>(got) > limits.memoryBytes) {
+                tooLong = true;
+                break;
+            }
+            if (got > 0) data.insert(data.end(), chunk.data(), chunk.data() + got);
+        }
+        if (count(wait)) {
+            timedOut = true;
             break;
         }
-        if (got == 0) break;
-        if (data.size() + static_cast<std::size_t>(got) > limits.memoryBytes) {
-            tooLong = true;
-            break;
-        }
-        data.insert(data.end(), chunk.data(), chunk.data() + got);
     }
     ::close(fds[0]);
 
@@ -831,11 +975,10 @@ bool ReadInGmshProcess(const std::string& copyPath, const std::string& folder,
             return ImportError("Gmsh's process is lost" + reading);
         }
         if (ended.si_pid == child) break;
-        if (Clock::now() >= deadline) {
+        ::usleep(2000);
+        if (count(std::chrono::milliseconds(2))) {
             timedOut = killed = true;
             ::kill(-child, SIGKILL);
-        } else {
-            ::usleep(2000);
         }
     }
     ::kill(-child, SIGKILL);
@@ -850,7 +993,7 @@ bool ReadInGmshProcess(const std::string& copyPath, const std::string& folder,
     std::string message;
     WallPlace place;
     const StreamResult result = DecodeStream(data, mesh, message, place);
-    if (verbose) ReportWall(place);
+    if (verbose && place.known) ReportWall(place);
 
     const double cpu = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
                        static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
@@ -871,14 +1014,24 @@ bool ReadInGmshProcess(const std::string& copyPath, const std::string& folder,
         return ImportError("Gmsh handed back more than " +
                            std::to_string(limits.memoryBytes >> 20) + " MB" + reading);
     if (signal != 0) {
-        if (signal == SIGXCPU || (signal == SIGKILL && cpu >= limits.cpuSeconds))
+        // the kernel's CPU-time limit is judged on a finer clock than the
+        // usage reports: a kill at the hard limit may show a little less
+        const double limit = static_cast<double>(childLimits.cpuSoft);
+        if (signal == SIGXCPU || (signal == SIGKILL && cpu >= 0.99 * limit - 0.1)) {
+            if (childLimits.cpuByCaller)
+                return ImportError("Gmsh used more than " + std::to_string(childLimits.cpuSoft) +
+                                   " s of CPU time, the caller's limit," + reading);
             return ImportError("Gmsh used more than " + std::to_string(limits.cpuSeconds) +
                                " s of CPU time" + reading);
+        }
         if (signal == SIGSYS)
             return ImportError("Gmsh stopped on " + SignalName(signal) +
                                ", a system call its filter refuses," + reading);
         return ImportError("Gmsh stopped on " + SignalName(signal) + reading);
     }
+    if (code == kExitNoMemory && childLimits.memoryByCaller)
+        return ImportError("Gmsh needed more than the caller's address-space limit of " +
+                           std::to_string(childLimits.asSoft >> 20) + " MB" + reading);
     if (code == kExitNoMemory)
         return ImportError("Gmsh needed more than " + std::to_string(limits.memoryBytes >> 20) +
                            " MB of memory" + reading);

@@ -29,10 +29,19 @@ struct GmshLimits {
     unsigned wallSeconds = 0;
 };
 
-// Limits in proportion to an input of inputSize bytes: 512 MiB plus 32
-// bytes per input byte, 10 s of CPU time plus 1 s per MB, twice that plus
-// 10 s of wall-clock time.
-GmshLimits DefaultGmshLimits(std::uint64_t inputSize);
+// The most memory the limits in proportion to the input give: half of the
+// memory the system has available (MemAvailable) when asked, so that no
+// input can make the child take the machine's memory; 0 when unknown.
+std::uint64_t MemoryCeiling();
+
+// Twice cpuSeconds plus 10 s.
+unsigned WallSecondsFor(unsigned cpuSeconds);
+
+// Limits in proportion to an input of contentSize bytes of content (blank
+// runs counted once, InputSize), so that padding buys nothing: 512 MiB plus
+// 32 bytes per byte of content, at most ceiling (unless 0), 10 s of CPU time
+// plus 1 s per MB, and WallSecondsFor that of wall-clock time.
+GmshLimits DefaultGmshLimits(std::uint64_t contentSize, std::uint64_t ceiling);
 
 // One Gmsh element type as its properties describe it.
 struct GmshElemType {
@@ -109,12 +118,16 @@ struct GmshMesh {
 };
 
 // Reads copyPath, a file in the private folder, through Gmsh in a child
-// process within the limits. shownPath names the input in messages (Gmsh's
+// process within the limits, or within the caller's where those are lower
+// (RLIMIT_CPU, RLIMIT_AS: the child never raises a limit, and a line about
+// a limit the caller set says so). The wall-clock limit counts only the
+// time this process runs: a stop from the terminal stops the child with
+// it, and the time stopped is left out. shownPath names the input in messages (Gmsh's
 // own messages name the copy, which is replaced by it). False after one
 // "Error!-->" line: Gmsh's error, the child's signal, a limit reached, or
 // a result that did not arrive whole. steps says which time steps of the
-// views are handed back. verbose adds a line on the wall the child ran
-// behind (its namespaces, or the filter alone).
+// views are handed back. verbose adds a line on the limits and one on the
+// wall the child ran behind (its namespaces, or the filter alone).
 bool ReadInGmshProcess(const std::string& copyPath, const std::string& folder,
                        const std::string& shownPath, const GmshLimits& limits, GmshMesh& mesh,
                        const ViewStepRequest& steps = {}, bool verbose = false);

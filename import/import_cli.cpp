@@ -34,6 +34,18 @@ bool ParseScale(std::string_view text, double& value)
     return true;
 }
 
+// A whole number from 1 to most, decimal digits only.
+bool ParseCount(std::string_view text, std::uint64_t most, std::uint64_t& value)
+{
+    std::uint64_t result = 0;
+    const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), result);
+    if (text.empty() || text.front() < '0' || text.front() > '9' || ec != std::errc() ||
+        ptr != text.data() + text.size() || result < 1 || result > most)
+        return false;
+    value = result;
+    return true;
+}
+
 // Each option once: a second one is more likely a slip than a wish.
 bool Once(const char* name, bool& seen, std::string& error)
 {
@@ -130,11 +142,14 @@ cli::CCommandLine ImportCommandLine(ImportOptions& options)
                              std::size_t at = 0;
                              for (;;) {
                                  const std::size_t comma = value.find(',', at);
-                                 const std::string name = value.substr(
-                                     at, comma == std::string::npos ? comma : comma - at);
+                                 const std::string name =
+                                     value.substr(at,
+                                                  comma == std::string::npos ? comma : comma - at);
                                  if (name.empty()) {
-                                     error = "--fields takes view names separated by commas, "
-                                             "not '" + value + "'";
+                                     error =
+                                         "--fields takes view names separated by commas, "
+                                         "not '" +
+                                         value + "'";
                                      return false;
                                  }
                                  options.fields.push_back(name);
@@ -155,6 +170,39 @@ cli::CCommandLine ImportCommandLine(ImportOptions& options)
                              options.cellDataAverage = true;
                              return true;
                          });
+    commandLine.AddValue("memory-limit", 0, "MB",
+                         "the memory Gmsh may take, in MB (default: 512 MB\n"
+                         "plus 32 bytes per byte of the input's content, at\n"
+                         "most half of the memory available)",
+                         [&options](const std::string& value, std::string& error) {
+                             if (!Once("memory-limit", options.hasMemoryLimit, error)) return false;
+                             if (!ParseCount(value, kMostMemoryLimitMb, options.memoryLimitMb)) {
+                                 error = "--memory-limit takes a number of MB from 1 to " +
+                                         std::to_string(kMostMemoryLimitMb) + ", not '" + value +
+                                         "'";
+                                 return false;
+                             }
+                             return true;
+                         });
+    commandLine.AddValue("time-limit", 0, "S",
+                         "the CPU time Gmsh may take, in seconds, and twice\n"
+                         "that plus 10 s in all (default: 10 s plus 1 s per\n"
+                         "MB of the input's content)",
+                         [&options](const std::string& value, std::string& error) {
+                             if (!Once("time-limit", options.hasTimeLimit, error)) return false;
+                             std::uint64_t seconds = 0;
+                             if (!ParseCount(value, kMostTimeLimit, seconds)) {
+                                 error = "--time-limit takes a number of seconds from 1 to " +
+                                         std::to_string(kMostTimeLimit) + ", not '" + value + "'";
+                                 return false;
+                             }
+                             options.timeLimit = static_cast<unsigned>(seconds);
+                             return true;
+                         });
+    commandLine.AddFlag("verbose", 0,
+                        "say how Gmsh's process is limited and walled in:\n"
+                        "the input's content, the limits, the namespaces",
+                        [&options] { options.verbose = true; });
     commandLine.SetArguments(
         [&options](const std::vector<std::string>& arguments, std::string& error) {
             if (arguments.size() != 2) {
@@ -200,6 +248,9 @@ int ImportMain(int argc, const char* const* argv)
     readOptions.step = options.step;
     readOptions.fields = options.fields;
     readOptions.cellDataAverage = options.cellDataAverage;
+    if (options.hasMemoryLimit) readOptions.memoryBytes = options.memoryLimitMb << 20;
+    if (options.hasTimeLimit) readOptions.cpuSeconds = options.timeLimit;
+    readOptions.verbose = options.verbose;
     ImportedMesh mesh;
     MeshReadStatus status = MeshReadStatus::kFailed;
     if (!ReadGmshMesh(options.input, readOptions, mesh, &status))

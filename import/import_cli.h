@@ -11,7 +11,12 @@
 
 inline constexpr const char* kImportUsage =
     "usage: quenmark-import INPUT OUT.model [--show TYPE] [--displacement NAME] [--scale S] "
-    "[--step N|last] [--fields A,B,...] [--cell-data average]\n";
+    "[--step N|last] [--fields A,B,...] [--cell-data average] [--memory-limit MB] "
+    "[--time-limit S] [--verbose]\n";
+
+// The largest --memory-limit (1 TiB) and --time-limit (about 11 days).
+inline constexpr std::uint64_t kMostMemoryLimitMb = std::uint64_t{1} << 20;
+inline constexpr std::uint64_t kMostTimeLimit = 1000000;
 
 // The command line, checked.
 struct ImportOptions {
@@ -24,11 +29,16 @@ struct ImportOptions {
     std::int32_t step = kFirstStepWithValues;  // the time step of the views (--step)
     std::vector<std::string> fields;           // --fields: the views to keep (empty: all)
     bool cellDataAverage = false;              // --cell-data average
-    bool hasDisplacement = false;              // each option is taken once
+    std::uint64_t memoryLimitMb = 0;           // --memory-limit; 0: in proportion to the input
+    unsigned timeLimit = 0;                    // --time-limit in seconds; 0: the same
+    bool verbose = false;
+    bool hasDisplacement = false;  // each option is taken once
     bool hasScale = false;
     bool hasStep = false;
     bool hasFields = false;
     bool hasCellData = false;
+    bool hasMemoryLimit = false;
+    bool hasTimeLimit = false;
 };
 
 // --step's value: a step number from 0 or "last"; false with the reason
@@ -36,7 +46,8 @@ struct ImportOptions {
 bool ParseStepOption(const std::string& value, std::int32_t& step, std::string& error);
 
 // "INPUT OUT.model [--show TYPE] [--displacement NAME] [--scale S]
-// [--step N|last] [--fields A,B,...] [--cell-data average]", the
+// [--step N|last] [--fields A,B,...] [--cell-data average] [--memory-limit MB]
+// [--time-limit S] [--verbose]", the
 // options anywhere, read into options (which must outlive the result).
 cli::CCommandLine ImportCommandLine(ImportOptions& options);
 

@@ -144,8 +144,20 @@ bool CPrivateFolder::Create()
     return true;
 }
 
+std::uint64_t CountContent(std::string_view text, bool& afterBlank)
+{
+    std::uint64_t content = 0;
+    for (const char c : text) {
+        const bool blank =
+            c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+        content += blank && afterBlank ? 0 : 1;
+        afterBlank = blank;
+    }
+    return content;
+}
+
 bool CopyInput(const std::string& path, InputFormat format, const std::string& copyPath,
-               std::uint64_t& size)
+               InputSize& size)
 {
     // O_NONBLOCK: opening a FIFO must not wait for a writer; the check
     // below refuses it before anything is read.
@@ -169,7 +181,8 @@ bool CopyInput(const std::string& path, InputFormat format, const std::string& c
     // grows while it is read cannot make the copy endless.
     const std::uint64_t expected = static_cast<std::uint64_t>(info.st_size);
     std::vector<char> buffer(1 << 20);
-    size = 0;
+    size = InputSize{};
+    bool afterBlank = false;
     for (;;) {
         const ssize_t got = ::read(in.Get(), buffer.data(), buffer.size());
         if (got < 0) {
@@ -178,14 +191,16 @@ bool CopyInput(const std::string& path, InputFormat format, const std::string& c
                                "': " + std::strerror(errno));
         }
         if (got == 0) break;
-        size += static_cast<std::uint64_t>(got);
-        if (size > expected)
+        size.bytes += static_cast<std::uint64_t>(got);
+        size.content += CountContent(std::string_view(buffer.data(), static_cast<std::size_t>(got)),
+                                     afterBlank);
+        if (size.bytes > expected)
             return ImportError("'" + path + "' grew while it was read; it is not read");
         if (!WriteAll(out.Get(), buffer.data(), static_cast<std::size_t>(got)))
             return ImportError("Cannot write the private copy of '" + path +
                                "': " + std::strerror(errno));
     }
-    if (size != expected)
+    if (size.bytes != expected)
         return ImportError("'" + path + "' shrank while it was read; it is not read");
 
     // The header check reads the copy, the very bytes Gmsh will read.

@@ -45,11 +45,24 @@ private:
     std::optional<field::CRemovalOnSignal> removal;  // names path's buffer
 };
 
+// The size of an input: its bytes, and its content, the bytes with every
+// run of blank characters (space, tab, newline, carriage return, vertical
+// tab, form feed) counted as one. Gmsh's text readers pass over blanks, so
+// that what it can be made to do grows with the content, not with padding.
+struct InputSize {
+    std::uint64_t bytes = 0;
+    std::uint64_t content = 0;
+};
+
+// The content of text as InputSize counts it, carried on from a text that
+// ended in a blank (afterBlank) and telling whether this one does.
+std::uint64_t CountContent(std::string_view text, bool& afterBlank);
+
 // Opens path once, refuses anything but a regular file (a FIFO, a device,
 // a folder, a link to one) before reading a byte, and copies what that one
 // descriptor gives into a new file copyPath. The copy is checked to begin
 // as its format requires (a .msh file with a mesh header, since Gmsh runs
-// any other .msh file as a script). size gets the bytes copied. False after
-// an "Error!-->" line naming path.
+// any other .msh file as a script). size gets the bytes copied and their
+// content. False after an "Error!-->" line naming path.
 bool CopyInput(const std::string& path, InputFormat format, const std::string& copyPath,
-               std::uint64_t& size);
+               InputSize& size);

@@ -36,6 +36,7 @@ struct WallPlace {
     int namespaces = 0;    // the CLONE_NEW* flags of the namespaces it runs in
     int error = 0;         // errno of the request for all of kWallNamespaces, when it failed
     bool ownRoot = false;  // the private folder is its root folder
+    bool known = false;    // for the importer: the reading process reported it
 };
 
 // Moves the calling process, a single-threaded child of the importer whose

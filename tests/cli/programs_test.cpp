@@ -231,6 +231,26 @@ std::vector<Row> Rows()
          kNothing,
          Begins("quenmark-import: --show takes TRI, QUAD, TET or HEX, not 'PYRAMID'\n" +
                 Usage("quenmark-import"))},
+        {"ImportBadMemoryLimit",
+         "quenmark-import",
+         {"MESH", "OUT", "--memory-limit", "0"},
+         2,
+         kNothing,
+         Begins("quenmark-import: --memory-limit takes a number of MB from 1 to 1048576, not "
+                "'0'\n")},
+        {"ImportBadTimeLimit",
+         "quenmark-import",
+         {"MESH", "OUT", "--time-limit=1.5"},
+         2,
+         kNothing,
+         Begins("quenmark-import: --time-limit takes a number of seconds from 1 to 1000000, not "
+                "'1.5'\n")},
+        {"ImportVerbose",
+         "quenmark-import",
+         {"--verbose", "MESH", "OUT", "--memory-limit=64", "--time-limit", "5"},
+         0,
+         Has("Gmsh's limits: 64 MB of memory, 5 s of CPU time, 20 s of wall-clock time\n"),
+         kNothing},
         // its input errors keep their "Error!-->" line, which names the file
         // and the reason
         {"ImportCannotOpen",

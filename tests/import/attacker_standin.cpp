@@ -5,7 +5,8 @@
 // attack, where it gets through, leaves a trace the test looks for: a file
 // made or changed, a process killed, a line forged in the importer's
 // output, a folder mounted over, a process left running. Without an attack
-// it hands over to Gmsh's own gmsh::open.
+// it hands over to Gmsh's own gmsh::open, after QUENMARK_STANDIN_SLEEP_MS
+// milliseconds when that is set (a slow reading).
 //
 //   io_uring     creates QUENMARK_ATTACK_PATH through io_uring
 //   kill         sends SIGKILL to the process QUENMARK_ATTACK_PID
@@ -31,6 +32,7 @@
 #include <sys/ptrace.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -135,6 +137,13 @@ void open(const std::string& fileName)
 {
     const std::string attack = Env("QUENMARK_ATTACK");
     if (!attack.empty()) Attack(attack);
+    if (const long ms = std::atol(Env("QUENMARK_STANDIN_SLEEP_MS")); ms > 0) {
+        struct timespec pause {
+            ms / 1000, (ms % 1000) * 1000000
+        };
+        while (::nanosleep(&pause, &pause) != 0) {
+        }
+    }
     using Open = void (*)(const std::string&);
     static const auto real = reinterpret_cast<Open>(
         ::dlsym(RTLD_NEXT, "_ZN4gmsh4openERKNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEE"));

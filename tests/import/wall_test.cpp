@@ -3,20 +3,25 @@
 // in, and nothing written outside the output.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "case_name.h"
 #include "import/gmsh_import.h"
+#include "import/input_file.h"
 #include "import_support.h"
 #include "process.h"
 #include "standard_output.h"
@@ -273,11 +278,6 @@ TEST(ImportRegressions, EachIsReadOrRefusedWithOneLine)
     }
 }
 
-// ---------------------------------------------------------------------------
-// The ending signals while Gmsh reads: the program ends as the signal ends
-// it, and neither the private folder with its copy of the input nor the
-// process Gmsh runs in stays behind.
-
 // Whether a process has its working folder under folder: the Gmsh child
 // works in the private folder.
 bool ProcessWorksUnder(const fs::path& folder)
@@ -290,6 +290,215 @@ bool ProcessWorksUnder(const fs::path& folder)
     return false;
 }
 
+// Whether the process is stopped (state T).
+bool IsStopped(pid_t pid)
+{
+    const std::string stat = testsupport::ReadText("/proc/" + std::to_string(pid) + "/stat");
+    const std::size_t end = stat.rfind(')');
+    return end != std::string::npos && end + 2 < stat.size() && stat[end + 2] == 'T';
+}
+
+// Whether every process working under folder is stopped (state T).
+bool ProcessesUnderAreStopped(const fs::path& folder)
+{
+    bool found = false;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator("/proc", error)) {
+        const fs::path cwd = fs::read_symlink(entry.path() / "cwd", error);
+        if (error || cwd.string().rfind(folder.string(), 0) != 0) continue;
+        if (!IsStopped(static_cast<pid_t>(std::atol(entry.path().filename().c_str()))))
+            return false;
+        found = true;
+    }
+    return found;
+}
+
+// ---------------------------------------------------------------------------
+// Limits a caller can trust: in proportion to the input's content, which
+// padding does not add to, within a ceiling; a limit the caller set is kept
+// and named as such; the options set them.
+
+TEST(ImportContent, ARunOfBlanksCountsOnce)
+{
+    const std::pair<std::string, std::uint64_t> cases[] = {
+        {"", 0},           {"abc", 3},    {"a  b\n\n", 4}, {"\n\n\n", 1}, {" \t\r\n\v\f", 1},
+        {"1 2\r\n3\n", 6}, {std::string("x\0\0y", 4), 4},
+    };
+    for (const auto& [text, content] : cases) {
+        SCOPED_TRACE(text);
+        bool afterBlank = false;
+        EXPECT_EQ(content, CountContent(text, afterBlank));
+    }
+    // a run that goes on in the next piece of the file is still one
+    bool afterBlank = false;
+    EXPECT_EQ(2u, CountContent("a \n", afterBlank));
+    EXPECT_EQ(1u, CountContent("  \nb", afterBlank));
+}
+
+TEST(ImportContent, TheLimitsStopAtTheCeiling)
+{
+    const std::uint64_t ceiling = MemoryCeiling();
+    EXPECT_GT(ceiling, 0u);
+    const GmshLimits huge = DefaultGmshLimits(std::uint64_t{1} << 40, ceiling);
+    EXPECT_EQ(ceiling, huge.memoryBytes);
+    const GmshLimits small = DefaultGmshLimits(189, std::uint64_t{1} << 40);
+    EXPECT_EQ((std::uint64_t{512} << 20) + 32 * 189, small.memoryBytes);
+    EXPECT_EQ(10u, small.cpuSeconds);
+    EXPECT_EQ(30u, small.wallSeconds);
+}
+
+// A memory bomb of a few bytes (a Plot3D block of 10^13 points) padded
+// with 20 MB of newlines: its limits are those of its 21 bytes of content.
+TEST(ImportWall, PaddingBuysNoMemory)
+{
+    const TempFolder folder;
+    const std::string input = folder.Path("bomb.p3d");
+    WriteText(input, "1\n" + std::string(20000000, '\n') + "100000 100000 1000\n");
+    const auto run = RunImport({input, folder.Path("out.model"), "--verbose"});
+    EXPECT_EQ(1, run.status);
+    EXPECT_NE(std::string::npos,
+              run.out.find("Content of '" + input + "': 21 of its 20000021 bytes"))
+        << run.out;
+    if (MemoryCeiling() >= (std::uint64_t{1} << 30)) {
+        EXPECT_NE(std::string::npos,
+                  run.out.find("Gmsh's limits: 512 MB of memory, 10 s of CPU time, 30 s of "
+                               "wall-clock time\n"))
+            << run.out;
+#if !defined(__SANITIZE_ADDRESS__)
+        EXPECT_NE(std::string::npos,
+                  run.out.find("Error!-->Gmsh needed more than 512 MB of memory while reading"))
+            << run.out;
+#endif
+    }
+    EXPECT_FALSE(fs::exists(folder.Path("out.model")));
+}
+
+// The caller's limits (ulimit -t, ulimit -v), lower than the reading's,
+// stay, and the line names them as the caller's; --time-limit and
+// --memory-limit set the reading's own.
+struct CallerLimitCase {
+    const char* name;
+    const char* file;  // in tests/import/regressions/refused, or "bomb"
+    std::vector<std::string> options;
+    std::vector<testsupport::ResourceLimit> limits;
+    const char* error;
+    bool needsAddressSpaceLimit;
+};
+
+const CallerLimitCase kCallerLimitCases[] = {
+    {"CallersCpuTime",
+     "coord_at_end.wrl",
+     {},
+     {{RLIMIT_CPU, 2, 2}},
+     "Gmsh used more than 2 s of CPU time, the caller's limit, while reading",
+     false},
+    {"TimeLimitOption",
+     "coord_at_end.wrl",
+     {"--time-limit", "1"},
+     {},
+     "Gmsh used more than 1 s of CPU time while reading",
+     false},
+    {"CallersAddressSpace",
+     "bomb",
+     {"--memory-limit", "100000"},
+     {{RLIMIT_AS, 3ull << 30, 3ull << 30}},
+     "Gmsh needed more than the caller's address-space limit of 3072 MB while reading",
+     true},
+    {"MemoryLimitOption",
+     "bomb",
+     {"--memory-limit", "100"},
+     {},
+     "Gmsh needed more than 100 MB of memory while reading",
+     true},
+};
+
+void PrintTo(const CallerLimitCase& row, std::ostream* os) { *os << row.name; }
+
+class ImportCallerLimit : public testing::TestWithParam<CallerLimitCase> {};
+
+TEST_P(ImportCallerLimit, IsKeptAndNamed)
+{
+    const CallerLimitCase& row = GetParam();
+#if defined(__SANITIZE_ADDRESS__)
+    if (row.needsAddressSpaceLimit) GTEST_SKIP() << "no address-space limit under AddressSanitizer";
+#endif
+    const TempFolder folder;
+    std::string input = folder.Path("bomb.p3d");
+    if (std::string(row.file) == "bomb") {
+        WriteText(input, "1\n100000 100000 1000\n");
+    } else {
+        input = Regression(row.file);
+    }
+    testsupport::ProcessOptions options;
+    options.limits = row.limits;
+    std::vector<std::string> args{QUENMARK_IMPORT_EXE, input, folder.Path("out.model")};
+    args.insert(args.end(), row.options.begin(), row.options.end());
+    const auto run = testsupport::Run(args, options);
+    EXPECT_EQ(1, run.status) << run.out << run.err;
+    const auto errors = ErrorLines(run.out);
+    ASSERT_EQ(1u, errors.size()) << run.out;
+    EXPECT_EQ("Error!-->" + std::string(row.error) + " '" + input + "'", errors[0]);
+}
+
+INSTANTIATE_TEST_SUITE_P(Limits, ImportCallerLimit, testing::ValuesIn(kCallerLimitCases),
+                         testsupport::CaseName());
+
+// An import stopped (^Z, or SIGSTOP) for longer than its wall-clock limit
+// completes once it goes on: the time stopped does not count. A stop from
+// the terminal stops Gmsh's process with it. The reading takes 1.5 s (the
+// stand-in of the wall tests, sleeping before it hands over to Gmsh); the
+// wall-clock limit of --time-limit 1 is 12 s.
+class ImportStopped : public testing::TestWithParam<int> {};
+
+TEST_P(ImportStopped, CompletesOnceContinued)
+{
+    const int stop = GetParam();
+    const TempFolder folder;
+    const fs::path tmp = folder.path / "tmp";
+    fs::create_directory(tmp);
+    const std::string input = folder.Path("mesh.msh");
+    WriteText(input, kTriangle);
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    testsupport::ProcessOptions options;
+    options.env = {"LD_PRELOAD=" + std::string(QUENMARK_ATTACKER_STANDIN),
+                   std::string("ASAN_OPTIONS=") + (asan != nullptr ? asan : "") +
+                       ":verify_asan_link_order=0",
+                   "QUENMARK_STANDIN_SLEEP_MS=1500", "TMPDIR=" + tmp.string()};
+    options.defaultSignals = {SIGTSTP};
+    testsupport::CChildProcess child({QUENMARK_IMPORT_EXE, input, folder.Path("out.model"),
+                                      "--time-limit", "1"},
+                                     options);
+    ASSERT_TRUE(testsupport::WaitFor(std::chrono::seconds(10), [&] {
+        return ProcessWorksUnder(tmp);
+    })) << "Gmsh's process did not start";
+    kill(child.Pid(), stop);
+    if (stop == SIGTSTP) {
+        // the reading process stops with the importer (which a terminal's
+        // stop does not stop in an orphaned process group)
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        if (IsStopped(child.Pid())) {
+            EXPECT_TRUE(ProcessesUnderAreStopped(tmp));
+        }
+    }
+    std::this_thread::sleep_for(std::chrono::seconds(13));
+    kill(child.Pid(), SIGCONT);
+    const std::optional<int> status = child.WaitExit(std::chrono::seconds(30));
+    ASSERT_TRUE(status.has_value()) << "the program did not end";
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0)
+        << "status " << *status << child.Output() << child.Errors();
+    EXPECT_TRUE(fs::exists(folder.Path("out.model")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Stops, ImportStopped, testing::Values(SIGSTOP, SIGTSTP),
+                         [](const testing::TestParamInfo<int>& row) {
+                             return std::string(sigabbrev_np(row.param));
+                         });
+
+// ---------------------------------------------------------------------------
+// The ending signals while Gmsh reads: the program ends as the signal ends
+// it, and neither the private folder with its copy of the input nor the
+// process Gmsh runs in stays behind.
+
 class ImportSignal : public testing::TestWithParam<int> {};
 
 TEST_P(ImportSignal, RemovesThePrivateFolderAndEndsAsTheSignalDoes)
@@ -300,7 +509,8 @@ TEST_P(ImportSignal, RemovesThePrivateFolderAndEndsAsTheSignalDoes)
     fs::create_directory(tmp);
     testsupport::ProcessOptions options;
     options.env = {"TMPDIR=" + tmp.string()};
-    options.defaultSignals = {SIGTERM, SIGINT, SIGHUP};
+    options.defaultSignals = {signal};
+    options.limits = {testsupport::kNoCoreDump};
     // Gmsh's VRML reader loops on this file until its CPU time runs out
     const std::string input = Regression("coord_at_end.wrl");
     testsupport::CChildProcess child({QUENMARK_IMPORT_EXE, input, folder.Path("out.model")},
@@ -325,7 +535,10 @@ TEST_P(ImportSignal, RemovesThePrivateFolderAndEndsAsTheSignalDoes)
     EXPECT_FALSE(fs::exists(folder.Path("out.model")));
 }
 
-INSTANTIATE_TEST_SUITE_P(EndingSignals, ImportSignal, testing::Values(SIGTERM, SIGINT, SIGHUP),
+// The three of a terminal, and the others that end a program by default.
+INSTANTIATE_TEST_SUITE_P(EndingSignals, ImportSignal,
+                         testing::Values(SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGALRM, SIGUSR1,
+                                         SIGUSR2, SIGXCPU, SIGVTALRM, SIGPROF, SIGPOLL, SIGPWR),
                          [](const testing::TestParamInfo<int>& row) {
                              return std::string(sigabbrev_np(row.param));
                          });
