@@ -1,6 +1,7 @@
 #include "base/messages.h"
 
 #include <atomic>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -37,6 +38,55 @@ void CThreadCapture::ThrowFatal()
 {
     if (t_capture->fatalAt_ == std::string::npos) t_capture->fatalAt_ = t_capture->text_.size();
     throw FatalModelExit{};
+}
+
+std::string PrintableName(std::string_view name)
+{
+    const auto byte = [&name](std::size_t i) { return static_cast<unsigned char>(name[i]); };
+    std::string text;
+    text.reserve(name.size());
+    for (std::size_t i = 0; i < name.size();) {
+        const unsigned char c = byte(i);
+        if (c >= 0x20 && c < 0x7f) {
+            text += static_cast<char>(c);
+            ++i;
+            continue;
+        }
+        // a whole UTF-8 sequence of a character that is no control (U+0080
+        // to U+009F are controls too), neither overlong nor a surrogate
+        std::size_t length = c >= 0xc2 && c <= 0xdf   ? 2
+                             : c >= 0xe0 && c <= 0xef ? 3
+                             : c >= 0xf0 && c <= 0xf4 ? 4
+                                                      : 0;
+        if (length > 0 && i + length <= name.size()) {
+            std::uint32_t point = c & (0x7f >> length);
+            for (std::size_t k = 1; k < length && length > 0; ++k) {
+                if ((byte(i + k) & 0xc0) != 0x80) length = 0;
+                point = (point << 6) | (byte(i + k) & 0x3f);
+            }
+            const std::uint32_t least[] = {0, 0, 0xa0, 0x800, 0x10000};
+            if (length > 0 && point >= least[length] && point <= 0x10ffff &&
+                (point < 0xd800 || point > 0xdfff)) {
+                text.append(name.substr(i, length));
+                i += length;
+                continue;
+            }
+        }
+        static const char kHex[] = "0123456789abcdef";
+        if (c == '\n') {
+            text += "\\n";
+        } else if (c == '\r') {
+            text += "\\r";
+        } else if (c == '\t') {
+            text += "\\t";
+        } else {
+            text += "\\x";
+            text += kHex[c >> 4];
+            text += kHex[c & 15];
+        }
+        ++i;
+    }
+    return text;
 }
 
 void ToStandardError(std::string_view bytes)

@@ -28,6 +28,14 @@ struct CErrorLine {
 inline constexpr CErrorLine kCannotOpenFileLine("Cannot Open File");
 inline constexpr std::string_view kCannotOpenFile = kCannotOpenFileLine;
 
+// A name from the input (a file name, a view or variable name) as a
+// message may show it: its control characters, which could end the line and
+// forge the next or drive the terminal, written as escapes (\n, \r, \t,
+// and \xHH for the others and for bytes that are no UTF-8), everything else
+// as it is, UTF-8 letters included. A name without control characters comes
+// back unchanged.
+std::string PrintableName(std::string_view name);
+
 // Writes text, a newline and flushes standard output: every message of the
 // system is one such line.
 void WriteLine(std::string_view text);

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <utility>
 
+#include "base/messages.h"
+
 namespace cli {
 
 namespace {
@@ -261,7 +263,9 @@ int CCommandLine::Report(ParseOutcome outcome) const
         std::fflush(stdout);
         return 0;
     case ParseOutcome::Error:
-        std::fprintf(stderr, "%s: %s\n%s", program_.c_str(), error_.c_str(), usage_.c_str());
+        // the reason quotes the arguments: made printable, as file names are
+        std::fprintf(stderr, "%s: %s\n%s", program_.c_str(), field::PrintableName(error_).c_str(),
+                     usage_.c_str());
         return kUsageStatus;
     case ParseOutcome::Run: break;
     }

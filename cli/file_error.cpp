@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/messages.h"
+
 namespace cli {
 
 namespace {
@@ -20,7 +22,7 @@ void Report(std::string_view program, std::string_view action, const std::string
     line += ": ";
     line += action;
     line += " '";
-    line += path;
+    line += field::PrintableName(path);
     line += "'";
     if (!reason.empty()) {
         line += ": ";

@@ -247,7 +247,7 @@ void TellWriteFailure(const std::string& path, const field::WriteFailure& failur
     if (failure.stage == Stage::kRefuse || failure.stage == Stage::kCreate) {
         field::WriteLine(field::kCannotOpenFile);
     } else {
-        field::WriteError("Cannot write " + path);
+        field::WriteError("Cannot write " + field::PrintableName(path));
     }
 }
 

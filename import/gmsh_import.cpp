@@ -203,7 +203,7 @@ const GmshView* FindDisplacementView(const std::vector<GmshView>& views,
 
 // The "Read" line: what Gmsh read, held against what the file declares,
 // and what is kept; a file that holds less than it declares is refused.
-bool ReportRead(const std::string& path, const DeclaredCounts& declared, std::uint64_t nodeNum,
+bool ReportRead(const std::string& shownPath, const DeclaredCounts& declared, std::uint64_t nodeNum,
                 std::uint64_t elemNum, std::uint64_t keptNodes, std::uint64_t keptElems)
 {
     const bool fewerNodes =
@@ -215,11 +215,11 @@ bool ReportRead(const std::string& path, const DeclaredCounts& declared, std::ui
     if (declared.hasNodes && declared.hasElements) counts += " and ";
     if (declared.hasElements) counts += Plural(declared.elements, "element", "elements");
     if (fewerNodes || fewerElems)
-        return ImportError("'" + path + "' declares " + counts + ", but Gmsh read " +
+        return ImportError("'" + shownPath + "' declares " + counts + ", but Gmsh read " +
                            Plural(nodeNum, "node", "nodes") + " and " +
                            Plural(elemNum, "element", "elements") +
                            ": the file is cut short or broken");
-    std::string line = "Read '" + path + "': " + Plural(nodeNum, "node", "nodes") + ", " +
+    std::string line = "Read '" + shownPath + "': " + Plural(nodeNum, "node", "nodes") + ", " +
                        Plural(elemNum, "element", "elements") +
                        (!counts.empty()          ? " (the file declares " + counts + ")"
                         : declared.countedFormat ? std::string(" (the file declares no counts)")
@@ -433,7 +433,7 @@ bool Named(const std::vector<std::string>& names, const GmshView& view)
 
 // Every view named in --fields must be in the input: false after a line
 // that lists the views it has.
-bool CheckFieldNames(const std::string& path, const std::vector<GmshView>& views,
+bool CheckFieldNames(const std::string& shownPath, const std::vector<GmshView>& views,
                      const std::vector<std::string>& names)
 {
     for (const std::string& name : names) {
@@ -445,7 +445,7 @@ bool CheckFieldNames(const std::string& path, const std::vector<GmshView>& views
         for (std::size_t i = 0; i < views.size(); ++i)
             has += (i == 0 ? "'" : ", '") + Shown(views[i].name) + "'";
         field::WriteError(
-            "--fields names '" + Shown(name) + "', which '" + path + "' lacks: " +
+            "--fields names '" + Shown(name) + "', which '" + shownPath + "' lacks: " +
             (views.empty() ? std::string("it holds no views") : "its views are " + has));
         return false;
     }
@@ -534,13 +534,13 @@ std::string FieldLine(const ImportedField& field, std::uint64_t count)
 }
 
 // The step asked for must be one that some view has: false after a line.
-bool CheckAskedStep(const std::string& path, const GmshMesh& raw, std::int32_t step)
+bool CheckAskedStep(const std::string& shownPath, const GmshMesh& raw, std::int32_t step)
 {
     if (step < 0) return true;
     std::int32_t stepNum = 1;
     for (const GmshView& view : raw.views) stepNum = std::max(stepNum, view.stepNum);
     if (step < stepNum) return true;
-    return ImportError("--step " + std::to_string(step) + ": '" + path + "' holds " +
+    return ImportError("--step " + std::to_string(step) + ": '" + shownPath + "' holds " +
                        (raw.views.empty() ? std::string("no views, only step 0")
                                           : "steps 0 to " + std::to_string(stepNum - 1)));
 }
@@ -605,13 +605,13 @@ bool ChooseDisplacement(const GmshMesh& raw, const CMeshIndex& index,
 // The nodes of the mesh, its elements as the viewer's arrays (reduced to
 // their corners, split, oriented) with the element each came from, and
 // the views as fields: everything but the displacement.
-bool Convert(const std::string& path, const GmshMesh& raw, const DeclaredCounts& declared,
+bool Convert(const std::string& shownPath, const GmshMesh& raw, const DeclaredCounts& declared,
              const MeshReadOptions& options, bool elementFields, ImportedResult& result)
 {
     ImportedMesh& mesh = result.mesh;
     const std::vector<std::size_t>& nodeTags = raw.nodeTags;
     if (nodeTags.size() >= static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()))
-        return ImportError("'" + path + "' holds more nodes than a model file can take");
+        return ImportError("'" + shownPath + "' holds more nodes than a model file can take");
     const NodeTagIndex index(nodeTags);
 
     // elements as positions in nodeTags
@@ -634,7 +634,8 @@ bool Convert(const std::string& path, const GmshMesh& raw, const DeclaredCounts&
         const std::uint64_t firstSource = sourceAt;
         sourceAt += count;
         if (sourceAt > std::numeric_limits<std::uint32_t>::max())
-            return ImportError("'" + path + "' holds more elements than a model file can take");
+            return ImportError("'" + shownPath +
+                               "' holds more elements than a model file can take");
         readElemNum += count;
         const TypeRule rule = RuleOf(info);
         if (rule.fate != Fate::kKept || info.numNodes != rule.corners) {
@@ -657,7 +658,7 @@ bool Convert(const std::string& path, const GmshMesh& raw, const DeclaredCounts&
         const std::uint64_t rows =
             rule.fate == Fate::kKept ? out.size() / rule.corners + count : tetsToCome;
         if (rows > std::numeric_limits<std::uint32_t>::max())
-            return ImportError("'" + path + "' holds more " + ElemTypeName(rule.type) +
+            return ImportError("'" + shownPath + "' holds more " + ElemTypeName(rule.type) +
                                " elements than a model file can take");
         const auto stride = static_cast<std::size_t>(info.numNodes);
         out.reserve(out.size() + count * rule.corners);
@@ -681,7 +682,7 @@ bool Convert(const std::string& path, const GmshMesh& raw, const DeclaredCounts&
     index.ForEachInTagOrder([&](std::uint32_t pos) {
         if (used[pos] && number[pos] == kNoPos) number[pos] = nodeNum++;
     });
-    if (!ReportRead(path, declared, nodeTags.size(), readElemNum, nodeNum, keptElemNum))
+    if (!ReportRead(shownPath, declared, nodeTags.size(), readElemNum, nodeNum, keptElemNum))
         return false;
     for (const auto& [name, report] : reports) {
         const TypeRule& rule = report.rule;
@@ -701,7 +702,7 @@ bool Convert(const std::string& path, const GmshMesh& raw, const DeclaredCounts&
     for (ElemType type : {ElemType::TRI, ElemType::QUAD, ElemType::TET, ElemType::HEX})
         shown = shown || !elems[static_cast<int>(type)].empty();
     if (!shown)
-        return ImportError("'" + path +
+        return ImportError("'" + shownPath +
                            "' holds no element the viewer can show (TRI, QUAD, TET or HEX): "
                            "it holds " +
                            Holdings(elems, reports));
@@ -716,7 +717,8 @@ bool Convert(const std::string& path, const GmshMesh& raw, const DeclaredCounts&
         const std::size_t cells = split.nodes.size() / corners;
         const int perCell = corners == 6 ? kPrismTets : kPyramidTets;
         if (tets.size() / 4 + cells * perCell > std::numeric_limits<std::uint32_t>::max())
-            return ImportError("'" + path + "' holds more TET elements than a model file can take");
+            return ImportError("'" + shownPath +
+                               "' holds more TET elements than a model file can take");
         std::size_t at = tets.size();
         tets.resize(tets.size() + cells * perCell * 4);
         tetSources.reserve(tetSources.size() + cells * perCell);
@@ -746,7 +748,7 @@ bool Convert(const std::string& path, const GmshMesh& raw, const DeclaredCounts&
         for (int c = 0; c < 3; ++c) {
             const double value = raw.coords[3 * pos + c];
             if (!std::isfinite(value))
-                return ImportError("Node " + std::to_string(nodeTags[pos]) + " of '" + path +
+                return ImportError("Node " + std::to_string(nodeTags[pos]) + " of '" + shownPath +
                                    "' has a coordinate that is not a finite number");
             mesh.positions[std::size_t{number[pos]} * 3 + c] = value;
         }
@@ -797,17 +799,19 @@ bool Convert(const std::string& path, const GmshMesh& raw, const DeclaredCounts&
 bool ReadRaw(const std::string& path, const MeshReadOptions& options, bool everyStep, GmshMesh& raw,
              DeclaredCounts& declared)
 {
+    // the name in every line; a newline in it would forge the next
+    const std::string shown = field::PrintableName(path);
     InputFormat format = InputFormat::Msh;
     if (!InputFormatOfName(path, format))
-        return ImportError("'" + path + "' is not in a mesh format the importer reads (" +
+        return ImportError("'" + shown + "' is not in a mesh format the importer reads (" +
                            kTakenExtensions + "); Gmsh scripts are never run");
     CPrivateFolder folder;
-    if (!folder.Create()) return false;
+    if (!folder.Create(options.verbose)) return false;
     const std::string copy = folder.Path() + "/input." + std::string(CanonicalExtension(format));
     InputSize size;
     if (!CopyInput(path, format, copy, size)) return false;
     declared = ScanDeclaredCounts(format, copy);
-    if (declared.cutShort) return ImportError("'" + path + "' is cut short: " + declared.shortBy);
+    if (declared.cutShort) return ImportError("'" + shown + "' is cut short: " + declared.shortBy);
     GmshLimits limits = DefaultGmshLimits(size.content, MemoryCeiling());
     if (options.memoryBytes) limits.memoryBytes = *options.memoryBytes;
     if (options.cpuSeconds) {
@@ -815,14 +819,15 @@ bool ReadRaw(const std::string& path, const MeshReadOptions& options, bool every
         limits.wallSeconds = WallSecondsFor(limits.cpuSeconds);
     }
     if (options.verbose) {
-        field::WriteLine("Content of '" + path + "': " + std::to_string(size.content) + " of its " +
-                         std::to_string(size.bytes) + " bytes (a run of blanks counts once)");
+        field::WriteLine("Content of '" + shown + "': " + std::to_string(size.content) +
+                         " of its " + std::to_string(size.bytes) +
+                         " bytes (a run of blanks counts once)");
     }
     ViewStepRequest steps;
     steps.step = options.step;
     steps.every = everyStep;
-    return ReadInGmshProcess(copy, folder.Path(), path, options.limits.value_or(limits), raw, steps,
-                             options.verbose);
+    return ReadInGmshProcess(copy, folder.Path(), shown, options.limits.value_or(limits), raw,
+                             steps, options.verbose);
 }
 
 // The whole reading, every step or the one asked for; with every step,
@@ -834,12 +839,13 @@ bool ReadResult(const std::string& path, const MeshReadOptions& options, bool ev
     GmshMesh raw;
     DeclaredCounts declared;
     if (!ReadRaw(path, options, everyStep, raw, declared)) return false;
-    if (!CheckFieldNames(path, raw.views, options.fields)) {
+    const std::string shown = field::PrintableName(path);
+    if (!CheckFieldNames(shown, raw.views, options.fields)) {
         status = MeshReadStatus::kRefused;
         return false;
     }
-    if (!CheckAskedStep(path, raw, options.step)) return false;
-    if (!Convert(path, raw, declared, options, everyStep, result)) return false;
+    if (!CheckAskedStep(shown, raw, options.step)) return false;
+    if (!Convert(shown, raw, declared, options, everyStep, result)) return false;
     status = MeshReadStatus::kRead;
     return true;
 }

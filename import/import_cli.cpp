@@ -2,10 +2,12 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <string_view>
 #include <vector>
 
@@ -57,25 +59,101 @@ bool Once(const char* name, bool& seen, std::string& error)
     return true;
 }
 
-// "-": the model goes to standard output, so while this object lives the
-// program's own lines go to standard error.
-class CLinesOnStandardError {
+// A stream of the program's lines that cannot take one: its reader is gone
+// (a pipe to "head -1", with SIGPIPE ignored) or its disk full. Thrown by
+// the program's message sinks, so that the program unwinds, its private
+// folder and temporary file removed on the way, and ends with one line.
+struct CLinesLost {
+    int error = 0;
+    const char* stream = "";
+};
+
+void WriteOrThrow(std::FILE* file, const char* stream, std::string_view bytes)
+{
+    errno = 0;
+    if (std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size() ||
+        std::fflush(file) != 0) {
+        const int error = errno;
+        std::clearerr(file);
+        throw CLinesLost{error, stream};
+    }
+}
+
+void ToStandardOutput(std::string_view bytes) { WriteOrThrow(stdout, "standard output", bytes); }
+void ToStandardError(std::string_view bytes) { WriteOrThrow(stderr, "standard error", bytes); }
+
+// While alive, the program's lines go to standard output, or to standard
+// error when the model goes to standard output, through a sink that throws
+// CLinesLost; the sink from before is put back.
+class CLineSink {
 public:
-    explicit CLinesOnStandardError(bool on) : on_(on)
+    explicit CLineSink(bool modelOnStandardOutput)
+        : before_(field::SetMessageSink(modelOnStandardOutput ? ToStandardError : ToStandardOutput))
     {
-        if (on_) before_ = field::SetMessageSink(field::ToStandardError);
     }
-    ~CLinesOnStandardError()
-    {
-        if (on_) field::SetMessageSink(before_);
-    }
-    CLinesOnStandardError(const CLinesOnStandardError&) = delete;
-    CLinesOnStandardError& operator=(const CLinesOnStandardError&) = delete;
+    ~CLineSink() { field::SetMessageSink(before_); }
+    CLineSink(const CLineSink&) = delete;
+    CLineSink& operator=(const CLineSink&) = delete;
 
 private:
-    bool on_;
-    field::MessageSink before_ = nullptr;
+    field::MessageSink before_;
 };
+
+int RunImport(const ImportOptions& options)
+{
+    // a write beyond the file-size limit (the private copy of the input, the
+    // model file) fails and is reported, instead of ending the program, and
+    // so does a write to a pipe whose reader is gone
+    std::signal(SIGXFSZ, SIG_IGN);
+    std::signal(SIGPIPE, SIG_IGN);
+    const CLineSink lines(field::OutputDescriptor(options.output) == STDOUT_FILENO);
+    // an output that must not be replaced is refused before the input is read
+    field::WriteFailure refusal;
+    if (!field::CheckOutputFile(options.output, options.input, refusal)) {
+        ImportError("Cannot write '" + field::PrintableName(options.output) + "': " + refusal.text);
+        return 1;
+    }
+
+    MeshReadOptions readOptions;
+    readOptions.displacementName = options.displacementName;
+    readOptions.scale = options.scale;
+    readOptions.step = options.step;
+    readOptions.fields = options.fields;
+    readOptions.cellDataAverage = options.cellDataAverage;
+    if (options.hasMemoryLimit) readOptions.memoryBytes = options.memoryLimitMb << 20;
+    if (options.hasTimeLimit) readOptions.cpuSeconds = options.timeLimit;
+    readOptions.verbose = options.verbose;
+    ImportedMesh mesh;
+    MeshReadStatus status = MeshReadStatus::kFailed;
+    if (!ReadGmshMesh(options.input, readOptions, mesh, &status))
+        return status == MeshReadStatus::kRefused ? cli::kUsageStatus : 1;
+
+    const ElemType shown = options.hasShow ? options.show : DefaultShownType(mesh);
+    if (mesh.elemNum[static_cast<int>(shown)] == 0) {
+        ImportError(std::string("--show ") + ElemTypeName(shown) + ": the mesh has no " +
+                    ElemTypeName(shown) + " elements");
+        return 1;
+    }
+    // the label is one line of the model file: a newline in the name would
+    // end it and shift every line after it
+    const std::int32_t shownId =
+        WriteImportedModel(options.output, mesh, shown,
+                           "Imported from " + field::PrintableName(BaseName(options.input)));
+    if (shownId == 0) return 1;
+
+    std::string summary = "Wrote '" + field::PrintableName(options.output) +
+                          "': " + std::to_string(mesh.NodeNum()) + " nodes";
+    std::int32_t id = 0;
+    for (int t = 0; t < kElemTypeCount; ++t) {
+        if (mesh.elemNum[t] == 0) continue;
+        ++id;
+        summary += std::string(id == 1 ? "; " : ", ") + ElemTypeName(static_cast<ElemType>(t)) +
+                   " " + std::to_string(mesh.elemNum[t]);
+        if (id == shownId) summary += " (shown, array " + std::to_string(id) + ")";
+    }
+    field::WriteLine(summary);
+    return 0;
+}
 
 }  // namespace
 
@@ -230,52 +308,14 @@ int ImportMain(int argc, const char* const* argv)
     cli::CCommandLine commandLine = ImportCommandLine(options);
     const cli::ParseOutcome outcome = commandLine.Parse(argc, argv);
     if (outcome != cli::ParseOutcome::Run) return commandLine.Report(outcome);
-
-    // a write beyond the file-size limit (the private copy of the input, the
-    // model file) fails and is reported, instead of ending the program
-    std::signal(SIGXFSZ, SIG_IGN);
-    const CLinesOnStandardError lines(field::OutputDescriptor(options.output) == STDOUT_FILENO);
-    // an output that must not be replaced is refused before the input is read
-    field::WriteFailure refusal;
-    if (!field::CheckOutputFile(options.output, options.input, refusal)) {
-        ImportError("Cannot write '" + options.output + "': " + refusal.text);
+    try {
+        return RunImport(options);
+    } catch (const CLinesLost& lost) {
+        // standard error may be the stream that is gone: then nothing is said
+        std::fprintf(stderr, "quenmark-import: cannot write to %s: %s\n", lost.stream,
+                     std::strerror(lost.error));
+        std::fflush(stderr);
+        std::clearerr(stderr);
         return 1;
     }
-
-    MeshReadOptions readOptions;
-    readOptions.displacementName = options.displacementName;
-    readOptions.scale = options.scale;
-    readOptions.step = options.step;
-    readOptions.fields = options.fields;
-    readOptions.cellDataAverage = options.cellDataAverage;
-    if (options.hasMemoryLimit) readOptions.memoryBytes = options.memoryLimitMb << 20;
-    if (options.hasTimeLimit) readOptions.cpuSeconds = options.timeLimit;
-    readOptions.verbose = options.verbose;
-    ImportedMesh mesh;
-    MeshReadStatus status = MeshReadStatus::kFailed;
-    if (!ReadGmshMesh(options.input, readOptions, mesh, &status))
-        return status == MeshReadStatus::kRefused ? cli::kUsageStatus : 1;
-
-    const ElemType shown = options.hasShow ? options.show : DefaultShownType(mesh);
-    if (mesh.elemNum[static_cast<int>(shown)] == 0) {
-        ImportError(std::string("--show ") + ElemTypeName(shown) + ": the mesh has no " +
-                    ElemTypeName(shown) + " elements");
-        return 1;
-    }
-    const std::int32_t shownId =
-        WriteImportedModel(options.output, mesh, shown, "Imported from " + BaseName(options.input));
-    if (shownId == 0) return 1;
-
-    std::string summary =
-        "Wrote '" + options.output + "': " + std::to_string(mesh.NodeNum()) + " nodes";
-    std::int32_t id = 0;
-    for (int t = 0; t < kElemTypeCount; ++t) {
-        if (mesh.elemNum[t] == 0) continue;
-        ++id;
-        summary += std::string(id == 1 ? "; " : ", ") + ElemTypeName(static_cast<ElemType>(t)) +
-                   " " + std::to_string(mesh.elemNum[t]);
-        if (id == shownId) summary += " (shown, array " + std::to_string(id) + ")";
-    }
-    field::WriteLine(summary);
-    return 0;
 }

@@ -12,6 +12,7 @@
 #include <system_error>
 #include <vector>
 
+#include "base/messages.h"
 #include "import/import_error.h"
 
 namespace {
@@ -126,11 +127,36 @@ CPrivateFolder::~CPrivateFolder()
     std::filesystem::remove_all(path, error);
 }
 
-bool CPrivateFolder::Create()
+namespace {
+
+// Why TMPDIR cannot hold the private folder, or "" when it can.
+std::string TemporaryFolderProblem(const std::string& folder)
 {
-    std::error_code error;
-    std::string base = std::filesystem::temp_directory_path(error).string();
-    if (error || base.empty()) base = "/tmp";
+    if (folder.front() != '/') return "is not an absolute path";
+    struct stat info {};
+    if (::stat(folder.c_str(), &info) != 0)
+        return std::string("cannot be used: ") + std::strerror(errno);
+    if (!S_ISDIR(info.st_mode)) return "is not a folder";
+    if (::access(folder.c_str(), W_OK | X_OK) != 0)
+        return std::string("cannot be written: ") + std::strerror(errno);
+    return "";
+}
+
+}  // namespace
+
+bool CPrivateFolder::Create(bool verbose)
+{
+    std::string base = "/tmp";
+    if (const char* tmpdir = std::getenv("TMPDIR"); tmpdir != nullptr && *tmpdir != '\0') {
+        const std::string problem = TemporaryFolderProblem(tmpdir);
+        if (problem.empty()) {
+            base = tmpdir;
+        } else if (verbose) {
+            field::WriteLine("TMPDIR '" + field::PrintableName(tmpdir) + "' " + problem +
+                             "; the private folder is made under /tmp");
+        }
+    }
+    while (base.size() > 1 && base.back() == '/') base.pop_back();
     path = base + "/quenmark-import-XXXXXX";
     removal.emplace(path.c_str(), field::CRemovalOnSignal::Kind::kFolder);
     const bool made = ::mkdtemp(path.data()) != nullptr;
@@ -138,7 +164,7 @@ bool CPrivateFolder::Create()
     if (!removal->Created(made) || !made) {
         removal.reset();
         path.clear();
-        return ImportError("Cannot create a private folder under '" + base +
+        return ImportError("Cannot create a private folder under '" + field::PrintableName(base) +
                            "': " + std::strerror(made ? EINTR : makeError));
     }
     return true;
@@ -159,23 +185,24 @@ std::uint64_t CountContent(std::string_view text, bool& afterBlank)
 bool CopyInput(const std::string& path, InputFormat format, const std::string& copyPath,
                InputSize& size)
 {
+    const std::string name = field::PrintableName(path);
     // O_NONBLOCK: opening a FIFO must not wait for a writer; the check
     // below refuses it before anything is read.
     CFd in(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (in.Get() < 0)
-        return ImportError("Cannot open the input file '" + path + "': " + std::strerror(errno));
+        return ImportError("Cannot open the input file '" + name + "': " + std::strerror(errno));
     struct stat info {};
     if (::fstat(in.Get(), &info) != 0)
-        return ImportError("Cannot read the input file '" + path + "': " + std::strerror(errno));
+        return ImportError("Cannot read the input file '" + name + "': " + std::strerror(errno));
     if (!S_ISREG(info.st_mode))
-        return ImportError("'" + path + "' is " + FileKind(info.st_mode) +
+        return ImportError("'" + name + "' is " + FileKind(info.st_mode) +
                            ", not a regular file; only regular files are read");
     const int flags = ::fcntl(in.Get(), F_GETFL);
     if (flags >= 0) ::fcntl(in.Get(), F_SETFL, flags & ~O_NONBLOCK);
 
     CFd out(::open(copyPath.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
     if (out.Get() < 0)
-        return ImportError("Cannot create the private copy of '" + path +
+        return ImportError("Cannot create the private copy of '" + name +
                            "': " + std::strerror(errno));
     // The file's size when opened bounds the copy, so that a file that
     // grows while it is read cannot make the copy endless.
@@ -187,7 +214,7 @@ bool CopyInput(const std::string& path, InputFormat format, const std::string& c
         const ssize_t got = ::read(in.Get(), buffer.data(), buffer.size());
         if (got < 0) {
             if (errno == EINTR) continue;
-            return ImportError("Cannot read the input file '" + path +
+            return ImportError("Cannot read the input file '" + name +
                                "': " + std::strerror(errno));
         }
         if (got == 0) break;
@@ -195,23 +222,23 @@ bool CopyInput(const std::string& path, InputFormat format, const std::string& c
         size.content += CountContent(std::string_view(buffer.data(), static_cast<std::size_t>(got)),
                                      afterBlank);
         if (size.bytes > expected)
-            return ImportError("'" + path + "' grew while it was read; it is not read");
+            return ImportError("'" + name + "' grew while it was read; it is not read");
         if (!WriteAll(out.Get(), buffer.data(), static_cast<std::size_t>(got)))
-            return ImportError("Cannot write the private copy of '" + path +
+            return ImportError("Cannot write the private copy of '" + name +
                                "': " + std::strerror(errno));
     }
     if (size.bytes != expected)
-        return ImportError("'" + path + "' shrank while it was read; it is not read");
+        return ImportError("'" + name + "' shrank while it was read; it is not read");
 
     // The header check reads the copy, the very bytes Gmsh will read.
     std::array<char, 16> head{};
     const ssize_t headSize = ::pread(out.Get(), head.data(), head.size(), 0);
     if (headSize < 0 || !out.Close())
-        return ImportError("Cannot write the private copy of '" + path +
+        return ImportError("Cannot write the private copy of '" + name +
                            "': " + std::strerror(errno));
     if (format == InputFormat::Msh &&
         !IsMshHeader(std::string_view(head.data(), static_cast<std::size_t>(headSize))))
-        return ImportError("'" + path +
+        return ImportError("'" + name +
                            "' does not begin with a $MeshFormat or $Comments section; Gmsh "
                            "scripts are never run");
     return true;

@@ -36,8 +36,12 @@ public:
     CPrivateFolder(const CPrivateFolder&) = delete;
     CPrivateFolder& operator=(const CPrivateFolder&) = delete;
 
-    // Creates the folder; false after an "Error!-->" line.
-    bool Create();
+    // Creates the folder under TMPDIR when that is an absolute path of a
+    // folder this process may write, else under /tmp (with a line saying so
+    // when verbose: a relative TMPDIR would name another folder once Gmsh's
+    // process has moved into the private one). False after an "Error!-->"
+    // line.
+    bool Create(bool verbose = false);
     const std::string& Path() const { return path; }
 
 private:

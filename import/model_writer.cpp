@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "base/messages.h"
 #include "base/write_beside.h"
 #include "import/import_error.h"
 
@@ -81,19 +82,20 @@ std::int32_t WriteImportedModel(const std::string& path, const ImportedMesh& mes
         },
         failure);
     if (written) return shownId;
+    const std::string name = field::PrintableName(path);
     switch (failure.stage) {
     case field::WriteFailure::Stage::kRefuse:
-        ImportError("Cannot write '" + path + "': " + failure.text);
+        ImportError("Cannot write '" + name + "': " + failure.text);
         break;
     case field::WriteFailure::Stage::kCreate:
-        ImportError("Cannot create a file next to '" + path +
+        ImportError("Cannot create a file next to '" + name +
                     "': " + (failure.error != 0 ? std::strerror(failure.error) : failure.text));
         break;
     case field::WriteFailure::Stage::kWrite:
-        ImportError("Cannot write '" + path + "': " + failure.text);
+        ImportError("Cannot write '" + name + "': " + failure.text);
         break;
     case field::WriteFailure::Stage::kRename:
-        ImportError("Cannot put '" + path + "' in place: " + failure.text);
+        ImportError("Cannot put '" + name + "' in place: " + failure.text);
         break;
     }
     return 0;

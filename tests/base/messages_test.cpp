@@ -121,4 +121,41 @@ TEST_F(MessagesTest, ACaptureCollectsThisThreadsLinesAndThrowsItsFatalErrors)
     EXPECT_EQ("after\nError!-->after\n", t_sunk);
 }
 
+// Names from the input made fit for a message line.
+TEST(PrintableName, EscapesWhatCouldForgeALineOrDriveTheTerminal)
+{
+    struct Case {
+        std::string name;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"mesh.msh", "mesh.msh"},
+        {"a b/c-d_e.f", "a b/c-d_e.f"},
+        {"back\\slash", "back\\slash"},
+        // a newline would end the line and begin a forged one
+        {"x.msh\nWrote 'y.model': 3 nodes", "x.msh\\nWrote 'y.model': 3 nodes"},
+        {"cr\rtab\t", "cr\\rtab\\t"},
+        // the escape that starts a terminal's control sequence, and DEL
+        {"\x1b[31mred\x1b[0m\x7f", "\\x1b[31mred\\x1b[0m\\x7f"},
+        {std::string("nul\0byte", 8), "nul\\x00byte"},
+        // UTF-8 letters stay; a C1 control (U+009B, the one-byte CSI) does not
+        {"Verschiebung_\xc3\xbc \xe6\xb8\xa9\xe5\xba\xa6 \xf0\x9f\x98\x80",
+         "Verschiebung_\xc3\xbc \xe6\xb8\xa9\xe5\xba\xa6 \xf0\x9f\x98\x80"},
+        {"\xc2\x9b"
+         "2J",
+         "\\xc2\\x9b2J"},
+        // bytes that are no UTF-8: a lone continuation, a cut sequence, an
+        // overlong form, a surrogate
+        {"\x80", "\\x80"},
+        {"\xe6\xb8", "\\xe6\\xb8"},
+        {"\xc0\xaf", "\\xc0\\xaf"},
+        {"\xed\xa0\x80", "\\xed\\xa0\\x80"},
+        {"", ""},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.shown);
+        EXPECT_EQ(row.shown, field::PrintableName(row.name));
+    }
+}
+
 }  // namespace

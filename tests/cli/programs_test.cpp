@@ -118,6 +118,20 @@ std::vector<Row> Rows()
          1,
          Exactly("Error!-->Cannot Open File\n"),
          Exactly("quenmark-gen: cannot write 'NODIR': No such file or directory\n")},
+        // a name's control characters come out escaped: no forged line, no
+        // escape sequence reaches the terminal
+        {"GenNameEscaped",
+         "quenmark-gen",
+         {"QUAD", "1", "1", "NODIR\nx\x1b[2J"},
+         1,
+         Exactly("Error!-->Cannot Open File\n"),
+         Exactly("quenmark-gen: cannot write 'NODIR\\nx\\x1b[2J': No such file or directory\n")},
+        {"GenArgumentEscaped",
+         "quenmark-gen",
+         {"QUAD", "1\n2", "1", "OUT"},
+         2,
+         kNothing,
+         Begins("quenmark-gen: cell count '1\\n2' is not from 1 to 100000\n")},
 
         // quenmark-snapshot
         {"SnapshotOptEqualsValue",
@@ -177,6 +191,13 @@ std::vector<Row> Rows()
          1,
          Has("Error!-->Cannot Open File\n"),
          Begins("quenmark-snapshot: cannot open 'MISSING': No such file or directory\n")},
+        {"SnapshotNameEscaped",
+         "quenmark-snapshot",
+         {"MISSING\x1b]0;title\x07", "OUT"},
+         1,
+         Has("Error!-->Cannot Open File\n"),
+         Begins("quenmark-snapshot: cannot open 'MISSING\\x1b]0;title\\x07': No such file or "
+                "directory\n")},
 
         // quenmark-view: rows that end before a window would open
         {"ViewOptEqualsValue",

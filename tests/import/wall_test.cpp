@@ -321,8 +321,13 @@ bool ProcessesUnderAreStopped(const fs::path& folder)
 TEST(ImportContent, ARunOfBlanksCountsOnce)
 {
     const std::pair<std::string, std::uint64_t> cases[] = {
-        {"", 0},           {"abc", 3},    {"a  b\n\n", 4}, {"\n\n\n", 1}, {" \t\r\n\v\f", 1},
-        {"1 2\r\n3\n", 6}, {std::string("x\0\0y", 4), 4},
+        {"", 0},
+        {"abc", 3},
+        {"a  b\n\n", 4},
+        {"\n\n\n", 1},
+        {" \t\r\n\v\f", 1},
+        {"1 2\r\n3\n", 6},
+        {std::string("x\0\0y", 4), 4},
     };
     for (const auto& [text, content] : cases) {
         SCOPED_TRACE(text);
@@ -542,6 +547,97 @@ INSTANTIATE_TEST_SUITE_P(EndingSignals, ImportSignal,
                          [](const testing::TestParamInfo<int>& row) {
                              return std::string(sigabbrev_np(row.param));
                          });
+
+// A pipe whose reader is gone ("quenmark-import big.msh out.model | head
+// -1"): SIGPIPE is ignored, the write that fails gives one line on
+// standard error and status 1, and no private folder stays behind. With
+// the model on standard output, its write fails the same way.
+TEST(ImportWall, AClosedPipeGivesOneLine)
+{
+    for (const bool modelThere : {false, true}) {
+        SCOPED_TRACE(modelThere ? "the model on standard output" : "the lines on standard output");
+        const TempFolder folder;
+        const fs::path tmp = folder.path / "tmp";
+        fs::create_directory(tmp);
+        WriteText(folder.Path("mesh.msh"), kTriangle);
+        int ends[2];
+        ASSERT_EQ(0, pipe(ends));
+        close(ends[0]);
+        testsupport::ProcessOptions options;
+        options.env = {"TMPDIR=" + tmp.string()};
+        options.stdoutFd = ends[1];
+        options.defaultSignals = {SIGPIPE};
+        const std::string output = modelThere ? "-" : folder.Path("out.model");
+        const auto run =
+            testsupport::Run({QUENMARK_IMPORT_EXE, folder.Path("mesh.msh"), output}, options);
+        close(ends[1]);
+        EXPECT_EQ(1, run.status) << run.err;
+        const std::string line =
+            modelThere ? "Error!-->Cannot write '-': cannot write the file: Broken pipe\n"
+                       : "quenmark-import: cannot write to standard output: Broken pipe\n";
+        EXPECT_NE(std::string::npos, run.err.find(line)) << run.err;
+        EXPECT_EQ(line, run.err.substr(run.err.size() - std::min(run.err.size(), line.size())));
+        EXPECT_TRUE(fs::is_empty(tmp)) << "the private folder stayed behind";
+        EXPECT_FALSE(fs::exists(folder.Path("out.model")));
+    }
+}
+
+// A TMPDIR that cannot hold the private folder (relative, which would name
+// another folder once Gmsh's process works in the private one, missing, or
+// a file): the folder is made under /tmp, with a line under --verbose.
+TEST(ImportWall, ABadTmpdirFallsBackToTmp)
+{
+    const TempFolder folder;
+    WriteText(folder.Path("mesh.msh"), kTriangle);
+    fs::create_directory(folder.path / "relative");
+    WriteText(folder.Path("a-file"), "x\n");
+    const std::pair<std::string, std::string> cases[] = {
+        {"relative", "is not an absolute path"},
+        {folder.Path("missing"), "cannot be used: No such file or directory"},
+        {folder.Path("a-file"), "is not a folder"},
+    };
+    for (const auto& [tmpdir, problem] : cases) {
+        SCOPED_TRACE(tmpdir);
+        testsupport::ProcessOptions options;
+        options.env = {"TMPDIR=" + tmpdir};
+        options.folder = folder.path.string();
+        const auto run =
+            testsupport::Run({QUENMARK_IMPORT_EXE, "mesh.msh", "out.model", "--verbose"}, options);
+        EXPECT_EQ(0, run.status) << run.out << run.err;
+        EXPECT_EQ(0u, run.out.find("TMPDIR '" + tmpdir + "' " + problem +
+                                   "; the private folder is made under /tmp\n"))
+            << run.out;
+        EXPECT_TRUE(fs::is_empty(folder.path / "relative"));
+        fs::remove(folder.Path("out.model"));
+    }
+}
+
+// A file name is made printable in every line: a newline cannot forge a
+// "Wrote" line of a failed import, nor an escape sequence reach the
+// terminal; in the model file the name stays one label line.
+TEST(ImportWall, NamesArePrintedEscaped)
+{
+    const TempFolder folder;
+    const std::string forged = folder.Path("x.msh\nWrote 'y.model': 3 nodes; TRI 1");
+    WriteText(forged, "$MeshFormat\n2.2 0 8\n$EndMeshFormat\n$Nodes\n1\n");
+    const auto failed = RunImport({forged, folder.Path("out.model")});
+    EXPECT_EQ(1, failed.status);
+    for (const std::string& line : importtest::Lines(failed.out))
+        EXPECT_NE(0u, line.rfind("Wrote", 0)) << failed.out;
+    EXPECT_NE(std::string::npos, failed.out.find("x.msh\\nWrote 'y.model'")) << failed.out;
+
+    const std::string input = folder.Path("tri\x1b[2J\n.msh");
+    WriteText(input, kTriangle);
+    const std::string output = folder.Path("out\x1b[31m.model");
+    const auto run = RunImport({input, output});
+    EXPECT_EQ(0, run.status) << run.out;
+    EXPECT_EQ(std::string::npos, run.out.find('\x1b')) << run.out;
+    EXPECT_NE(std::string::npos, run.out.find("Wrote '" + folder.Path("out\\x1b[31m.model") + "'"))
+        << run.out;
+    const auto model = importtest::Load(output);
+    EXPECT_EQ("Imported from tri\\x1b[2J\\n.msh\n", model->view.label);
+    EXPECT_EQ(1u, model->Count(ElemType::TRI));
+}
 
 // ---------------------------------------------------------------------------
 // A write that fails (the file size limit of the process) ends with one
