@@ -16,11 +16,4 @@ void ReportFileError(std::string_view program, std::string_view action, const st
 void ReportFileError(std::string_view program, std::string_view action, const std::string& path,
                      std::string_view reason);
 
-// Before a model file is loaded: false, with "program: cannot open 'path':
-// reason" on standard error, when it cannot be opened for reading, or
-// "cannot read" for a folder, a FIFO or a device (none of which is opened in
-// a way that could wait). The load itself goes on all the same, so that
-// standard output and the exit status stay the viewer's.
-bool CheckReadable(std::string_view program, const std::string& path);
-
 }  // namespace cli

@@ -13,6 +13,13 @@ bool CBlockScanner::Open(const std::string& path, FileOffset offset)
     return false;
 }
 
+bool CBlockScanner::Open(const CModelFile& file, FileOffset offset)
+{
+    if (reader_.Open(file, offset)) return true;
+    WriteLine(kCannotOpenFile);
+    return false;
+}
+
 bool CBlockScanner::ParseRestOfListWith(std::int64_t k, std::int64_t n, RowParser parse,
                                         void* context)
 {
@@ -22,7 +29,7 @@ bool CBlockScanner::ParseRestOfListWith(std::int64_t k, std::int64_t n, RowParse
         return false;
     }
     ParsedRows where;
-    if (!ParseRowsInParallel(reader_.Path(), reader_.Tell(), static_cast<std::uint32_t>(k),
+    if (!ParseRowsInParallel(reader_.File(), reader_.Tell(), static_cast<std::uint32_t>(k),
                              static_cast<std::uint32_t>(n), parse, context, where)) {
         return false;
     }

@@ -40,6 +40,9 @@ public:
     // Opens the file at offset. False, after the line "Error!-->Cannot Open
     // File", when it cannot be opened.
     bool Open(const std::string& path, FileOffset offset);
+    // The same from a file opened for all of a model's readers (not open:
+    // the same line).
+    bool Open(const CModelFile& file, FileOffset offset);
     void Close() { reader_.Close(); }
 
     // The next content line; false when the file ends first (the buffer

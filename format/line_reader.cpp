@@ -5,7 +5,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <string>
+
+#include "base/messages.h"
 
 namespace field {
 
@@ -22,19 +26,22 @@ constexpr std::size_t kFirstChunkSize = std::size_t{1} << 14;
 // before it stopped, and ReadBlock opens where the registry's look at the
 // block head opened, so both are needed to spare a rescan of everything in
 // front of the offset (which over many blocks would grow quadratically).
-// The file size is part of the key, so that a file rewritten under the same
-// path is scanned afresh. One pair per thread: the readers of one model
-// pass their offset along on one thread, and models read on other threads
-// at the same time keep theirs apart.
+// The file is known by its device, inode and size, so that a file
+// rewritten or renamed over under the same path is scanned afresh. One pair
+// per thread: the readers of one model pass their offset along on one
+// thread, and models read on other threads at the same time keep theirs
+// apart.
 struct KnownLine {
-    std::string path;
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
     FileOffset fileSize = -1;
     FileOffset offset = -1;
     std::int64_t lineNo = 1;
 
-    bool Matches(const std::string& p, FileOffset size, FileOffset o) const
+    bool Matches(const CModelFile& file, FileOffset o) const
     {
-        return offset == o && fileSize == size && path == p;
+        return offset == o && fileSize == file.Size() && device == file.Device() &&
+               inode == file.Inode();
     }
 };
 
@@ -51,24 +58,58 @@ KnownLines& TheKnownLines()
 
 }  // namespace
 
-std::FILE* OpenRegularFile(const std::string& path)
+CModelFile::CModelFile(const std::string& path) : path_(path)
 {
     // A device is not even opened (opening one may act on it); a FIFO is
     // opened without waiting for a writer, and the descriptor checked again,
     // since the name may have changed in between.
     struct stat info {};
-    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return nullptr;
+    if (::stat(path.c_str(), &info) != 0) {
+        error_ = errno;
+        return;
+    }
+    mode_ = info.st_mode;
+    if (!S_ISREG(info.st_mode)) return;
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return nullptr;
+    if (fd < 0) {
+        error_ = errno;
+        return;
+    }
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        error_ = 0;
+        mode_ = info.st_mode;
         ::close(fd);
-        return nullptr;
+        return;
     }
     const int flags = ::fcntl(fd, F_GETFL);
     if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-    std::FILE* file = ::fdopen(fd, "r");
-    if (file == nullptr) ::close(fd);
-    return file;
+    fd_ = fd;
+    mode_ = info.st_mode;
+    size_ = info.st_size;
+    device_ = info.st_dev;
+    inode_ = info.st_ino;
+}
+
+CModelFile::~CModelFile()
+{
+    if (fd_ >= 0) ::close(fd_);
+}
+
+long long CModelFile::ReadAt(void* buffer, std::size_t size, FileOffset offset) const
+{
+    auto* out = static_cast<char*>(buffer);
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t got =
+            ::pread(fd_, out + done, size - done, offset + static_cast<FileOffset>(done));
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            return done > 0 ? static_cast<long long>(done) : -1;
+        }
+        if (got == 0) break;
+        done += static_cast<std::size_t>(got);
+    }
+    return static_cast<long long>(done);
 }
 
 CLineReader::CLineReader() { line_[0] = '\0'; }
@@ -88,24 +129,24 @@ std::string_view CLineReader::Line() const { return std::string_view(line_, std:
 bool CLineReader::Open(const std::string& path, FileOffset offset)
 {
     Close();
-    std::FILE* file = OpenRegularFile(path);
-    if (file == nullptr) return false;
-    file_ = file;
-    path_ = path;
-    fileSize_ = 0;
-    if (std::fseek(file_, 0, SEEK_END) == 0) {
-        long size = std::ftell(file_);
-        if (size > 0) fileSize_ = size;
-    }
+    auto own = std::make_unique<CModelFile>(path);
+    if (!own->IsOpen()) return false;
+    own_ = std::move(own);
+    return Open(*own_, offset);
+}
+
+bool CLineReader::Open(const CModelFile& file, FileOffset offset)
+{
+    if (file_ != nullptr && &file != own_.get()) Close();
+    if (!file.IsOpen()) return false;
+    file_ = &file;
+    fileSize_ = file.Size() > 0 ? file.Size() : 0;
     if (offset < 0) offset = 0;
-    if (std::fseek(file_, static_cast<long>(offset), SEEK_SET) != 0) {
-        offset = fileSize_;
-        std::fseek(file_, 0, SEEK_END);
-    }
     chunk_.resize(kFirstChunkSize);
     chunkLen_ = 0;
     chunkPos_ = 0;
     chunkStart_ = offset;
+    readPos_ = offset;
     openOffset_ = offset;
     eof_ = false;
     line_[0] = '\0';
@@ -116,39 +157,34 @@ bool CLineReader::Open(const std::string& path, FileOffset offset)
     KnownLines& known = TheKnownLines();
     if (offset == 0) {
         nextLineNo_ = 1;
-    } else if (known.closed.Matches(path, fileSize_, offset)) {
+    } else if (known.closed.Matches(file, offset)) {
         nextLineNo_ = known.closed.lineNo;
-    } else if (known.opened.Matches(path, fileSize_, offset)) {
+    } else if (known.opened.Matches(file, offset)) {
         nextLineNo_ = known.opened.lineNo;
     } else {
         // Count the newlines in front of the offset once.
         nextLineNo_ = 1;
-        std::FILE* scan = OpenRegularFile(path);
-        if (scan != nullptr) {
-            std::vector<char> buffer(kChunkSize);
-            FileOffset left = offset;
-            while (left > 0) {
-                std::size_t want = left < static_cast<FileOffset>(kChunkSize)
-                                       ? static_cast<std::size_t>(left)
-                                       : kChunkSize;
-                std::size_t got = std::fread(buffer.data(), 1, want, scan);
-                if (got == 0) break;
-                for (std::size_t i = 0; i < got; ++i) nextLineNo_ += buffer[i] == '\n';
-                left -= static_cast<FileOffset>(got);
-            }
-            std::fclose(scan);
+        std::vector<char> buffer(kChunkSize);
+        for (FileOffset at = 0; at < offset;) {
+            const std::size_t want = static_cast<std::size_t>(
+                std::min<FileOffset>(offset - at, static_cast<FileOffset>(kChunkSize)));
+            const long long got = file.ReadAt(buffer.data(), want, at);
+            if (got <= 0) break;
+            nextLineNo_ += std::count(buffer.data(), buffer.data() + got, '\n');
+            at += got;
         }
     }
-    known.opened = KnownLine{path, fileSize_, offset, nextLineNo_};
+    known.opened = KnownLine{file.Device(), file.Inode(), file.Size(), offset, nextLineNo_};
     return true;
 }
 
 void CLineReader::Close()
 {
     if (file_ == nullptr) return;
-    std::fclose(file_);
+    TheKnownLines().closed =
+        KnownLine{file_->Device(), file_->Inode(), file_->Size(), Tell(), nextLineNo_};
     file_ = nullptr;
-    TheKnownLines().closed = KnownLine{path_, fileSize_, Tell(), nextLineNo_};
+    own_.reset();
     chunk_.clear();
     chunk_.shrink_to_fit();
 }
@@ -163,10 +199,27 @@ bool CLineReader::Fill()
     chunkPos_ = 0;
     const bool readBefore = chunkStart_ + static_cast<FileOffset>(keep) > openOffset_;
     if (readBefore && chunk_.size() < kChunkSize) chunk_.resize(2 * chunk_.size());
-    std::size_t got = std::fread(chunk_.data() + keep, 1, chunk_.size() - keep, file_);
-    if (got == 0) eof_ = true;
-    chunkLen_ += got;
-    return got > 0;
+    // A file cut short since it was opened ends where it now ends; one that
+    // grew is read up to the size it had.
+    const FileOffset left = fileSize_ - readPos_;
+    const std::size_t want =
+        left <= 0 ? 0 : static_cast<std::size_t>(std::min<FileOffset>(left, chunk_.size() - keep));
+    const long long got = want == 0 ? 0 : file_->ReadAt(chunk_.data() + keep, want, readPos_);
+    // Fewer bytes than the file held when it was opened: it has been cut
+    // short since (or cannot be read), and what it now holds is no model.
+    if (got < 0) {
+        FatalInputError(std::string("The file cannot be read: ") + std::strerror(errno),
+                        nextLineNo_);
+    }
+    if (got < static_cast<long long>(want))
+        FatalInputError("The file was cut short while it was read", nextLineNo_);
+    if (got <= 0) {
+        eof_ = true;
+        return false;
+    }
+    readPos_ += got;
+    chunkLen_ += static_cast<std::size_t>(got);
+    return true;
 }
 
 bool CLineReader::NextLine()
@@ -192,40 +245,33 @@ bool CLineReader::NextLine()
 
 std::int64_t CLineReader::FirstCrLfLine() const
 {
-    std::FILE* scan = OpenRegularFile(path_);
-    if (scan == nullptr) return 0;
-    FileOffset left = Tell();
+    if (file_ == nullptr) return 0;
+    const FileOffset end = Tell();
     std::vector<char> buffer(
-        left < static_cast<FileOffset>(kChunkSize) ? static_cast<std::size_t>(left) : kChunkSize);
+        static_cast<std::size_t>(std::min<FileOffset>(end, static_cast<FileOffset>(kChunkSize))));
     std::int64_t lineNo = 1;
     char before = '\0';  // the byte in front of the one looked at
-    std::int64_t found = 0;
-    while (left > 0 && found == 0) {
-        const std::size_t want = left < static_cast<FileOffset>(kChunkSize)
-                                     ? static_cast<std::size_t>(left)
-                                     : kChunkSize;
-        const std::size_t got = std::fread(buffer.data(), 1, want, scan);
-        if (got == 0) break;
-        for (std::size_t i = 0; i < got; ++i) {
-            if (buffer[i] == '\n') {
-                if (before == '\r') {
-                    found = lineNo;
-                    break;
-                }
+    for (FileOffset at = 0; at < end;) {
+        const std::size_t want = static_cast<std::size_t>(
+            std::min<FileOffset>(end - at, static_cast<FileOffset>(buffer.size())));
+        const long long got = file_->ReadAt(buffer.data(), want, at);
+        if (got <= 0) break;
+        for (long long i = 0; i < got; ++i) {
+            if (buffer[static_cast<std::size_t>(i)] == '\n') {
+                if (before == '\r') return lineNo;
                 ++lineNo;
             }
-            before = buffer[i];
+            before = buffer[static_cast<std::size_t>(i)];
         }
-        left -= static_cast<FileOffset>(got);
+        at += got;
     }
-    std::fclose(scan);
-    return found;
+    return 0;
 }
 
 void CLineReader::SkipTo(FileOffset offset, std::int64_t lineNo, std::string_view line)
 {
     if (file_ == nullptr) return;
-    std::fseek(file_, static_cast<long>(offset), SEEK_SET);
+    readPos_ = offset;
     chunkStart_ = offset;
     chunkLen_ = 0;
     chunkPos_ = 0;

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,10 +13,50 @@ namespace field {
 // Byte position in a model file, counted from its start.
 using FileOffset = std::int64_t;
 
-// Opens path for reading in text mode when it names a regular file (or a
-// link to one); nullptr otherwise. A FIFO, a device or a folder is refused
-// at once, so that no input can make a reader wait or read without end.
-std::FILE* OpenRegularFile(const std::string& path);
+// A model file opened once for all its readers: one descriptor, checked
+// once as a regular file (or a link to one), from which every block and
+// the rows parsed on every core are read at their offsets. A file renamed
+// over the path while the model loads (as the write-beside helper replaces
+// files) is thus read whole, the one opened, and a FIFO, a device or a
+// folder is refused at once, so that no input can make a reader wait or
+// read without end.
+class CModelFile {
+public:
+    // Not open: the readers given it write their "Cannot Open File" line.
+    CModelFile() = default;
+    // Opens path (a device is not even opened: opening one may act on it).
+    explicit CModelFile(const std::string& path);
+    ~CModelFile();
+    CModelFile(const CModelFile&) = delete;
+    CModelFile& operator=(const CModelFile&) = delete;
+
+    bool IsOpen() const { return fd_ >= 0; }
+    int Fd() const { return fd_; }
+    const std::string& Path() const { return path_; }
+    // The size when opened.
+    FileOffset Size() const { return size_; }
+    // When not open: errno of the failed stat or open, or 0 for a file that
+    // is not a regular one, whose Mode then tells what it is.
+    int Error() const { return error_; }
+    unsigned Mode() const { return mode_; }
+    // Device and inode: the file's identity, whatever its name becomes.
+    std::uint64_t Device() const { return device_; }
+    std::uint64_t Inode() const { return inode_; }
+
+    // Reads up to size bytes at offset (pread, whatever reads the file at
+    // the same time). The bytes read: fewer at the end of the file, or when
+    // the file has been cut short since it was opened; -1 on an error.
+    long long ReadAt(void* buffer, std::size_t size, FileOffset offset) const;
+
+private:
+    int fd_ = -1;
+    std::string path_;
+    FileOffset size_ = 0;
+    int error_ = 0;
+    unsigned mode_ = 0;
+    std::uint64_t device_ = 0;
+    std::uint64_t inode_ = 0;
+};
 
 // Reads a model file one line at a time into a 512-byte line buffer, with
 // the semantics of fgets on that buffer: a read takes at most 511 bytes, up
@@ -35,17 +76,22 @@ public:
     CLineReader(const CLineReader&) = delete;
     CLineReader& operator=(const CLineReader&) = delete;
 
-    // Opens the file in text mode and moves to offset. False when the file
-    // cannot be opened or is not a regular file (OpenRegularFile); nothing
-    // is written.
+    // Reads the file from offset: path opened for this reader alone, or a
+    // file opened for all of a model's readers, which must outlive the
+    // reader's use of it. False when the file cannot be opened or is not a
+    // regular file (CModelFile); nothing is written.
     bool Open(const std::string& path, FileOffset offset);
-    // Closes the file. The reader remembers the path, the position and its
+    bool Open(const CModelFile& file, FileOffset offset);
+    // Lets go of the file (closing it when it was opened by path). The
+    // reader remembers the file, the position and its
     // line number, so that the next reader opening the same file there goes
     // on counting lines without a rescan.
     void Close();
 
     // The very next line (a "raw" line). False at the end of the file; the
-    // buffer then keeps the line it held.
+    // buffer then keeps the line it held. A file that holds less than when it
+    // was opened (cut short while it is read) ends the run, a fatal input
+    // error: "The file was cut short while it was read (line N)".
     bool NextLine();
     // The next line that is neither a comment line ('#' first) nor a blank
     // line (spaces and newlines only). False when the file ends first; the
@@ -69,7 +115,8 @@ public:
     // then stands where reading those lines one by one would have left it.
     void SkipTo(FileOffset offset, std::int64_t lineNo, std::string_view line);
     // The file the reader has open.
-    const std::string& Path() const { return path_; }
+    const CModelFile& File() const { return *file_; }
+    const std::string& Path() const { return file_->Path(); }
 
     // The file position behind the last line read (what ftell reports).
     FileOffset Tell() const { return chunkStart_ + static_cast<FileOffset>(chunkPos_); }
@@ -91,9 +138,10 @@ public:
 private:
     bool Fill();
 
-    std::FILE* file_ = nullptr;
-    std::string path_;
+    const CModelFile* file_ = nullptr;  // the file read, own_ or another's
+    std::unique_ptr<CModelFile> own_;   // opened by path for this reader
     FileOffset fileSize_ = 0;
+    FileOffset readPos_ = 0;  // where the next read of the file starts
     std::vector<char> chunk_;
     std::size_t chunkLen_ = 0;
     std::size_t chunkPos_ = 0;

@@ -1,5 +1,6 @@
-// The rows of a large block parsed on every core, straight from the file
-// mapped into memory, for the block readers (through CBlockScanner).
+// The rows of a large block parsed on every core, each thread reading its
+// slice of the file into a buffer of its own, for the block readers
+// (through CBlockScanner).
 #pragma once
 
 #include <cstddef>
@@ -43,19 +44,22 @@ RowSlicing SetRowSlicing(const RowSlicing& slicing);
 // began (for tests and benchmarks that must know which path a read took).
 std::uint64_t ParallelRowBlocks();
 
-// Parses rows firstRow up to, not including, endRow of a block from the
-// file at path: row firstRow on the line that begins at offset, each
-// further row on the very next line. Each slice of lines is parsed by parse
-// on a thread of its own; the rows come out exactly as the serial reader
-// would read them, one line each.
+// Parses rows firstRow up to, not including, endRow of a block from file:
+// row firstRow on the line that begins at offset, each further row on the
+// very next line. Each slice of lines is parsed by parse on a thread of its
+// own; the rows come out exactly as the serial reader would read them, one
+// line each.
 //
 // True when every row was taken; where then tells where they ended. False,
 // with nothing to show for the rows, when the serial reader should read them
-// instead: the block is too small to pay, the file cannot be mapped, a line
-// is longer than the line buffer takes at once (the serial reader cuts it
-// into several rows), the file ends before the last row's newline, or parse
-// refuses a row (the serial reader then finds the fault with its message
-// and line).
+// instead: the block is too small to pay, a line is longer than the line
+// buffer takes at once (the serial reader cuts it into several rows), the
+// file ends before the last row's newline (also a file cut short since it
+// was opened: the serial reader then says where it ends), or parse refuses
+// a row (the serial reader then finds the fault with its message and line).
+bool ParseRowsInParallel(const CModelFile& file, FileOffset offset, std::uint32_t firstRow,
+                         std::uint32_t endRow, RowParser parse, void* context, ParsedRows& where);
+// The same from the file at path, opened for this parse alone.
 bool ParseRowsInParallel(const std::string& path, FileOffset offset, std::uint32_t firstRow,
                          std::uint32_t endRow, RowParser parse, void* context, ParsedRows& where);
 

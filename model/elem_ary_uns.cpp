@@ -36,9 +36,10 @@ constexpr std::int32_t kAtBlockName = 2;
 // the block there. Gives kAtBlockName, or else what reading the block
 // returns: 0 when the file cannot be opened (after its message), 1 when the
 // file ends before a separator, -1 when it ends before the name line.
-std::int32_t OpenAtBlockName(CBlockScanner& in, const std::string& fileName, FileOffset offset)
+template <typename Source>
+std::int32_t OpenAtBlockName(CBlockScanner& in, const Source& source, FileOffset offset)
 {
-    if (!in.Open(fileName, offset)) return 0;
+    if (!in.Open(source, offset)) return 0;
     if (!in.NextContent()) return 1;
     if (!in.NextContent()) return -1;
     return kAtBlockName;
@@ -174,9 +175,16 @@ std::unique_ptr<CElemAry> CElemAry_UNS::MakeBoundary() const
 std::int32_t CElemAry_UNS::ReadBlock(const std::string& fileName, FileOffset& offset,
                                      CElemRowSelection* rows, std::uint32_t block)
 {
+    const CModelFile file(fileName);
+    return ReadBlock(file, offset, rows, block);
+}
+
+std::int32_t CElemAry_UNS::ReadBlock(const CModelFile& file, FileOffset& offset,
+                                     CElemRowSelection* rows, std::uint32_t block)
+{
     CBlockScanner in = ElemBlockScanner();
     // block head: separator, name, id
-    if (const std::int32_t head = OpenAtBlockName(in, fileName, offset); head != kAtBlockName) {
+    if (const std::int32_t head = OpenAtBlockName(in, file, offset); head != kAtBlockName) {
         return head;
     }
     // the id line is taken and not used: the registry's reader checks it
@@ -325,12 +333,25 @@ CElemAryRegistry::~CElemAryRegistry()
 std::int32_t CElemAryRegistry::ReadBlocks(const std::string& fileName, FileOffset& offset,
                                           CElemRowSelection* rows)
 {
+    return ReadBlocksFrom(fileName, offset, rows);
+}
+
+std::int32_t CElemAryRegistry::ReadBlocks(const CModelFile& file, FileOffset& offset,
+                                          CElemRowSelection* rows)
+{
+    return ReadBlocksFrom(file, offset, rows);
+}
+
+template <typename Source>
+std::int32_t CElemAryRegistry::ReadBlocksFrom(const Source& source, FileOffset& offset,
+                                              CElemRowSelection* rows)
+{
     for (std::uint32_t block = 0;; ++block) {
         std::string name;
         std::int32_t id = 0;
         {
             CBlockScanner in = ElemBlockScanner();
-            if (const std::int32_t head = OpenAtBlockName(in, fileName, offset);
+            if (const std::int32_t head = OpenAtBlockName(in, source, offset);
                 head != kAtBlockName) {
                 return head;
             }
@@ -354,7 +375,7 @@ std::int32_t CElemAryRegistry::ReadBlocks(const std::string& fileName, FileOffse
 
         auto array = std::make_unique<CElemAry_UNS>();
         const FileOffset blockStart = offset;
-        std::int32_t result = array->ReadBlock(fileName, offset, rows, block);
+        std::int32_t result = array->ReadBlock(source, offset, rows, block);
         if (result != 0) return result;
         // The file could not be opened again: its message is written, and an
         // array that was never read must not enter the registry. (A block

@@ -54,6 +54,9 @@ public:
     // the selection is told.
     std::int32_t ReadBlock(const std::string& fileName, FileOffset& offset,
                            CElemRowSelection* rows = nullptr, std::uint32_t block = 0);
+    // The same from a model file opened for all its readers (CModelFile).
+    std::int32_t ReadBlock(const CModelFile& file, FileOffset& offset,
+                           CElemRowSelection* rows = nullptr, std::uint32_t block = 0);
 
     // The topology members below end the run (a fatal model error) when the
     // nodes per element differ from the type's node count, which SetElems
@@ -122,8 +125,18 @@ public:
     // first line. offset is left at the first block not read. With rows,
     // each array holds the elements the selection keeps of its block; the
     // blocks are numbered for it from 0 in file order.
+    // Each block head is read, and each block, by a reader that opens the
+    // file by its name.
     std::int32_t ReadBlocks(const std::string& fileName, FileOffset& offset,
                             CElemRowSelection* rows = nullptr);
+    // The same from a model file opened for all its readers (CModelFile):
+    // every block comes from that one file.
+    std::int32_t ReadBlocks(const CModelFile& file, FileOffset& offset,
+                            CElemRowSelection* rows = nullptr);
+
+private:
+    template <typename Source>
+    std::int32_t ReadBlocksFrom(const Source& source, FileOffset& offset, CElemRowSelection* rows);
 };
 
 }  // namespace field

@@ -36,3 +36,7 @@ using ViewChoiceReport = std::function<void(const LoadedModel& model)>;
 // names and checks it and the view's variables against the node block.
 // Every refusal ends the run as a fatal model error with its own message.
 std::unique_ptr<LoadedModel> LoadModel(const std::string& path, ViewChoiceReport report = nullptr);
+// The same from a model file already opened (for a program that looked at
+// the opening's outcome first): its one descriptor is the only one read.
+std::unique_ptr<LoadedModel> LoadModel(const field::CModelFile& file,
+                                       ViewChoiceReport report = nullptr);

@@ -76,17 +76,24 @@ void ReadModelFile(const std::string& path, field::CNodeAry& nodes,
 void ReadModelFile(const std::string& path, field::CNodeAry& nodes,
                    field::CElemAryRegistry& registry, ViewSettings& view, ModelFileParts& parts)
 {
+    const field::CModelFile file(path);
+    ReadModelFile(file, nodes, registry, view, parts);
+}
+
+void ReadModelFile(const field::CModelFile& file, field::CNodeAry& nodes,
+                   field::CElemAryRegistry& registry, ViewSettings& view, ModelFileParts& parts)
+{
     field::FileOffset offset = 0;
-    nodes.ReadBlock(path, offset, parts.nodeRows);
+    nodes.ReadBlock(file, offset, parts.nodeRows);
     parts.elemBlocksOffset = offset;
-    registry.ReadBlocks(path, offset, parts.elemRows);
+    registry.ReadBlocks(file, offset, parts.elemRows);
 
     // Lines of the view block that the file does not hold are not missed:
     // the reader goes on with the line the buffer last held (a comment or
     // blank line too). But where the file holds no line at all behind the
     // element blocks there is nothing to go on with.
     field::CBlockScanner in("View block", "the view block");
-    if (!in.Open(path, offset)) return;
+    if (!in.Open(file, offset)) return;
     // block head; the id line is dropped unread
     in.NextContent();
     if (!in.HasLine()) in.Fault("The file ends before the view block");

@@ -22,8 +22,11 @@ struct ViewSettings {
 };
 
 // Reads the node block into nodes, the element blocks into registry and the
-// view block into view, passing one byte offset from reader to reader.
-// Bad input ends the run as a fatal model error.
+// view block into view, passing one byte offset from reader to reader, all
+// from one descriptor of path opened once (field::CModelFile): a file
+// renamed over the path while it loads is read whole, the one opened; one
+// cut short while it is read ends at the readers' "The file was cut short
+// while it was read" line. Bad input ends the run as a fatal model error.
 void ReadModelFile(const std::string& path, field::CNodeAry& nodes,
                    field::CElemAryRegistry& registry, ViewSettings& view);
 
@@ -39,6 +42,10 @@ struct ModelFileParts {
 // ReadModelFile keeping the parts' rows; the whole file is read and checked
 // all the same, with the same messages.
 void ReadModelFile(const std::string& path, field::CNodeAry& nodes,
+                   field::CElemAryRegistry& registry, ViewSettings& view, ModelFileParts& parts);
+// The same from a file already opened (not open: each reader writes its
+// "Cannot Open File" line).
+void ReadModelFile(const field::CModelFile& file, field::CNodeAry& nodes,
                    field::CElemAryRegistry& registry, ViewSettings& view, ModelFileParts& parts);
 
 // The element array that the view block names, or nullptr. When it is

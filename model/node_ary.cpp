@@ -83,8 +83,14 @@ CNodeAry::~CNodeAry()
 
 bool CNodeAry::ReadBlock(const std::string& path, FileOffset& offset, CNodeRowSelection* rows)
 {
+    const CModelFile file(path);
+    return ReadBlock(file, offset, rows);
+}
+
+bool CNodeAry::ReadBlock(const CModelFile& file, FileOffset& offset, CNodeRowSelection* rows)
+{
     CBlockScanner in("Node block", "the node block");
-    if (!in.Open(path, offset)) return false;
+    if (!in.Open(file, offset)) return false;
 
     // block head; the id line is dropped unread
     in.Next("separator line");

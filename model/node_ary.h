@@ -30,6 +30,8 @@ public:
     // rows it keeps are stored (every row is still read and checked), and
     // the node count is the number kept.
     bool ReadBlock(const std::string& path, FileOffset& offset, CNodeRowSelection* rows = nullptr);
+    // The same from a model file opened for all its readers (CModelFile).
+    bool ReadBlock(const CModelFile& file, FileOffset& offset, CNodeRowSelection* rows = nullptr);
 
     // Replaces the whole content with nodeNum nodes holding the records'
     // variables, whose values the block gives (one block per node; it is

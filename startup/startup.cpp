@@ -1,15 +1,41 @@
 #include "startup/startup.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdio>
 
 #include "cli/file_error.h"
 #include "scene/model_info.h"
 
+namespace {
+
+// For a model file that did not open: "program: cannot open 'path':
+// reason" on standard error, or "cannot read" for a folder, a FIFO or a
+// device (none of which is opened in a way that could wait). The load goes
+// on all the same, so that standard output and the exit status stay the
+// viewer's.
+void TellOpenProblem(const char* program, const field::CModelFile& file)
+{
+    if (file.IsOpen()) return;
+    if (file.Error() != 0) {
+        cli::ReportFileError(program, "cannot open", file.Path(), file.Error());
+    } else if (S_ISDIR(file.Mode())) {
+        cli::ReportFileError(program, "cannot read", file.Path(), EISDIR);
+    } else {
+        cli::ReportFileError(program, "cannot read", file.Path(), "not a regular file");
+    }
+}
+
+}  // namespace
+
 std::unique_ptr<LoadedModel> LoadModelTelling(const char* program, const std::string& path,
                                               bool info)
 {
-    cli::CheckReadable(program, path);
-    std::unique_ptr<LoadedModel> model = LoadModel(path, [program](const LoadedModel& loaded) {
+    // opened once: the check and every block read are of one file
+    const field::CModelFile file(path);
+    TellOpenProblem(program, file);
+    std::unique_ptr<LoadedModel> model = LoadModel(file, [program](const LoadedModel& loaded) {
         const std::string problem = ViewChoiceProblem(loaded);
         if (!problem.empty()) std::fprintf(stderr, "%s: %s\n", program, problem.c_str());
     });
