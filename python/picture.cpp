@@ -67,7 +67,7 @@ Picture Draw(const LoadedModel& model, const std::vector<std::string>& arguments
     if (options.hasStep && options.step != 0 && options.step != cli::kLastStep)
         throw std::invalid_argument("--step " + std::to_string(options.step) +
                                     ": a model holds step 0 alone");
-    const StartRequest request{"", options.camera, options.colour, options.info};
+    const StartRequest request = SnapshotStartRequest(options);
     Picture picture{options.width, options.height, {}, false, {}};
     // a colouring that cannot be had is refused with its reason
     if (!options.colour.variable.empty()) {

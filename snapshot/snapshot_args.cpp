@@ -107,3 +107,10 @@ std::string StepPictureName(const std::string& pattern, std::int32_t step)
     }
     return converted ? name : std::string();
 }
+
+StartRequest SnapshotStartRequest(const SnapshotOptions& options)
+{
+    // a mesh opened directly: the first of the steps asked for
+    return StartRequest{options.modelPath, options.camera, options.colour, options.info,
+                        options.hasSteps ? options.firstStep : options.step};
+}

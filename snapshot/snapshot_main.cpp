@@ -52,11 +52,9 @@ int main(int argc, char** argv)
     }
 
     const Clock::time_point start = Clock::now();
-    // a mesh opened directly: the first of the steps asked for
-    StartRequest request{options.modelPath, options.camera, options.colour, options.info,
-                         options.hasSteps ? options.firstStep : options.step};
     Started started;
-    if (!StartUp("quenmark-snapshot", request, started)) return started.failure;
+    if (!StartUp("quenmark-snapshot", SnapshotStartRequest(options), started))
+        return started.failure;
     const Clock::time_point loaded = started.loaded;
     const Clock::time_point assembled = Clock::now();
 
