@@ -15,11 +15,18 @@ source in the active view. From pvpython or pvbatch:
 
 Show returns the layers of Layers (the displaced mesh, its surface, its
 edges, the edges at rest) and the fitted centre and parallel scale.
+
+Where a line lies on a face, the viewer draws it in front: its faces are
+pushed back in depth (glPolygonOffset 1.1, 4), its lines are not. Show sets
+ParaView's coincident-topology offsets (Settings > Render View) to the same,
+for every picture drawn from then on. ParaView saves its settings when it
+ends: Show leaves the user's own values among those it saves, and Restore()
+puts them back in place of the picture's.
 """
 
 import math
 
-from paraview import simple
+from paraview import servermanager, simple
 
 BACKGROUND = (0.2, 0.7, 1.0)
 FACE_COLOUR = (0.8, 0.8, 0.8)
@@ -27,6 +34,60 @@ EDGE_COLOUR = (0.0, 0.0, 0.0)
 
 # vtkDataSetAttributes::VECTORS
 _VECTORS = 1
+
+# The viewer's offsets of faces and lines that coincide: faces pushed back,
+# lines left where they are.
+_SETTINGS = 'RenderViewSettings'
+_OFFSETS = {
+    'ResolveCoincidentTopology': 'Offset faces relative to lines and points',
+    'PolygonOffsetParameters': [1.1, 4.0],
+    'LineOffsetParameters': [0.0, 0.0],
+}
+# The user's values while the picture's are set, else None.
+_users_offsets = None
+
+
+def _setting_key(name):
+    return '.settings.%s.%s' % (_SETTINGS, name)
+
+
+def _keep_among_saved_settings(offsets):
+    """Writes offsets where ParaView keeps the settings it saves, so that the
+    picture's values, set on the settings proxy, are not saved."""
+    saved = servermanager.vtkSMSettings.GetInstance()
+    settings = simple.GetSettingsProxy(_SETTINGS)
+    for name, value in offsets.items():
+        key = _setting_key(name)
+        if isinstance(value, list):
+            for index, component in enumerate(value):
+                saved.SetSetting(key, index, float(component))
+        else:
+            # an enumeration is kept as its number
+            saved.SetSetting(key, int(settings.GetProperty(name).ConvertValue(value)))
+
+
+def SetOffsets():
+    """Sets the viewer's offsets of coincident faces and lines for every
+    picture drawn from then on; the user's own stay among the saved settings."""
+    global _users_offsets
+    settings = simple.GetSettingsProxy(_SETTINGS)
+    if _users_offsets is None:
+        # an enumeration's text, a vector's values
+        _users_offsets = {name: settings.GetPropertyValue(name).GetData() for name in _OFFSETS}
+    for name, value in _OFFSETS.items():
+        setattr(settings, name, value)
+    _keep_among_saved_settings(_users_offsets)
+
+
+def Restore():
+    """Puts the user's offsets of coincident faces and lines back."""
+    global _users_offsets
+    if _users_offsets is None:
+        return
+    settings = simple.GetSettingsProxy(_SETTINGS)
+    for name, value in _users_offsets.items():
+        setattr(settings, name, value)
+    _users_offsets = None
 
 
 def DisplacementName(source):
@@ -131,7 +192,9 @@ def Show(source=None, view=None):
     # The first render of a view resets its camera: it comes before the fit.
     simple.Render(view)
     view.OrientationAxesVisibility = 0
-    # Plain lines and edges, as the viewer rasterises them: no smoothing.
+    # Plain lines and edges, as the viewer rasterises them: no smoothing,
+    # and lines on faces in front of them.
+    SetOffsets()
     view.UseFXAA = 0
     view.MultiSamples = 0
     if hasattr(view, 'UseColorPaletteForBackground'):

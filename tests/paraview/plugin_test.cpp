@@ -308,7 +308,8 @@ protected:
     testsupport::ProcessOptions Options(const std::vector<std::string>& env = {}) const
     {
         testsupport::ProcessOptions options;
-        options.env = {"DISPLAY=" + display->Name()};
+        // ParaView keeps its settings in the home folder: the test's own.
+        options.env = {"DISPLAY=" + display->Name(), "HOME=" + folder.path.string()};
         options.env.insert(options.env.end(), env.begin(), env.end());
         options.folder = folder.path.string();
         return options;
@@ -375,6 +376,22 @@ protected:
         const std::string path = folder.Path(std::string(ElemTypeName(type)) + ".model");
         EXPECT_TRUE(grid::WriteModelFile(path, grid::MakeGrid(type, nx, ny, nz)));
         return path;
+    }
+
+    // pv_picture.py's run of model against the viewer's picture reference,
+    // in pvbatch alone or on ranks processes.
+    testsupport::RunResult DrawPicture(const std::string& model, const std::string& reference,
+                                       int ranks)
+    {
+        const std::string picture = folder.Path("paraview" + std::to_string(ranks) + ".png");
+        std::vector<std::string> args = {kScripts + "/pv_picture.py", kPlugin, model, picture,
+                                         reference};
+        if (ranks == 1) {
+            args.insert(args.begin(), {kPvbatch, "--no-mpi"});
+        } else {
+            args = OnRanks(ranks, args);
+        }
+        return RunParaView(args);
     }
 
     static testsupport::CVirtualDisplay* display;
@@ -686,6 +703,42 @@ TEST_F(ParaViewPlugin, RunningOutOfMemoryIsAnErrorAndTheProcessGoesOn)
     EXPECT_EQ(6, reports[1][0].points);
 }
 
+namespace {
+
+// What pv_picture.py found.
+struct PictureCompared {
+    std::map<std::string, std::pair<long, long>> counts;     // per colour: ours, the viewer's
+    std::map<std::string, std::pair<long, long>> unmatched;  // per colour
+    long differing = -1;
+    long pixels = 0;
+};
+
+PictureCompared ParsePicture(const std::string& out)
+{
+    PictureCompared compared;
+    std::istringstream lines(out);
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::istringstream in(line);
+        std::string key;
+        in >> key;
+        if (key == "differing") {
+            std::string of;
+            in >> compared.differing >> of >> compared.pixels;
+            continue;
+        }
+        std::string colour;
+        long ours = -1;
+        long theirs = -1;
+        in >> colour >> ours >> theirs;
+        if (key == "unmatched") compared.unmatched[colour] = {ours, theirs};
+        if (key == "count") compared.counts[colour] = {ours, theirs};
+    }
+    return compared;
+}
+
+}  // namespace
+
 TEST_F(ParaViewPlugin, PvbatchDrawsTheQuenmarkPictureOnOneTwoAndFourRanks)
 {
     if (kSnapshot.empty()) GTEST_SKIP() << "quenmark-snapshot is not built";
@@ -696,41 +749,104 @@ TEST_F(ParaViewPlugin, PvbatchDrawsTheQuenmarkPictureOnOneTwoAndFourRanks)
 
     for (int ranks : {1, 2, 4}) {
         SCOPED_TRACE(std::to_string(ranks) + " ranks");
-        const std::string picture = folder.Path("paraview" + std::to_string(ranks) + ".png");
-        std::vector<std::string> args = {kScripts + "/pv_picture.py", kPlugin, kExample, picture,
-                                         reference};
-        if (ranks == 1) {
-            args.insert(args.begin(), {kPvbatch, "--no-mpi"});
-        } else {
-            args = OnRanks(ranks, args);
-        }
-        const testsupport::RunResult run = RunParaView(args);
+        const testsupport::RunResult run = DrawPicture(kExample, reference, ranks);
         ASSERT_EQ(0, run.status) << run.err;
         // Every colour region within 2 pixels of the same region in the
         // viewer's picture, both ways, and of about the same size.
-        std::map<std::string, std::pair<long, long>> counts;
-        std::istringstream lines(run.out);
-        std::string line;
-        int unmatchedLines = 0;
-        while (std::getline(lines, line)) {
-            std::istringstream in(line);
-            std::string key;
-            std::string colour;
-            long ours = -1;
-            long theirs = -1;
-            in >> key >> colour >> ours >> theirs;
-            if (key == "unmatched") {
-                ++unmatchedLines;
-                EXPECT_EQ(0, ours) << colour << " pixels of ParaView's picture";
-                EXPECT_EQ(0, theirs) << colour << " pixels of the viewer's picture";
-            } else if (key == "count") {
-                counts[colour] = {ours, theirs};
-            }
+        const PictureCompared compared = ParsePicture(run.out);
+        EXPECT_EQ(3u, compared.unmatched.size()) << run.out << run.err;
+        for (const auto& [colour, unmatched] : compared.unmatched) {
+            EXPECT_EQ(0, unmatched.first) << colour << " pixels of ParaView's picture";
+            EXPECT_EQ(0, unmatched.second) << colour << " pixels of the viewer's picture";
         }
-        EXPECT_EQ(3, unmatchedLines) << run.out << run.err;
-        for (const auto& [colour, count] : counts) {
+        for (const auto& [colour, count] : compared.counts) {
             EXPECT_GT(count.second, 0) << colour;
             EXPECT_NEAR(count.second, count.first, count.second / 20 + 10) << colour;
         }
     }
+}
+
+TEST_F(ParaViewPlugin, ThePictureIsTheViewersPixelForPixelOnOneAndFourRanks)
+{
+    // Bent grids whose edges lie on their faces everywhere: ParaView draws
+    // a line on a face in front of it only with the viewer's offsets.
+    if (kSnapshot.empty()) GTEST_SKIP() << "quenmark-snapshot is not built";
+    for (const std::string& model : {Grid(ElemType::HEX, 20, 20, 20), Grid(ElemType::TET, 8, 6, 5)}) {
+        SCOPED_TRACE(model);
+        const std::string reference = folder.Path("reference.png");
+        const testsupport::RunResult snapshot =
+            testsupport::Run({kSnapshot, model, reference}, {}, kTimeout);
+        ASSERT_EQ(0, snapshot.status) << snapshot.err;
+        for (int ranks : {1, 4}) {
+            SCOPED_TRACE(std::to_string(ranks) + " ranks");
+            const testsupport::RunResult run = DrawPicture(model, reference, ranks);
+            ASSERT_EQ(0, run.status) << run.err;
+            const PictureCompared compared = ParsePicture(run.out);
+            ASSERT_EQ(400 * 400, compared.pixels) << run.out;
+            EXPECT_LE(compared.differing, compared.pixels / 1000) << run.out;
+            EXPECT_GT(compared.counts.at("edge").second, 1000) << run.out;
+        }
+    }
+}
+
+TEST_F(ParaViewPlugin, ThePictureLeavesTheUsersOffsetsSavedAndPutsThemBack)
+{
+    // A user's own polygon offset, saved in the settings of the test's home
+    // folder; then the picture, and Restore.
+    const std::string model = Grid(ElemType::QUAD, 3, 2, 1);
+    const std::string script = folder.Path("offsets.py");
+    testsupport::WriteText(
+        script,
+        "import sys\n"
+        "from paraview import simple\n"
+        "settings = simple.GetSettingsProxy('RenderViewSettings')\n"
+        "if len(sys.argv) == 1:\n"
+        "    settings.PolygonOffsetParameters = [3.0, 3.0]\n"
+        "else:\n"
+        "    simple.LoadPlugin(sys.argv[1], remote=False, ns=globals())\n"
+        "    import QuenmarkPicture\n"
+        "    view = simple.CreateView('RenderView')\n"
+        "    QuenmarkPicture.Show(simple.OpenDataFile(sys.argv[2]), view)\n"
+        "    print('shown', *settings.PolygonOffsetParameters, *settings.LineOffsetParameters)\n"
+        "    QuenmarkPicture.Restore()\n"
+        "    print('restored', *settings.PolygonOffsetParameters,\n"
+        "          *settings.LineOffsetParameters)\n");
+    const testsupport::RunResult own = RunParaView({kPvpython, "--no-mpi", script});
+    ASSERT_EQ(0, own.status) << own.err;
+    const std::string saved = folder.Path(".config/ParaView/ParaView-UserSettings.json");
+    const std::string before = testsupport::ReadText(saved);
+    ASSERT_NE(std::string::npos, before.find("3.0")) << before;
+
+    const testsupport::RunResult run = RunParaView({kPvpython, "--no-mpi", script, kPlugin, model});
+    ASSERT_EQ(0, run.status) << run.err;
+    EXPECT_NE(std::string::npos, run.out.find("shown 1.1 4.0 0.0 0.0")) << run.out;
+    EXPECT_NE(std::string::npos, run.out.find("restored 3.0 3.0 0.0 -4.0")) << run.out;
+    // What ParaView saved when it ended is the user's own.
+    EXPECT_EQ(before, testsupport::ReadText(saved));
+}
+
+TEST_F(ParaViewPlugin, TheMacroBesideThePluginIsNoPluginOfItsOwn)
+{
+    // ParaView loads every plugin in the folders of PV_PLUGIN_PATH: the
+    // plugin's folder there gives the reader, and the macro, run as the
+    // GUI runs it, shows the active source without a word on the way.
+    if (kSnapshot.empty()) GTEST_SKIP() << "quenmark-snapshot is not built";
+    const std::string pluginFolder = std::filesystem::path(kPlugin).parent_path().string();
+    const std::string macro = pluginFolder + "/macros/QuenmarkPicture.py";
+    ASSERT_TRUE(std::filesystem::exists(macro));
+    const std::string model = Grid(ElemType::HEX, 4, 3, 2);
+    const std::string reference = folder.Path("reference.png");
+    const testsupport::RunResult snapshot =
+        testsupport::Run({kSnapshot, model, reference}, {}, kTimeout);
+    ASSERT_EQ(0, snapshot.status) << snapshot.err;
+    const testsupport::RunResult run =
+        RunParaView({kPvpython, "--no-mpi", kScripts + "/pv_picture.py", "-", model + "@" + macro,
+                     folder.Path("macro.png"), reference},
+                    {"PV_PLUGIN_PATH=" + pluginFolder});
+    ASSERT_EQ(0, run.status) << run.err;
+    EXPECT_EQ(std::string::npos, run.err.find("WARN")) << run.err;
+    EXPECT_EQ(std::string::npos, run.err.find("ERR")) << run.err;
+    const PictureCompared compared = ParsePicture(run.out);
+    ASSERT_EQ(400 * 400, compared.pixels) << run.out;
+    EXPECT_LE(compared.differing, compared.pixels / 1000) << run.out;
 }

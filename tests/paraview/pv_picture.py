@@ -14,9 +14,17 @@ the other:
     unmatched edge A B
 
 A counts OUT.png's pixels, B the reference's. It also prints the pixel
-count of each colour in both pictures ("count face A B").
+count of each colour in both pictures ("count face A B") and how many pixels
+differ between them by more than the rounding of a colour ("differing D of
+P").
+
+A PLUGIN of "-" loads none: ParaView has found it through PV_PLUGIN_PATH.
+A MODEL written MODEL@MACRO is opened and made the active source of the
+active view, which MACRO, the picture macro's file, then shows, run as the
+GUI runs a macro.
 """
 
+import runpy
 import sys
 
 import numpy
@@ -31,13 +39,20 @@ RADIUS = 2
 COLOURS = {'background': (51, 178, 255), 'face': (204, 204, 204), 'edge': (0, 0, 0)}
 TOLERANCE = 3
 
-simple.LoadPlugin(plugin, remote=False, ns=globals())
-import QuenmarkPicture  # embedded in the plugin
+if plugin != '-':
+    simple.LoadPlugin(plugin, remote=False, ns=globals())
 
+model, _, macro = model.partition('@')
 reader = simple.OpenDataFile(model)
 view = simple.CreateView('RenderView')
 view.ViewSize = [SIZE, SIZE]
-QuenmarkPicture.Show(reader, view)
+if macro:
+    simple.SetActiveSource(reader)
+    simple.SetActiveView(view)
+    runpy.run_path(macro, run_name='__main__')
+else:
+    import QuenmarkPicture  # embedded in the plugin
+    QuenmarkPicture.Show(reader, view)
 simple.SaveScreenshot(out_png, view, ImageResolution=[SIZE, SIZE])
 
 
@@ -66,6 +81,9 @@ ours = pixels(out_png)
 theirs = pixels(reference_png)
 if ours.shape != theirs.shape:
     print('sizes differ %s %s' % (ours.shape, theirs.shape))
+    sys.exit(1)
+differing = numpy.abs(ours - theirs).max(axis=2) > TOLERANCE
+print('differing %d of %d' % (differing.sum(), differing.size))
 for name, colour in COLOURS.items():
     a = (numpy.abs(ours - colour).max(axis=2) <= TOLERANCE)
     b = (numpy.abs(theirs - colour).max(axis=2) <= TOLERANCE)
