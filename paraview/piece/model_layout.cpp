@@ -46,11 +46,11 @@ struct Run {
 
 constexpr std::size_t kProbeWindow = std::size_t{1} << 14;
 
-Run RunAt(const CFilePart& file, FileOffset x)
+Run RunAt(const CModelFile& file, FileOffset x)
 {
     Run run;
     const FileOffset from = std::max<FileOffset>(x - 1, 0);
-    const std::string bytes = file.Read(from, kProbeWindow + 1);
+    const std::string bytes = ReadPart(file, from, kProbeWindow + 1);
     const FileOffset windowEnd = from + static_cast<FileOffset>(bytes.size());
     const bool atEnd = windowEnd >= file.Size();
     std::size_t at = 0;
@@ -90,7 +90,7 @@ field::RowsTaken FirstRowOnly(const field::RowsFrom& from)
 // Takes every block's rows for the layout, locating them.
 class CLayoutRows : public field::CNodeRowSelection, public field::CElemRowSelection {
 public:
-    CLayoutRows(const CFilePart& fileIn, bool guessIn, std::vector<RowBlock>& blocksIn)
+    CLayoutRows(const CModelFile& fileIn, bool guessIn, std::vector<RowBlock>& blocksIn)
         : file(fileIn), guess(guessIn), blocks(blocksIn)
     {
     }
@@ -131,7 +131,7 @@ public:
     }
 
 private:
-    const CFilePart& file;
+    const CModelFile& file;
     bool guess;
     std::vector<RowBlock>& blocks;
     bool nodes = true;
@@ -161,7 +161,7 @@ public:
 
 }  // namespace
 
-std::optional<field::RowsTaken> RowsEndByNumbers(const CFilePart& file,
+std::optional<field::RowsTaken> RowsEndByNumbers(const CModelFile& file,
                                                  const field::RowsFrom& from)
 {
     if (from.rows <= 1) return FirstRowOnly(from);
@@ -231,7 +231,7 @@ std::optional<field::RowsTaken> RowsEndByNumbers(const CFilePart& file,
     return std::nullopt;
 }
 
-field::RowsTaken RowsEndByReading(const CFilePart& file, const field::RowsFrom& from)
+field::RowsTaken RowsEndByReading(const CModelFile& file, const field::RowsFrom& from)
 {
     field::RowsTaken taken = FirstRowOnly(from);
     std::int64_t lineNo = from.firstLineNo + (from.firstEnded ? 1 : 0);
@@ -247,8 +247,8 @@ field::RowsTaken RowsEndByReading(const CFilePart& file, const field::RowsFrom& 
             base += static_cast<FileOffset>(at);
             length -= at;
             at = 0;
-            const std::size_t got =
-                file.Read(base + static_cast<FileOffset>(length), kChunk - length, buffer.data() + length);
+            const std::size_t got = ReadPart(file, base + static_cast<FileOffset>(length),
+                                             kChunk - length, buffer.data() + length);
             fileEnded = got < kChunk - length;
             length += got;
         }
@@ -279,6 +279,9 @@ const RowBlock* ModelLayout::BlockOf(std::int32_t id) const
 std::uint64_t ModelLayout::Digest() const
 {
     CDigest digest;
+    digest.Add(device);
+    digest.Add(inode);
+    digest.Add(size);
     digest.Add(failed);
     digest.Text(output);
     digest.Add(view.posVarId);
@@ -316,10 +319,9 @@ std::uint64_t ModelLayout::Digest() const
     return digest.value;
 }
 
-ModelLayout ReadModelLayout(const std::string& path, bool guess)
+ModelLayout ReadModelLayout(const CModelFile& file, bool guess)
 {
     ModelLayout layout;
-    const CFilePart file(path);
     CLayoutRows rows(file, guess, layout.blocks);
     field::CThreadCapture capture;
     try {
@@ -328,11 +330,14 @@ ModelLayout ReadModelLayout(const std::string& path, bool guess)
         ModelFileParts parts;
         parts.nodeRows = &rows;
         parts.elemRows = &rows;
-        ReadModelFile(path, *layout.nodes, *layout.registry, layout.view, parts);
+        ReadModelFile(file, *layout.nodes, *layout.registry, layout.view, parts);
     } catch (const field::FatalModelExit&) {
         layout.failed = true;
     }
     layout.output = capture.Text();
+    layout.device = file.Device();
+    layout.inode = file.Inode();
+    layout.size = file.Size();
     return layout;
 }
 

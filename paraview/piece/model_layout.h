@@ -50,6 +50,10 @@ struct ModelLayout {
     std::vector<RowBlock> blocks;
     bool failed = false;  // the reading ended in a fatal model error
     std::string output;   // what the readers wrote, the fatal error's lines too
+    // The file read: its identity, whatever its name, and its size.
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    FileOffset size = 0;
 
     bool Guessed() const;
     // The rows of the element array under id, or nullptr.
@@ -58,11 +62,12 @@ struct ModelLayout {
     std::uint64_t Digest() const;
 };
 
-// Reads the heads of path's blocks, writing nothing (what the readers write
-// is in output). Where guess is set, a block's rows are found from their
-// numbers where they are numbered one by one (RowsEndByNumbers), reading
-// only some kilobytes of them; elsewhere they are read over as lines.
-ModelLayout ReadModelLayout(const std::string& path, bool guess);
+// Reads the heads of the file's blocks, writing nothing (what the readers
+// write is in output). Where guess is set, a block's rows are found from
+// their numbers where they are numbered one by one (RowsEndByNumbers),
+// reading only some kilobytes of them; elsewhere they are read over as
+// lines.
+ModelLayout ReadModelLayout(const CModelFile& file, bool guess);
 
 // Where the rows of a block whose first row is `from` end, found from the
 // numbers they begin with, as the writers of model files number them: the
@@ -71,11 +76,11 @@ ModelLayout ReadModelLayout(const std::string& path, bool guess);
 // first on, as far as that shows. What it gives holds only if the rows from
 // from.next up to its end are taken - 1 whole lines (each within what the
 // line reader takes at once), which only reading them tells.
-std::optional<field::RowsTaken> RowsEndByNumbers(const CFilePart& file,
+std::optional<field::RowsTaken> RowsEndByNumbers(const CModelFile& file,
                                                  const field::RowsFrom& from);
 
 // Where the rows of that block end, found by reading over them as the line
 // reader would.
-field::RowsTaken RowsEndByReading(const CFilePart& file, const field::RowsFrom& from);
+field::RowsTaken RowsEndByReading(const CModelFile& file, const field::RowsFrom& from);
 
 }  // namespace piece

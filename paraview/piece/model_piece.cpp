@@ -47,7 +47,6 @@ void PackReads(CPacker& out, const std::vector<ShareRead>& reads)
     for (const ShareRead& read : reads) {
         out.Put(read.rows);
         out.Put(read.newlines);
-        out.Put(read.cut);
         PackSpot(out, read.fault);
         out.PutText(read.what);
         PackSpot(out, read.largestAt);
@@ -61,7 +60,6 @@ std::vector<ShareRead> UnpackReads(CUnpacker& in)
     for (ShareRead& read : reads) {
         read.rows = in.Get<std::uint64_t>();
         read.newlines = in.Get<std::uint64_t>();
-        read.cut = in.Get<bool>();
         read.fault = UnpackSpot(in);
         read.what = in.GetText();
         read.largestAt = UnpackSpot(in);
@@ -119,10 +117,12 @@ SharedRead ReadShares(const std::string& path, const PieceRequest& request, CRan
     SharedRead shared;
     RankRead mine;
     try {
-        shared.layout = ReadModelLayout(path, guess);
+        // One descriptor for the layout and the rows, so that they are the
+        // same file whatever happens to its name.
+        const CModelFile file(path);
+        shared.layout = ReadModelLayout(file, guess);
         shared.chosenId = ArrayToRead(shared.layout, request.elemAryId);
         shared.chosen = shared.chosenId != 0 ? shared.layout.BlockOf(shared.chosenId) : nullptr;
-        const CFilePart file(path);
         const std::vector<RowBlock>& blocks = shared.layout.blocks;
         mine.blocks.resize(blocks.size());
         if (ranks.Rank() == 0) mine.firstRows.resize(blocks.size());
@@ -151,8 +151,8 @@ SharedRead ReadShares(const std::string& path, const PieceRequest& request, CRan
 }
 
 // What ends every rank's read alike before the rows are looked at: a rank
-// out of memory, ranks that found the file laid out differently (it changed
-// while they read it), a file shorter than its layout.
+// out of memory, ranks that read different files, or found them laid out
+// differently (the file changed while they read it).
 void CheckTheRanksAgree(const SharedRead& shared)
 {
     for (const RankRead& rank : shared.ranks) {
@@ -161,9 +161,6 @@ void CheckTheRanksAgree(const SharedRead& shared)
     for (const RankRead& rank : shared.ranks) {
         if (rank.digest != shared.ranks[0].digest) {
             field::FatalError("The model file reads differently in the processes that share it");
-        }
-        for (const ShareRead& read : rank.blocks) {
-            if (read.cut) field::FatalError("The model file changed while it was read");
         }
     }
 }
@@ -671,10 +668,11 @@ const NodeVar* ModelPiece::FindVar(std::int32_t id) const
 
 ModelInfo ReadModelInfo(const std::string& path)
 {
-    ModelLayout layout = ReadModelLayout(path, true);
+    const CModelFile file(path);
+    ModelLayout layout = ReadModelLayout(file, true);
     // Rows not numbered as their ends were taken to be can make a head
     // seem bad that is not: read over them, then.
-    if (layout.failed && layout.Guessed()) layout = ReadModelLayout(path, false);
+    if (layout.failed && layout.Guessed()) layout = ReadModelLayout(file, false);
     field::WriteRaw(layout.output);
     if (layout.failed) field::FatalModelError("");
 

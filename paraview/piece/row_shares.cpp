@@ -200,7 +200,7 @@ std::size_t ParseWindow(const char* data, std::size_t size, bool last, const Row
 
 }  // namespace
 
-ShareRange ShareOf(const CFilePart& file, const RowBlock& block, int rank, int ranks)
+ShareRange ShareOf(const CModelFile& file, const RowBlock& block, int rank, int ranks)
 {
     const FileOffset bytes = block.end - block.begin;
     auto cut = [&](int r) {
@@ -208,14 +208,14 @@ ShareRange ShareOf(const CFilePart& file, const RowBlock& block, int rank, int r
         if (r >= ranks) return block.end;
         // a file's size times a rank count stays far within 64 bits
         const FileOffset at = block.begin + bytes * r / ranks;
-        return file.LineStartFrom(at, block.end);
+        return LineStartFrom(file, at, block.end);
     };
     ShareRange range{cut(rank), cut(rank + 1)};
     range.end = std::max(range.end, range.begin);
     return range;
 }
 
-ShareRead ParseShare(const CFilePart& file, const RowBlock& block, ShareRange range,
+ShareRead ParseShare(const CModelFile& file, const RowBlock& block, ShareRange range,
                      std::vector<double>* values, std::vector<std::uint32_t>* nodes)
 {
     ShareRead read;
@@ -241,13 +241,17 @@ ShareRead ParseShare(const CFilePart& file, const RowBlock& block, ShareRange ra
     while (at < range.end || kept > 0) {
         const std::size_t room = buffer.size() - kept;
         const auto want = static_cast<std::size_t>(std::min<FileOffset>(room, range.end - at));
-        const std::size_t got = file.Read(at, want, buffer.data() + kept);
+        const std::size_t got = ReadPart(file, at, want, buffer.data() + kept);
         at += static_cast<FileOffset>(got);
-        if (got < want) read.cut = true;
-        const bool last = at >= range.end || read.cut;
+        const bool cut = got < want;
+        const bool last = at >= range.end || cut;
         const std::size_t size = kept + got;
         const std::size_t done = ParseWindow(buffer.data(), size, last, block, read, values, nodes);
         kept = size - done;
+        if (cut && !read.fault.any) {
+            read.fault = {true, read.rows, read.newlines};
+            read.what = "The file was cut short while it was read";
+        }
         if (last) break;
         std::memmove(buffer.data(), buffer.data() + done, kept);
     }

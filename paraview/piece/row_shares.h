@@ -20,7 +20,7 @@ struct ShareRange {
     FileOffset begin = 0;
     FileOffset end = 0;
 };
-ShareRange ShareOf(const CFilePart& file, const RowBlock& block, int rank, int ranks);
+ShareRange ShareOf(const CModelFile& file, const RowBlock& block, int rank, int ranks);
 
 // A row of a share: its place among the share's rows and how many newlines
 // stand before it in the share, from which its line follows once the
@@ -35,8 +35,9 @@ struct RowSpot {
 struct ShareRead {
     std::uint64_t rows = 0;      // rows: pieces of lines, as the line reader takes them
     std::uint64_t newlines = 0;  // newlines among them
-    bool cut = false;            // the file held less than the layout found
-    RowSpot fault;               // the first row that does not hold what it must,
+    // The first row that does not hold what it must, or where the file was
+    // cut short while it was read,
+    RowSpot fault;
     std::string what;            // and what the reader would say of it
     RowSpot largestAt;           // element lines: the first with the largest node number
     std::uint32_t largest = 0;
@@ -45,8 +46,9 @@ struct ShareRead {
 // Parses the share's rows: node rows into values (block.fields doubles each,
 // appended), element lines into nodes (block.fields node numbers each,
 // 0-based, appended; nullptr: checked only). From a fault on, rows are
-// counted, not parsed.
-ShareRead ParseShare(const CFilePart& file, const RowBlock& block, ShareRange range,
+// counted, not parsed. A file that holds less than the share is a fault
+// where its bytes end.
+ShareRead ParseShare(const CModelFile& file, const RowBlock& block, ShareRange range,
                      std::vector<double>* values, std::vector<std::uint32_t>* nodes);
 
 // For tests: while not 0, shares are read in windows of this many bytes

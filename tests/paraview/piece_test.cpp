@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <set>
@@ -19,6 +20,7 @@
 #include "grid/mesh_grid.h"
 #include "loader.h"
 #include "model/load.h"
+#include "paraview/piece/model_layout.h"
 #include "paraview/piece/row_shares.h"
 #include "standard_output.h"
 #include "temp_folder.h"
@@ -588,4 +590,32 @@ TEST(ModelPiece, EachRankReadsItsShareOfTheFile)
         EXPECT_LT(static_cast<double>(reads[r].bytesRead), 0.4 * size);
         EXPECT_GT(static_cast<double>(reads[r].bytesRead), 0.2 * size);
     }
+}
+
+TEST(ModelPiece, AShareOfAFileCutShortWhileItIsReadEndsWhereItsBytesEnd)
+{
+    // The file cut in the middle of its node rows once opened and laid
+    // out: the share's rows end there, with the line reader's refusal.
+    testsupport::TempFolder folder;
+    const std::string path = folder.Path("grid.model");
+    ASSERT_TRUE(grid::WriteModelFile(path, grid::MakeGrid(ElemType::HEX, 10, 10, 10)));
+    const std::string text = testsupport::ReadText(path);
+    const piece::CModelFile file(path);
+    piece::ModelLayout layout = piece::ReadModelLayout(file, true);
+    ASSERT_FALSE(layout.failed) << layout.output;
+    const piece::RowBlock& nodes = layout.blocks[0];
+    const std::size_t cut = text.find('\n', static_cast<std::size_t>(
+                                                 nodes.begin + (nodes.end - nodes.begin) / 2)) + 1;
+    std::filesystem::resize_file(path, cut);
+
+    std::vector<double> values;
+    const piece::ShareRead read =
+        piece::ParseShare(file, nodes, piece::ShareOf(file, nodes, 0, 1), &values, nullptr);
+    ASSERT_TRUE(read.fault.any);
+    EXPECT_EQ("The file was cut short while it was read", read.what);
+    const std::uint64_t rowsLeft = static_cast<std::uint64_t>(
+        std::count(text.begin() + nodes.begin, text.begin() + static_cast<std::ptrdiff_t>(cut), '\n'));
+    EXPECT_EQ(rowsLeft, read.fault.row);
+    EXPECT_EQ(rowsLeft, read.rows);
+    EXPECT_EQ(rowsLeft * nodes.fields, values.size());
 }
