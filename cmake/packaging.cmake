@@ -42,8 +42,10 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 # The package holds the project's own install rules (the unnamed component).
-# The ParaView plugin installs as components of its own and stays out: it
-# would make the viewer's package depend on ParaView. The Python module,
+# The ParaView plugin and quenmark-import's VTK reader module install as
+# components of their own and stay out: they would make the viewer's
+# package depend on ParaView (the packaged quenmark-import reads legacy .vtk
+# files through Gmsh and names the missing module for the other VTK files). The Python module,
 # where it is built, is a package of its own, python3-quenmark, for
 # Debian's Python 3 and NumPy.
 set(CPACK_DEB_COMPONENT_INSTALL ON)

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "import/companion_files.h"
 #include "import/import_error.h"
 
 namespace {
@@ -175,6 +176,126 @@ void ScanVtk(CLineReader& in, DeclaredCounts& counts)
     }
 }
 
+// A legacy .vtk file as VTK's reader reads it: the points, and every cell
+// of every cell list (CELLS, or the four lists of a POLYDATA). From file
+// version 5 on, a list's first count is that of its offsets, one more than
+// its cells.
+void ScanVtkForVtk(CLineReader& in, DeclaredCounts& counts)
+{
+    std::string_view line;
+    if (!in.Next(line)) return;
+    const std::string_view head = "# vtk DataFile Version ";
+    int version = 0;
+    if (line.substr(0, head.size()) == head) {
+        const std::string_view number = line.substr(head.size());
+        std::from_chars(number.data(), number.data() + number.size(), version);
+    }
+    while (in.Next(line)) {
+        const auto tokens = Tokens(line);
+        if (tokens.size() < 2) continue;
+        std::uint64_t count = 0;
+        if (!ParseCount(tokens[1], count)) continue;
+        if (!counts.hasNodes && tokens[0] == "POINTS") {
+            counts.hasNodes = true;
+            counts.nodes = count;
+        } else if (counts.hasNodes &&
+                   (tokens[0] == "CELLS" || tokens[0] == "VERTICES" || tokens[0] == "LINES" ||
+                    tokens[0] == "POLYGONS" || tokens[0] == "TRIANGLE_STRIPS")) {
+            counts.hasElements = true;
+            counts.elements += version >= 5 && count > 0 ? count - 1 : count;
+        } else if (tokens[0] == "POINT_DATA" || tokens[0] == "CELL_DATA") {
+            break;  // the attributes follow the cells
+        }
+    }
+    counts.gmshKeepsAllNodes = counts.hasNodes;
+    counts.gmshMakesAllElements = counts.hasElements;
+}
+
+// The NumberOfPoints and NumberOfCells of every <Piece> of a VTK XML
+// file of unstructured data, summed, read in slices up to its appended
+// data; false when it has none.
+bool ScanXmlPieces(const std::string& path, std::uint64_t& points, std::uint64_t& cells)
+{
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) return false;
+    constexpr std::size_t kSlice = 1 << 20;
+    constexpr std::size_t kTag = 4096;  // a Piece tag is read whole within this
+    std::string text;
+    std::vector<char> buffer(kSlice);
+    bool found = false;
+    bool more = true;
+    std::size_t from = 0;
+    while (more) {
+        const std::size_t got = std::fread(buffer.data(), 1, buffer.size(), file);
+        more = got == buffer.size();
+        text.append(buffer.data(), got);
+        for (std::size_t at = text.find("<Piece", from); at != std::string::npos;
+             at = text.find("<Piece", at + 1)) {
+            const std::size_t end = text.find('>', at);
+            if (end == std::string::npos) {
+                if (more && text.size() - at < kTag) break;
+                continue;
+            }
+            const std::string_view tag(text.data() + at, end - at);
+            for (const auto& [name, sum] :
+                 {std::pair<std::string_view, std::uint64_t*>{" NumberOfPoints=\"", &points},
+                  {" NumberOfCells=\"", &cells}}) {
+                const std::size_t value = tag.find(name);
+                std::uint64_t count = 0;
+                if (value == std::string_view::npos) continue;
+                const std::string_view digits = tag.substr(value + name.size());
+                if (!ParseCount(digits.substr(0, digits.find('"')), count)) continue;
+                *sum += count;
+                found = true;
+            }
+            from = end;
+        }
+        const std::size_t appended = text.find("<AppendedData");
+        if (appended != std::string::npos) break;
+        // keep what a tag begun near the end needs
+        if (text.size() > kTag) {
+            const std::size_t drop = text.size() - kTag;
+            text.erase(0, drop);
+            from = from > drop ? from - drop : 0;
+        }
+    }
+    std::fclose(file);
+    return found;
+}
+
+// A VTK XML file of unstructured data, or a .pvtu or .vtm naming such
+// files (their copies), as VTK's readers read them, every point and cell
+// kept.
+void ScanXml(InputFormat format, const std::string& path, DeclaredCounts& counts, int depth = 0)
+{
+    std::uint64_t points = 0;
+    std::uint64_t cells = 0;
+    bool found = false;
+    if (format == InputFormat::Vtu) {
+        found = ScanXmlPieces(path, points, cells);
+    } else if (depth < 4) {
+        found = true;
+        for (const std::string& named : NamedCopies(path, format)) {
+            InputFormat namedFormat = InputFormat::Msh;
+            DeclaredCounts part;
+            if (InputFormatOfName(named, namedFormat) && IsVtkFamily(namedFormat) &&
+                namedFormat != InputFormat::Vtk) {
+                ScanXml(namedFormat, named, part, depth + 1);
+            } else if (format == InputFormat::Pvtu) {
+                ScanXml(InputFormat::Vtu, named, part, depth + 1);  // a piece, whatever its name
+            }
+            found = found && part.hasNodes;
+            points += part.nodes;
+            cells += part.elements;
+        }
+    }
+    if (!found) return;
+    counts.hasNodes = counts.hasElements = true;
+    counts.nodes = points;
+    counts.elements = cells;
+    counts.gmshKeepsAllNodes = counts.gmshMakesAllElements = true;
+}
+
 void ScanMedit(CLineReader& in, DeclaredCounts& counts)
 {
     // the sections Gmsh reads, each cell of them one element
@@ -323,17 +444,23 @@ void ScanNastran(CLineReader& in, DeclaredCounts& counts)
 
 }  // namespace
 
-DeclaredCounts ScanDeclaredCounts(InputFormat format, const std::string& path)
+DeclaredCounts ScanDeclaredCounts(InputFormat format, const std::string& path, MeshLibrary library)
 {
     DeclaredCounts counts;
     CLineReader in(path);
     if (!in.Open()) return counts;
-    counts.countedFormat = format == InputFormat::Msh || format == InputFormat::Vtk ||
+    counts.countedFormat = IsVtkFamily(format) || format == InputFormat::Msh ||
                            format == InputFormat::Medit || format == InputFormat::Ply2 ||
                            format == InputFormat::Ply;
     switch (format) {
     case InputFormat::Msh: ScanMsh(in, counts); break;
-    case InputFormat::Vtk: ScanVtk(in, counts); break;
+    case InputFormat::Vtk:
+        if (library == MeshLibrary::kVtk) {
+            ScanVtkForVtk(in, counts);
+        } else {
+            ScanVtk(in, counts);
+        }
+        break;
     case InputFormat::Medit: ScanMedit(in, counts); break;
     case InputFormat::Ply2: ScanPly2(in, counts); break;
     case InputFormat::Ply: ScanPly(in, counts); break;
@@ -341,7 +468,14 @@ DeclaredCounts ScanDeclaredCounts(InputFormat format, const std::string& path)
     case InputFormat::Nastran: ScanNastran(in, counts); break;
     case InputFormat::Unv:
     case InputFormat::P3d:
-    case InputFormat::Vrml: break;
+    case InputFormat::Vrml:
+    case InputFormat::Vtu:
+    case InputFormat::Pvtu:
+    case InputFormat::Vtm: ScanXml(format, path, counts); break;
+    // VTK's readers tell what these declare (ReaderCounts)
+    case InputFormat::Exodus:
+    case InputFormat::Cgns:
+    case InputFormat::EnSight: break;
     }
     return counts;
 }

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "import/gmsh_process.h"
 #include "import/input_file.h"
 
 struct DeclaredCounts {
@@ -37,4 +38,8 @@ struct DeclaredCounts {
 // checked against the file's size). Formats without counts (.unv, .bdf,
 // .nas, text .stl, .p3d, .wrl), and files whose counts cannot be found,
 // give none; a Nastran file gives the element cards Gmsh does not read.
-DeclaredCounts ScanDeclaredCounts(InputFormat format, const std::string& path);
+// Read by VTK (library), a legacy .vtk counts every cell of every cell
+// list, each of which VTK's reader makes a cell; the other formats of the
+// VTK family give none here (their readers tell what they declare).
+DeclaredCounts ScanDeclaredCounts(InputFormat format, const std::string& path,
+                                  MeshLibrary library = MeshLibrary::kGmsh);

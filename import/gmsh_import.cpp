@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "base/messages.h"
+#include "import/companion_files.h"
 #include "import/declared_counts.h"
 #include "import/import_error.h"
 #include "import/input_file.h"
@@ -128,6 +129,23 @@ struct TypeReport {
     TypeRule rule;
 };
 
+// Where the elements of one block end in the array of their type, in
+// elements.
+struct BlockEnd {
+    std::int32_t block = 0;
+    std::size_t end = 0;
+};
+
+// Notes that the array of a type now ends at end, in block.
+void EndBlock(std::vector<BlockEnd>& ends, std::int32_t block, std::size_t end)
+{
+    if (!ends.empty() && ends.back().block == block) {
+        ends.back().end = end;
+    } else {
+        ends.push_back({block, end});
+    }
+}
+
 // The corners of the elements to split, as positions in the node list:
 // split after the nodes are numbered, since the cut follows the numbers.
 struct PendingSplit {
@@ -168,15 +186,34 @@ bool IsVectorNodeData(const GmshView& view)
     return view.modelData && view.dataType == "NodeData" && view.numComponents == 3;
 }
 
-// The view that gives the displacement: the one named, or else the first
-// holding three-component node data. Null, without a message, when none is
-// asked for and none fits; null after an "Error!-->" line when the one
-// named does not fit.
+// Whether a VTK array's name says it is a displacement, as solvers name
+// it: displacement, disp, u or DISPL (VTK's Exodus reader's for DISPLX, ...),
+// in any case, with a trailing underscore (disp_ of disp_x, ...).
+bool NamedLikeDisplacement(std::string_view name)
+{
+    std::string lower;
+    for (char c : name) lower += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    while (!lower.empty() && lower.back() == '_') lower.pop_back();
+    for (std::string_view like : {"displacement", "displacements", "disp", "displ", "u"})
+        if (lower == like) return true;
+    return false;
+}
+
+// The view that gives the displacement: the one named, or else (of the
+// VTK family's arrays, byName) one named like a displacement, or else the
+// first holding three-component node data. Null, without a message, when
+// none is asked for and none fits; null after an "Error!-->" line when the
+// one named does not fit.
 const GmshView* FindDisplacementView(const std::vector<GmshView>& views,
-                                     const MeshReadOptions& options, bool& failed)
+                                     const MeshReadOptions& options, bool byName, bool& failed)
 {
     failed = false;
     const bool named = !options.displacementName.empty();
+    if (!named && byName) {
+        for (const GmshView& view : views)
+            if (IsVectorNodeData(view) && !view.steps.empty() && NamedLikeDisplacement(view.name))
+                return &view;
+    }
     for (const GmshView& view : views) {
         if (named && view.name != options.displacementName) continue;
         if (IsVectorNodeData(view) && !view.steps.empty()) return &view;
@@ -203,8 +240,9 @@ const GmshView* FindDisplacementView(const std::vector<GmshView>& views,
 
 // The "Read" line: what Gmsh read, held against what the file declares,
 // and what is kept; a file that holds less than it declares is refused.
-bool ReportRead(const std::string& shownPath, const DeclaredCounts& declared, std::uint64_t nodeNum,
-                std::uint64_t elemNum, std::uint64_t keptNodes, std::uint64_t keptElems)
+bool ReportRead(const std::string& shownPath, MeshLibrary library, const DeclaredCounts& declared,
+                std::uint64_t nodeNum, std::uint64_t elemNum, std::uint64_t keptNodes,
+                std::uint64_t keptElems)
 {
     const bool fewerNodes =
         declared.hasNodes && declared.gmshKeepsAllNodes && nodeNum < declared.nodes;
@@ -215,9 +253,9 @@ bool ReportRead(const std::string& shownPath, const DeclaredCounts& declared, st
     if (declared.hasNodes && declared.hasElements) counts += " and ";
     if (declared.hasElements) counts += Plural(declared.elements, "element", "elements");
     if (fewerNodes || fewerElems)
-        return ImportError("'" + shownPath + "' declares " + counts + ", but Gmsh read " +
-                           Plural(nodeNum, "node", "nodes") + " and " +
-                           Plural(elemNum, "element", "elements") +
+        return ImportError("'" + shownPath + "' declares " + counts + ", but " +
+                           MeshLibraryName(library) + " read " + Plural(nodeNum, "node", "nodes") +
+                           " and " + Plural(elemNum, "element", "elements") +
                            ": the file is cut short or broken");
     std::string line = "Read '" + shownPath + "': " + Plural(nodeNum, "node", "nodes") + ", " +
                        Plural(elemNum, "element", "elements") +
@@ -552,7 +590,8 @@ bool ChooseDisplacement(const GmshMesh& raw, const CMeshIndex& index,
                         const MeshReadOptions& options, ImportedResult& result)
 {
     bool failed = false;
-    const GmshView* view = FindDisplacementView(raw.views, options, failed);
+    const GmshView* view =
+        FindDisplacementView(raw.views, options, raw.library == MeshLibrary::kVtk, failed);
     if (failed) return false;
     result.scale = options.scale;
     result.displacementField = -1;
@@ -614,28 +653,40 @@ bool Convert(const std::string& shownPath, const GmshMesh& raw, const DeclaredCo
         return ImportError("'" + shownPath + "' holds more nodes than a model file can take");
     const NodeTagIndex index(nodeTags);
 
-    // elements as positions in nodeTags
+    // elements as positions in nodeTags; the elements of one type form one
+    // array per block of the file, in block order
     std::array<std::vector<std::uint32_t>, kElemTypeCount> elems;
     std::array<std::vector<std::uint32_t>, kElemTypeCount> sources;
-    std::map<int, PendingSplit> splits;  // by corner count
+    std::array<std::vector<BlockEnd>, kElemTypeCount> ends;
+    std::map<std::pair<std::int32_t, int>, PendingSplit> splits;  // by block and corner count
     std::vector<std::uint8_t> used(nodeTags.size(), 0);
     std::map<std::string, TypeReport> reports;
     std::uint64_t readElemNum = 0;
     std::uint64_t keptElemNum = 0;
     std::uint64_t tetsToCome = 0;
-    std::uint64_t sourceAt = 0;
     for (const auto& [code, count] : raw.lost) {
         readElemNum += count;
         reports[raw.Type(code)->name].count += count;  // a rule that leaves them out
     }
-    for (const GmshElems& group : raw.elems) {
-        const GmshElemType& info = *raw.Type(group.type);
-        const std::size_t count = group.tags.size();
-        const std::uint64_t firstSource = sourceAt;
-        sourceAt += count;
-        if (sourceAt > std::numeric_limits<std::uint32_t>::max())
+    // source indices follow the order the groups came in, the arrays the blocks
+    std::vector<std::uint64_t> groupSource(raw.elems.size() + 1, 0);
+    for (std::size_t g = 0; g < raw.elems.size(); ++g) {
+        groupSource[g + 1] = groupSource[g] + raw.elems[g].tags.size();
+        if (groupSource[g + 1] > std::numeric_limits<std::uint32_t>::max())
             return ImportError("'" + shownPath +
                                "' holds more elements than a model file can take");
+    }
+    const std::uint64_t sourceAt = groupSource.back();
+    std::vector<std::size_t> byBlock(raw.elems.size());
+    for (std::size_t g = 0; g < byBlock.size(); ++g) byBlock[g] = g;
+    std::stable_sort(byBlock.begin(), byBlock.end(), [&](std::size_t a, std::size_t b) {
+        return raw.elems[a].block < raw.elems[b].block;
+    });
+    for (std::size_t g : byBlock) {
+        const GmshElems& group = raw.elems[g];
+        const GmshElemType& info = *raw.Type(group.type);
+        const std::size_t count = group.tags.size();
+        const std::uint64_t firstSource = groupSource[g];
         readElemNum += count;
         const TypeRule rule = RuleOf(info);
         if (rule.fate != Fate::kKept || info.numNodes != rule.corners) {
@@ -645,14 +696,13 @@ bool Convert(const std::string& shownPath, const GmshMesh& raw, const DeclaredCo
         }
         if (rule.fate == Fate::kLeftOut) continue;
         keptElemNum += count;
-        std::vector<std::uint32_t>& out = rule.fate == Fate::kKept
-                                              ? elems[static_cast<int>(rule.type)]
-                                              : splits[rule.corners].nodes;
-        std::vector<std::uint32_t>& outSources = rule.fate == Fate::kKept
-                                                     ? sources[static_cast<int>(rule.type)]
-                                                     : splits[rule.corners].sources;
+        PendingSplit& split = splits[{group.block, rule.corners}];
+        std::vector<std::uint32_t>& out =
+            rule.fate == Fate::kKept ? elems[static_cast<int>(rule.type)] : split.nodes;
+        std::vector<std::uint32_t>& outSources =
+            rule.fate == Fate::kKept ? sources[static_cast<int>(rule.type)] : split.sources;
         if (rule.fate == Fate::kSplit) {
-            splits[rule.corners].corners = rule.corners;
+            split.corners = rule.corners;
             tetsToCome += std::uint64_t{count} * rule.tets;
         }
         const std::uint64_t rows =
@@ -675,14 +725,19 @@ bool Convert(const std::string& shownPath, const GmshMesh& raw, const DeclaredCo
             }
             outSources.push_back(static_cast<std::uint32_t>(firstSource + e));
         }
+        if (rule.fate == Fate::kKept)
+            EndBlock(ends[static_cast<int>(rule.type)], group.block,
+                     out.size() / static_cast<std::size_t>(rule.corners));
     }
+    std::erase_if(splits, [](const auto& entry) { return entry.second.corners == 0; });
 
     std::uint32_t nodeNum = 0;
     std::vector<std::uint32_t> number(nodeTags.size(), kNoPos);
     index.ForEachInTagOrder([&](std::uint32_t pos) {
         if (used[pos] && number[pos] == kNoPos) number[pos] = nodeNum++;
     });
-    if (!ReportRead(shownPath, declared, nodeTags.size(), readElemNum, nodeNum, keptElemNum))
+    if (!ReportRead(shownPath, raw.library, declared, nodeTags.size(), readElemNum, nodeNum,
+                    keptElemNum))
         return false;
     for (const auto& [name, report] : reports) {
         const TypeRule& rule = report.rule;
@@ -711,36 +766,66 @@ bool Convert(const std::string& shownPath, const GmshMesh& raw, const DeclaredCo
     // are cut by these numbers
     for (auto& ary : elems)
         for (std::uint32_t& node : ary) node = number[node];
-    std::vector<std::uint32_t>& tets = elems[static_cast<int>(ElemType::TET)];
-    std::vector<std::uint32_t>& tetSources = sources[static_cast<int>(ElemType::TET)];
-    for (auto& [corners, split] : splits) {
-        const std::size_t cells = split.nodes.size() / corners;
-        const int perCell = corners == 6 ? kPrismTets : kPyramidTets;
-        if (tets.size() / 4 + cells * perCell > std::numeric_limits<std::uint32_t>::max())
-            return ImportError("'" + shownPath +
-                               "' holds more TET elements than a model file can take");
-        std::size_t at = tets.size();
-        tets.resize(tets.size() + cells * perCell * 4);
-        tetSources.reserve(tetSources.size() + cells * perCell);
-        std::uint32_t cell[6];
-        for (std::size_t c = 0; c < cells; ++c) {
-            for (int k = 0; k < corners; ++k) cell[k] = number[split.nodes[c * corners + k]];
-            if (corners == 6) {
-                SplitPrism(cell, tets.data() + at);
-            } else {
-                SplitPyramid(cell, tets.data() + at);
+    // each block's tetrahedra: its own, then those its prisms and pyramids
+    // are cut into
+    if (!splits.empty()) {
+        const int tet = static_cast<int>(ElemType::TET);
+        std::vector<std::uint32_t> tets;
+        std::vector<std::uint32_t> tetSources;
+        std::vector<BlockEnd> tetEnds;
+        tets.reserve(elems[tet].size() + tetsToCome * 4);
+        tetSources.reserve(sources[tet].size() + tetsToCome);
+        std::size_t ownAt = 0;  // in elements
+        auto own = ends[tet].begin();
+        const auto takeOwn = [&](std::int32_t upTo) {
+            for (; own != ends[tet].end() && own->block <= upTo; ++own) {
+                tets.insert(tets.end(), elems[tet].begin() + static_cast<std::ptrdiff_t>(4 * ownAt),
+                            elems[tet].begin() + static_cast<std::ptrdiff_t>(4 * own->end));
+                tetSources.insert(tetSources.end(),
+                                  sources[tet].begin() + static_cast<std::ptrdiff_t>(ownAt),
+                                  sources[tet].begin() + static_cast<std::ptrdiff_t>(own->end));
+                ownAt = own->end;
+                EndBlock(tetEnds, own->block, tets.size() / 4);
             }
-            at += perCell * 4;
-            tetSources.insert(tetSources.end(), static_cast<std::size_t>(perCell),
-                              split.sources[c]);
+        };
+        for (auto& [key, split] : splits) {
+            const auto [block, corners] = key;
+            takeOwn(block);
+            const std::size_t cells = split.nodes.size() / corners;
+            const int perCell = corners == 6 ? kPrismTets : kPyramidTets;
+            if (tets.size() / 4 + cells * perCell > std::numeric_limits<std::uint32_t>::max())
+                return ImportError("'" + shownPath +
+                                   "' holds more TET elements than a model file can take");
+            std::size_t at = tets.size();
+            tets.resize(tets.size() + cells * perCell * 4);
+            std::uint32_t cell[6];
+            for (std::size_t c = 0; c < cells; ++c) {
+                for (int k = 0; k < corners; ++k) cell[k] = number[split.nodes[c * corners + k]];
+                if (corners == 6) {
+                    SplitPrism(cell, tets.data() + at);
+                } else {
+                    SplitPyramid(cell, tets.data() + at);
+                }
+                at += perCell * 4;
+                tetSources.insert(tetSources.end(), static_cast<std::size_t>(perCell),
+                                  split.sources[c]);
+            }
+            EndBlock(tetEnds, block, tets.size() / 4);
+            split = PendingSplit{};
         }
-        split = PendingSplit{};
+        takeOwn(std::numeric_limits<std::int32_t>::max());
+        elems[tet] = std::move(tets);
+        sources[tet] = std::move(tetSources);
+        ends[tet] = std::move(tetEnds);
     }
 
     mesh = ImportedMesh{};
-    for (int t = 0; t < kElemTypeCount; ++t)
+    for (int t = 0; t < kElemTypeCount; ++t) {
         mesh.elemNum[t] = static_cast<std::uint32_t>(
             elems[t].size() / TopologyOf(static_cast<ElemType>(t)).nodeCount);
+        for (std::size_t k = 0; k + 1 < ends[t].size(); ++k)
+            mesh.arrayStarts[t].push_back(static_cast<std::uint32_t>(ends[t][k].end));
+    }
     mesh.positions.assign(std::size_t{nodeNum} * 3, 0.0);
     mesh.displacement.assign(std::size_t{nodeNum} * 3, 0.0);
     for (std::size_t pos = 0; pos < nodeTags.size(); ++pos) {
@@ -755,10 +840,18 @@ bool Convert(const std::string& shownPath, const GmshMesh& raw, const DeclaredCo
     }
 
     // surfaces, each array by its own sides
-    for (ElemType type : {ElemType::TRI, ElemType::QUAD}) {
-        std::vector<std::uint32_t>& ary = elems[static_cast<int>(type)];
-        if (ary.empty()) continue;
-        const SurfaceOrientation oriented = OrientSurface(ary, TopologyOf(type).nodeCount);
+    mesh.elems = std::move(elems);
+    for (const ImportedArray& array : ImportedArrays(mesh)) {
+        const ElemType type = array.type;
+        if (type != ElemType::TRI && type != ElemType::QUAD) continue;
+        const int stride = TopologyOf(type).nodeCount;
+        std::vector<std::uint32_t>& all = mesh.elems[static_cast<int>(type)];
+        const auto first =
+            all.begin() + static_cast<std::ptrdiff_t>(std::size_t{array.first} * stride);
+        const auto last = first + static_cast<std::ptrdiff_t>(std::size_t{array.count} * stride);
+        std::vector<std::uint32_t> ary(first, last);
+        const SurfaceOrientation oriented = OrientSurface(ary, stride);
+        std::copy(ary.begin(), ary.end(), first);
         const std::string name = ElemTypeName(type);
         std::string line = "Surface orientation: " + std::to_string(oriented.flipped) + " of " +
                            Plural(oriented.elements, name + " element", name + " elements") +
@@ -773,7 +866,6 @@ bool Convert(const std::string& shownPath, const GmshMesh& raw, const DeclaredCo
         }
         field::WriteLine(line);
     }
-    mesh.elems = std::move(elems);
     result.elemSource = std::move(sources);
     result.sourceNum = static_cast<std::uint32_t>(sourceAt);
 
@@ -805,12 +897,17 @@ bool ReadRaw(const std::string& path, const MeshReadOptions& options, bool every
     if (!InputFormatOfName(path, format))
         return ImportError("'" + shown + "' is not in a mesh format the importer reads (" +
                            kTakenExtensions + "); Gmsh scripts are never run");
+    if (const std::string missing = VtkFormatMissing(format); !missing.empty())
+        return ImportError("Cannot read '" + shown + "': " + missing);
+    const MeshLibrary library = ReadByVtk(format) ? MeshLibrary::kVtk : MeshLibrary::kGmsh;
     CPrivateFolder folder;
     if (!folder.Create(options.verbose)) return false;
     const std::string copy = folder.Path() + "/input." + std::string(CanonicalExtension(format));
     InputSize size;
     if (!CopyInput(path, format, copy, size)) return false;
-    declared = ScanDeclaredCounts(format, copy);
+    if (HasCompanionFiles(format) && !CopyCompanionFiles(path, format, copy, folder.Path(), size))
+        return false;
+    declared = ScanDeclaredCounts(format, copy, library);
     if (declared.cutShort) return ImportError("'" + shown + "' is cut short: " + declared.shortBy);
     GmshLimits limits = DefaultGmshLimits(size.content, MemoryCeiling());
     if (options.memoryBytes) limits.memoryBytes = *options.memoryBytes;
@@ -826,8 +923,20 @@ bool ReadRaw(const std::string& path, const MeshReadOptions& options, bool every
     ViewStepRequest steps;
     steps.step = options.step;
     steps.every = everyStep;
-    return ReadInGmshProcess(copy, folder.Path(), shown, options.limits.value_or(limits), raw,
-                             steps, options.verbose);
+    if (!ReadInGmshProcess(copy, folder.Path(), shown, options.limits.value_or(limits), raw, steps,
+                           options.verbose, library))
+        return false;
+    raw.library = library;
+    // what the reader knows the file declares, where this program's own scan knows nothing
+    if (!declared.hasNodes && raw.declared.hasNodes) {
+        declared.hasNodes = declared.gmshKeepsAllNodes = true;
+        declared.nodes = raw.declared.nodes;
+    }
+    if (!declared.hasElements && raw.declared.hasElements) {
+        declared.hasElements = declared.gmshMakesAllElements = true;
+        declared.elements = raw.declared.elements;
+    }
+    return true;
 }
 
 // The whole reading, every step or the one asked for; with every step,
@@ -912,6 +1021,22 @@ ElemType DefaultShownType(const ImportedMesh& mesh)
         if (dim > bestDim || (dim == bestDim && mesh.elemNum[t] > mesh.elemNum[best])) best = t;
     }
     return static_cast<ElemType>(best < 0 ? static_cast<int>(ElemType::TRI) : best);
+}
+
+std::vector<ImportedArray> ImportedArrays(const ImportedMesh& mesh)
+{
+    std::vector<ImportedArray> arrays;
+    for (int t = 0; t < kElemTypeCount; ++t) {
+        if (mesh.elemNum[t] == 0) continue;
+        std::uint32_t first = 0;
+        for (std::uint32_t start : mesh.arrayStarts[t]) {
+            if (start > first && start < mesh.elemNum[t])
+                arrays.push_back({static_cast<ElemType>(t), first, start - first});
+            first = std::max(first, start);
+        }
+        arrays.push_back({static_cast<ElemType>(t), first, mesh.elemNum[t] - first});
+    }
+    return arrays;
 }
 
 bool IsShownType(ElemType type)

@@ -57,12 +57,16 @@ static_assert(kMaxNodeRowValues == 20);
 // A mesh in the viewer's terms. Node i (0-based) has its position at
 // positions[3 i ..] and its displacement at displacement[3 i ..]; the
 // elements of type t are elems[t], elemNum[t] of them, each with the
-// type's nodeCount node numbers.
+// type's nodeCount node numbers. They form one element array, or one per
+// block of the file (an Exodus element block, a part) where the file has
+// several: arrayStarts[t] holds the first element of each array after the
+// first (ImportedArrays lists them).
 struct ImportedMesh {
     std::vector<double> positions;
     std::vector<double> displacement;
     std::array<std::vector<std::uint32_t>, kElemTypeCount> elems;
     std::array<std::uint32_t, kElemTypeCount> elemNum{};
+    std::array<std::vector<std::uint32_t>, kElemTypeCount> arrayStarts;
     // After the position and the displacement, in the order of the views.
     std::vector<ImportedVar> vars;
 
@@ -122,6 +126,18 @@ struct ImportedResult {
     // (zero where it gives none, or without a field).
     void DisplacementAt(std::int32_t step);
 };
+
+// One element array of an imported mesh: count elements of the type from
+// the first, within elems[type].
+struct ImportedArray {
+    ElemType type = ElemType::POINT;
+    std::uint32_t first = 0;
+    std::uint32_t count = 0;
+};
+
+// The element arrays, in the order the model file holds them (ids 1, 2,
+// ...): by type, each type's in block order.
+std::vector<ImportedArray> ImportedArrays(const ImportedMesh& mesh);
 
 // True for the types the viewer shows: TRI, QUAD, TET and HEX.
 bool IsShownType(ElemType type);

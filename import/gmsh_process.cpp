@@ -28,6 +28,7 @@
 
 #include "base/removal_on_signal.h"
 #include "import/import_error.h"
+#include "import/vtk_reading.h"
 #include "import/reader_wall.h"
 
 namespace {
@@ -48,6 +49,7 @@ enum RecordTag : char {
     kElems = 'G',
     kLost = 'L',
     kView = 'V',
+    kDeclared = 'D',
     kError = 'E',
     kWall = 'W',
     kEnd = 'Z',
@@ -267,6 +269,41 @@ GmshElemType TypeProperties(int code)
     return info;
 }
 
+void SendType(CPipeWriter& out, const GmshElemType& info)
+{
+    out.Value<char>(kType);
+    out.Value<std::int32_t>(info.code);
+    out.String(info.name);
+    out.Value<std::int32_t>(info.dim);
+    out.Value<std::int32_t>(info.order);
+    out.Value<std::int32_t>(info.numNodes);
+    out.Value<std::int32_t>(info.numPrimary);
+}
+
+void SendLost(CPipeWriter& out, std::int32_t code, std::uint64_t count)
+{
+    out.Value<char>(kLost);
+    out.Value<std::int32_t>(code);
+    out.Value<std::uint64_t>(count);
+}
+
+void SendElems(CPipeWriter& out, const GmshElems& group)
+{
+    out.Value<char>(kElems);
+    out.Value<std::int32_t>(group.type);
+    out.Value<std::int32_t>(group.block);
+    out.Array(group.tags);
+    out.Array(group.nodes);
+}
+
+void SendNodeRecord(CPipeWriter& out, const std::vector<std::size_t>& tags,
+                    const std::vector<double>& coords)
+{
+    out.Value<char>(kNodes);
+    out.Array(tags);
+    out.Array(coords);
+}
+
 void SendNodes(CPipeWriter& out)
 {
     std::vector<std::size_t> tags;
@@ -276,9 +313,7 @@ void SendNodes(CPipeWriter& out)
         gmsh::model::mesh::getNodes(tags, coords, parametric, -1, -1, false, false);
     }
     if (coords.size() != 3 * tags.size()) throw std::string("Gmsh gave a short coordinate list");
-    out.Value<char>(kNodes);
-    out.Array(tags);
-    out.Array(coords);
+    SendNodeRecord(out, tags, coords);
 }
 
 // Element tags as the file gave them, each with the tag it has after the
@@ -347,25 +382,10 @@ void SendElements(CPipeWriter& out, ElementTagMap& renumbered)
         group.tags.push_back(tag);
         group.nodes.insert(group.nodes.end(), nodes.begin(), nodes.end());
     }
-    for (const auto& [code, info] : types) {
-        out.Value<char>(kType);
-        out.Value<std::int32_t>(info.code);
-        out.String(info.name);
-        out.Value<std::int32_t>(info.dim);
-        out.Value<std::int32_t>(info.order);
-        out.Value<std::int32_t>(info.numNodes);
-        out.Value<std::int32_t>(info.numPrimary);
-    }
-    for (const auto& [code, count] : lost) {
-        out.Value<char>(kLost);
-        out.Value<std::int32_t>(code);
-        out.Value<std::uint64_t>(count);
-    }
+    for (const auto& [code, info] : types) SendType(out, info);
+    for (const auto& [code, count] : lost) SendLost(out, code, count);
     for (auto& [code, group] : byType) {
-        out.Value<char>(kElems);
-        out.Value<std::int32_t>(group.type);
-        out.Array(group.tags);
-        out.Array(group.nodes);
+        SendElems(out, group);
         group = GmshElems{};
     }
 }
@@ -507,6 +527,22 @@ void SendViews(CPipeWriter& out, const ViewStepRequest& asked, const ElementTagM
     }
 }
 
+// A whole mesh that another library read, in the records of Gmsh's
+// reading, and the counts its reader says the file declares.
+void SendMesh(CPipeWriter& out, const GmshMesh& mesh)
+{
+    SendNodeRecord(out, mesh.nodeTags, mesh.coords);
+    for (const GmshElemType& info : mesh.types) SendType(out, info);
+    for (const auto& [code, count] : mesh.lost) SendLost(out, code, count);
+    for (const GmshElems& group : mesh.elems) SendElems(out, group);
+    for (const GmshView& view : mesh.views) SendView(out, view);
+    out.Value<char>(kDeclared);
+    out.Value<std::uint8_t>(mesh.declared.hasNodes ? 1 : 0);
+    out.Value<std::uint8_t>(mesh.declared.hasElements ? 1 : 0);
+    out.Value<std::uint64_t>(mesh.declared.nodes);
+    out.Value<std::uint64_t>(mesh.declared.elements);
+}
+
 // Keeps descriptor keep, moved to 3, and closes every other one: the
 // standard streams and whatever the parent had open (a test harness's files
 // among them). Returns 3.
@@ -529,8 +565,8 @@ int KeepOnlyDescriptor(int keep)
 
 // The child: reads the copy and hands the result to the pipe fd.
 [[noreturn]] void RunChild(pid_t parent, int fd, const std::string& copyPath,
-                           const std::string& folder, const ChildLimits& limits,
-                           const ViewStepRequest& steps)
+                           const std::string& folder, const ChildLimits& given,
+                           const ViewStepRequest& steps, MeshLibrary library)
 {
     // its own process group, which the importer kills whole when it ends
     ::setpgid(0, 0);
@@ -539,6 +575,23 @@ int KeepOnlyDescriptor(int keep)
     if (::getppid() != parent) ::_exit(kExitPipe);
     const int pipeFd = KeepOnlyDescriptor(fd);
     std::signal(SIGPIPE, SIG_IGN);
+    // VTK's libraries are mapped while the child still sees the host's
+    // files and may map code; the address space they take is added to the
+    // limit, which counts from what the importer had (unless the caller's
+    // own limit is the lower)
+    VtkReadEntry readWithVtk = nullptr;
+    std::string vtkError;
+    ChildLimits limits = given;
+    if (library == MeshLibrary::kVtk) {
+        const std::uint64_t before = StatusKb("VmSize") * 1024;
+        readWithVtk = LoadVtkReader(vtkError);
+        const std::uint64_t after = StatusKb("VmSize") * 1024;
+        const std::uint64_t grown = after > before ? after - before : 0;
+        if (kAddressSpaceLimit && !limits.memoryByCaller) {
+            limits.asSoft += static_cast<rlim_t>(grown);
+            limits.asHard += static_cast<rlim_t>(grown);
+        }
+    }
     const WallPlace place = EnterOwnPlace(folder.c_str(), pipeFd, kExitPipe);
     CPipeWriter out(pipeFd);
     out.Value<std::uint32_t>(kMagic);
@@ -547,6 +600,8 @@ int KeepOnlyDescriptor(int keep)
     out.Value<std::int32_t>(place.error);
     out.Value<std::uint8_t>(place.ownRoot ? 1 : 0);
     out.Flush();  // the wall is reported whatever ends the child
+    if (library == MeshLibrary::kVtk && readWithVtk == nullptr)
+        ExitWithError(out, kExitSetup, vtkError);
     ::prctl(PR_SET_DUMPABLE, 0);
     SetLimit(RLIMIT_CORE, 0, 0);
     SetLimit(RLIMIT_CPU, limits.cpuSoft, limits.cpuHard);
@@ -562,11 +617,21 @@ int KeepOnlyDescriptor(int keep)
     const std::string copy =
         place.ownRoot ? "/" + copyPath.substr(copyPath.find_last_of('/') + 1) : copyPath;
     PrivateEnvironment(home);
+    if (readWithVtk != nullptr) VtkEnvironment();
     if (::chdir(home.c_str()) != 0) ExitWithError(out, kExitSetup, "the private folder is gone");
     KeepFltkPreferencesAlone();
     std::string error;
     if (!InstallCallFilter(pipeFd, error)) ExitWithError(out, kExitSetup, error);
 
+    if (readWithVtk != nullptr) {
+        GmshMesh mesh;
+        std::string message;
+        if (!readWithVtk(copy, steps, mesh, message)) ExitWithError(out, kExitGmshError, message);
+        SendMesh(out, mesh);
+        out.Value<char>(kEnd);
+        out.Flush();
+        ::_exit(kExitRead);
+    }
     try {
         gmsh::initialize(0, nullptr, false);
         gmsh::option::setNumber("General.Terminal", 0);
@@ -704,7 +769,8 @@ StreamResult DecodeStream(const std::vector<char>& data, GmshMesh& mesh, std::st
         }
         case kElems: {
             GmshElems group;
-            if (!in.Value(group.type) || !in.Array(group.tags) || !in.Array(group.nodes))
+            if (!in.Value(group.type) || !in.Value(group.block) || !in.Array(group.tags) ||
+                !in.Array(group.nodes))
                 return StreamResult::kBroken;
             const GmshElemType* info = mesh.Type(group.type);
             const auto perElem = static_cast<std::size_t>(info == nullptr ? 0 : info->numNodes);
@@ -728,6 +794,16 @@ StreamResult DecodeStream(const std::vector<char>& data, GmshMesh& mesh, std::st
             mesh.views.push_back(std::move(view));
             break;
         }
+        case kDeclared: {
+            std::uint8_t hasNodes = 0;
+            std::uint8_t hasElements = 0;
+            if (!in.Value(hasNodes) || !in.Value(hasElements) || !in.Value(mesh.declared.nodes) ||
+                !in.Value(mesh.declared.elements))
+                return StreamResult::kBroken;
+            mesh.declared.hasNodes = hasNodes != 0;
+            mesh.declared.hasElements = hasElements != 0;
+            break;
+        }
         case kError:
             return in.String(error) && in.AtEnd() ? StreamResult::kError : StreamResult::kBroken;
         case kEnd: return in.AtEnd() ? StreamResult::kMesh : StreamResult::kBroken;
@@ -747,9 +823,9 @@ std::string ReplaceAll(std::string text, const std::string& from, const std::str
 }
 
 // The --verbose line on the limits.
-void ReportLimits(const GmshLimits& limits, const ChildLimits& child)
+void ReportLimits(const std::string& reader, const GmshLimits& limits, const ChildLimits& child)
 {
-    std::string line = "Gmsh's limits: " + std::to_string(limits.memoryBytes >> 20) +
+    std::string line = reader + "'s limits: " + std::to_string(limits.memoryBytes >> 20) +
                        " MB of memory, " + std::to_string(limits.cpuSeconds) + " s of CPU time, " +
                        std::to_string(limits.wallSeconds) + " s of wall-clock time";
     if (child.cpuByCaller)
@@ -822,9 +898,9 @@ private:
 };
 
 // The --verbose line on where the child ran.
-void ReportWall(const WallPlace& place)
+void ReportWall(const std::string& reader, const WallPlace& place)
 {
-    std::string line = "Gmsh's process ran in ";
+    std::string line = reader + "'s process ran in ";
     if (place.namespaces == 0) {
         line += "no namespaces of its own";
         if (place.error != 0) line += std::string(" (") + std::strerror(place.error) + ")";
@@ -849,6 +925,11 @@ std::string SignalName(int signal)
 }
 
 }  // namespace
+
+const char* MeshLibraryName(MeshLibrary library)
+{
+    return library == MeshLibrary::kVtk ? "VTK" : "Gmsh";
+}
 
 const GmshElemType* GmshMesh::Type(std::int32_t code) const
 {
@@ -892,14 +973,15 @@ GmshLimits DefaultGmshLimits(std::uint64_t contentSize, std::uint64_t ceiling)
 
 bool ReadInGmshProcess(const std::string& copyPath, const std::string& folder,
                        const std::string& shownPath, const GmshLimits& limits, GmshMesh& mesh,
-                       const ViewStepRequest& steps, bool verbose)
+                       const ViewStepRequest& steps, bool verbose, MeshLibrary library)
 {
     const std::string reading = " while reading '" + shownPath + "'";
+    const std::string reader = MeshLibraryName(library);
     const ChildLimits childLimits = LimitsForChild(limits);
-    if (verbose) ReportLimits(limits, childLimits);
+    if (verbose) ReportLimits(reader, limits, childLimits);
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0)
-        return ImportError("Cannot start Gmsh: no pipe: " + std::string(std::strerror(errno)));
+        return ImportError("Cannot start " + reader + ": no pipe: " + std::string(std::strerror(errno)));
     std::fflush(stdout);
     std::fflush(stderr);
     const pid_t parent = ::getpid();
@@ -907,11 +989,11 @@ bool ReadInGmshProcess(const std::string& copyPath, const std::string& folder,
     if (child < 0) {
         ::close(fds[0]);
         ::close(fds[1]);
-        return ImportError("Cannot start Gmsh: " + std::string(std::strerror(errno)));
+        return ImportError("Cannot start " + reader + ": " + std::string(std::strerror(errno)));
     }
     if (child == 0) {
         ::close(fds[0]);
-        RunChild(parent, fds[1], copyPath, folder, childLimits, steps);
+        RunChild(parent, fds[1], copyPath, folder, childLimits, steps, library);
     }
     ::close(fds[1]);
     // the child's own process group (set on both sides, so that it is in
@@ -972,7 +1054,7 @@ bool ReadInGmshProcess(const std::string& copyPath, const std::string& folder,
         if (::waitid(P_PID, static_cast<id_t>(child), &ended,
                      WEXITED | WNOWAIT | (killed ? 0 : WNOHANG)) != 0) {
             if (errno == EINTR) continue;
-            return ImportError("Gmsh's process is lost" + reading);
+            return ImportError(reader + "'s process is lost" + reading);
         }
         if (ended.si_pid == child) break;
         ::usleep(2000);
@@ -985,7 +1067,7 @@ bool ReadInGmshProcess(const std::string& copyPath, const std::string& folder,
     int status = 0;
     struct rusage usage {};
     while (::wait4(child, &status, 0, &usage) < 0) {
-        if (errno != EINTR) return ImportError("Gmsh's process is lost" + reading);
+        if (errno != EINTR) return ImportError(reader + "'s process is lost" + reading);
     }
 
     // what came back, the wall's report first
@@ -993,7 +1075,7 @@ bool ReadInGmshProcess(const std::string& copyPath, const std::string& folder,
     std::string message;
     WallPlace place;
     const StreamResult result = DecodeStream(data, mesh, message, place);
-    if (verbose && place.known) ReportWall(place);
+    if (verbose && place.known) ReportWall(reader, place);
 
     const double cpu = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
                        static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
@@ -1008,10 +1090,10 @@ bool ReadInGmshProcess(const std::string& copyPath, const std::string& folder,
     if (!done) mesh = GmshMesh{};
     if (done) return true;
     if (timedOut)
-        return ImportError("Gmsh took more than " + std::to_string(limits.wallSeconds) + " s" +
+        return ImportError(reader + " took more than " + std::to_string(limits.wallSeconds) + " s" +
                            reading);
     if (tooLong)
-        return ImportError("Gmsh handed back more than " +
+        return ImportError(reader + " handed back more than " +
                            std::to_string(limits.memoryBytes >> 20) + " MB" + reading);
     if (signal != 0) {
         // the kernel's CPU-time limit is judged on a finer clock than the
@@ -1019,29 +1101,29 @@ bool ReadInGmshProcess(const std::string& copyPath, const std::string& folder,
         const double limit = static_cast<double>(childLimits.cpuSoft);
         if (signal == SIGXCPU || (signal == SIGKILL && cpu >= 0.99 * limit - 0.1)) {
             if (childLimits.cpuByCaller)
-                return ImportError("Gmsh used more than " + std::to_string(childLimits.cpuSoft) +
+                return ImportError(reader + " used more than " + std::to_string(childLimits.cpuSoft) +
                                    " s of CPU time, the caller's limit," + reading);
-            return ImportError("Gmsh used more than " + std::to_string(limits.cpuSeconds) +
+            return ImportError(reader + " used more than " + std::to_string(limits.cpuSeconds) +
                                " s of CPU time" + reading);
         }
         if (signal == SIGSYS)
-            return ImportError("Gmsh stopped on " + SignalName(signal) +
+            return ImportError(reader + " stopped on " + SignalName(signal) +
                                ", a system call its filter refuses," + reading);
-        return ImportError("Gmsh stopped on " + SignalName(signal) + reading);
+        return ImportError(reader + " stopped on " + SignalName(signal) + reading);
     }
     if (code == kExitNoMemory && childLimits.memoryByCaller)
-        return ImportError("Gmsh needed more than the caller's address-space limit of " +
+        return ImportError(reader + " needed more than the caller's address-space limit of " +
                            std::to_string(childLimits.asSoft >> 20) + " MB" + reading);
     if (code == kExitNoMemory)
-        return ImportError("Gmsh needed more than " + std::to_string(limits.memoryBytes >> 20) +
+        return ImportError(reader + " needed more than " + std::to_string(limits.memoryBytes >> 20) +
                            " MB of memory" + reading);
     if (code != kExitRead && code != kExitGmshError && code != kExitSetup)
-        return ImportError("Gmsh's process ended with status " + std::to_string(code) + reading);
+        return ImportError(reader + "'s process ended with status " + std::to_string(code) + reading);
     if (result != StreamResult::kError || code == kExitRead)
-        return ImportError("Gmsh's process handed back a broken result" + reading);
-    // Gmsh's messages name the copy, by its path here or in its own root
+        return ImportError(reader + "'s process handed back a broken result" + reading);
+    // the reader's messages name the copy, by its path here or in its own root
     message = ReplaceAll(message, copyPath, shownPath);
     message = ReplaceAll(message, copyPath.substr(copyPath.find_last_of('/')), shownPath);
-    if (code == kExitSetup) return ImportError("Cannot start Gmsh" + reading + ": " + message);
-    return ImportError("Gmsh cannot read '" + shownPath + "': " + message);
+    if (code == kExitSetup) return ImportError("Cannot start " + reader + reading + ": " + message);
+    return ImportError(reader + " cannot read '" + shownPath + "': " + message);
 }

@@ -1,5 +1,7 @@
 // Gmsh behind a wall: the library reads the private copy of an input in a
-// child process of its own, and only plain tables come back.
+// child process of its own, and only plain tables come back. VTK's readers
+// are a second reader behind the same wall (import/vtk_reading.h): the same
+// child, the same limits and confinement, the same tables.
 //
 // The child dies with its parent, runs in a process group of its own, which
 // the parent kills whole when the reading ends, dumps no core, has an
@@ -58,6 +60,7 @@ struct GmshElemType {
 // orders of one family gives each element its own nodes.
 struct GmshElems {
     std::int32_t type = 0;           // code of an entry of GmshMesh::types
+    std::int32_t block = 0;          // the file's block (VTK: an Exodus element block, a part)
     std::vector<std::size_t> tags;   // one per element
     std::vector<std::size_t> nodes;  // numNodes node tags per element
 };
@@ -102,8 +105,24 @@ struct GmshView {
     std::vector<GmshViewStep> steps;
 };
 
-// What Gmsh read: every node (tag and x, y, z), the elements by exact type,
-// and the views.
+// The library that reads the copy in the child.
+enum class MeshLibrary { kGmsh, kVtk };
+
+// "Gmsh" or "VTK", for messages.
+const char* MeshLibraryName(MeshLibrary library);
+
+// The counts a file declares by its reader's own account (VTK's readers
+// know those of the file's header); the importer's own scan of the file
+// comes first where it has one.
+struct ReaderCounts {
+    bool hasNodes = false;
+    bool hasElements = false;
+    std::uint64_t nodes = 0;
+    std::uint64_t elements = 0;
+};
+
+// What Gmsh read: every node (tag and x, y, z), the elements by exact type
+// and block, and the views.
 struct GmshMesh {
     std::vector<std::size_t> nodeTags;
     std::vector<double> coords;  // 3 per node
@@ -112,22 +131,26 @@ struct GmshMesh {
     // Elements Gmsh counts but cannot hand over, by type code.
     std::vector<std::pair<std::int32_t, std::uint64_t>> lost;
     std::vector<GmshView> views;
+    ReaderCounts declared;
+    MeshLibrary library = MeshLibrary::kGmsh;  // the one that read it
 
     // The entry of types with the code, or nullptr.
     const GmshElemType* Type(std::int32_t code) const;
 };
 
-// Reads copyPath, a file in the private folder, through Gmsh in a child
-// process within the limits, or within the caller's where those are lower
-// (RLIMIT_CPU, RLIMIT_AS: the child never raises a limit, and a line about
-// a limit the caller set says so). The wall-clock limit counts only the
-// time this process runs: a stop from the terminal stops the child with
-// it, and the time stopped is left out. shownPath names the input in messages (Gmsh's
-// own messages name the copy, which is replaced by it). False after one
-// "Error!-->" line: Gmsh's error, the child's signal, a limit reached, or
-// a result that did not arrive whole. steps says which time steps of the
-// views are handed back. verbose adds a line on the limits and one on the
-// wall the child ran behind (its namespaces, or the filter alone).
+// Reads copyPath, a file in the private folder, through Gmsh (or the
+// library given) in a child process within the limits, or within the
+// caller's where those are lower (RLIMIT_CPU, RLIMIT_AS: the child never
+// raises a limit, and a line about a limit the caller set says so). The
+// wall-clock limit counts only the time this process runs: a stop from the
+// terminal stops the child with it, and the time stopped is left out.
+// shownPath names the input in messages (the reader's own messages name
+// the copy, which is replaced by it). False after one "Error!-->" line:
+// the reader's error, the child's signal, a limit reached, or a result that
+// did not arrive whole. steps says which time steps of the views are
+// handed back. verbose adds a line on the limits and one on the wall the
+// child ran behind (its namespaces, or the filter alone).
 bool ReadInGmshProcess(const std::string& copyPath, const std::string& folder,
                        const std::string& shownPath, const GmshLimits& limits, GmshMesh& mesh,
-                       const ViewStepRequest& steps = {}, bool verbose = false);
+                       const ViewStepRequest& steps = {}, bool verbose = false,
+                       MeshLibrary library = MeshLibrary::kGmsh);

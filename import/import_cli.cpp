@@ -144,11 +144,10 @@ int RunImport(const ImportOptions& options)
     std::string summary = "Wrote '" + field::PrintableName(options.output) +
                           "': " + std::to_string(mesh.NodeNum()) + " nodes";
     std::int32_t id = 0;
-    for (int t = 0; t < kElemTypeCount; ++t) {
-        if (mesh.elemNum[t] == 0) continue;
+    for (const ImportedArray& array : ImportedArrays(mesh)) {
         ++id;
-        summary += std::string(id == 1 ? "; " : ", ") + ElemTypeName(static_cast<ElemType>(t)) +
-                   " " + std::to_string(mesh.elemNum[t]);
+        summary += std::string(id == 1 ? "; " : ", ") + ElemTypeName(array.type) + " " +
+                   std::to_string(array.count);
         if (id == shownId) summary += " (shown, array " + std::to_string(id) + ")";
     }
     field::WriteLine(summary);
@@ -167,12 +166,13 @@ cli::CCommandLine ImportCommandLine(ImportOptions& options)
 {
     cli::CCommandLine commandLine(
         "quenmark-import", kImportUsage,
-        "Reads the mesh INPUT through the Gmsh library and writes a model file\n"
-        "that quenmark shows: the node positions and a displacement as node\n"
+        "Reads the mesh INPUT through the Gmsh library (the files of the VTK\n"
+        "family through VTK's own readers) and writes a model file that\n"
+        "quenmark shows: the node positions and a displacement as node\n"
         "variables, then every node data view of 1, 3 or 9 components as a\n"
         "node variable of its name, an element block for each element type\n"
-        "kept, and a view block that shows the TRI, QUAD, TET or HEX array of\n"
-        "the highest dimension.\n");
+        "kept (for each block of the file), and a view block that shows the\n"
+        "TRI, QUAD, TET or HEX array of the highest dimension.\n");
     commandLine.AddValue(
         "show", 0, "TYPE",
         "show the TRI, QUAD, TET or HEX array (default: the one\nof the highest dimension)",

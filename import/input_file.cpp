@@ -14,6 +14,7 @@
 
 #include "base/messages.h"
 #include "import/import_error.h"
+#include "import/vtk_reading.h"
 
 namespace {
 
@@ -25,11 +26,16 @@ struct FormatName {
 // Every spelling taken, lower case. Gmsh picks its reader by the exact
 // extension and hands any file none claims to its script interpreter, so
 // the copy it reads is always named with the canonical spelling.
+// VTK's readers are chosen by the copy's extension too (vtk_reader.cpp):
+// the first spelling of each format is its canonical one.
 constexpr FormatName kFormatNames[] = {
-    {"msh", InputFormat::Msh},     {"vtk", InputFormat::Vtk},     {"unv", InputFormat::Unv},
-    {"bdf", InputFormat::Nastran}, {"nas", InputFormat::Nastran}, {"mesh", InputFormat::Medit},
-    {"stl", InputFormat::Stl},     {"p3d", InputFormat::P3d},     {"ply", InputFormat::Ply},
-    {"ply2", InputFormat::Ply2},   {"wrl", InputFormat::Vrml},    {"vrml", InputFormat::Vrml},
+    {"msh", InputFormat::Msh},     {"vtk", InputFormat::Vtk},      {"unv", InputFormat::Unv},
+    {"bdf", InputFormat::Nastran}, {"nas", InputFormat::Nastran},  {"mesh", InputFormat::Medit},
+    {"stl", InputFormat::Stl},     {"p3d", InputFormat::P3d},      {"ply", InputFormat::Ply},
+    {"ply2", InputFormat::Ply2},   {"wrl", InputFormat::Vrml},     {"vrml", InputFormat::Vrml},
+    {"vtu", InputFormat::Vtu},     {"pvtu", InputFormat::Pvtu},    {"vtm", InputFormat::Vtm},
+    {"exo", InputFormat::Exodus},  {"e", InputFormat::Exodus},     {"ex2", InputFormat::Exodus},
+    {"cgns", InputFormat::Cgns},   {"case", InputFormat::EnSight},
 };
 
 const char* FileKind(mode_t mode)
@@ -92,8 +98,55 @@ bool IsMshHeader(std::string_view head)
 
 }  // namespace
 
+#ifdef QUENMARK_VTK_READER_INSTALLED
+const char* const kTakenExtensions =
+    ".msh, .vtk, .vtu, .pvtu, .vtm, .e, .exo, .ex2"
+#ifdef QUENMARK_VTK_READER_CGNS
+    ", .cgns"
+#endif
+#ifdef QUENMARK_VTK_READER_ENSIGHT
+    ", .case"
+#endif
+    ", .unv, .bdf, .nas, .mesh, .stl, .p3d, .ply, .ply2, .wrl, .vrml";
+#else
 const char* const kTakenExtensions =
     ".msh, .vtk, .unv, .bdf, .nas, .mesh, .stl, .p3d, .ply, .ply2, .wrl, .vrml";
+#endif
+
+bool IsVtkFamily(InputFormat format)
+{
+    switch (format) {
+    case InputFormat::Vtk:
+    case InputFormat::Vtu:
+    case InputFormat::Pvtu:
+    case InputFormat::Vtm:
+    case InputFormat::Exodus:
+    case InputFormat::Cgns:
+    case InputFormat::EnSight: return true;
+    default: return false;
+    }
+}
+
+bool ReadByVtk(InputFormat format)
+{
+    return IsVtkFamily(format) && !VtkReaderModule().empty() && VtkFormatMissing(format).empty();
+}
+
+std::string VtkFormatMissing(InputFormat format)
+{
+    if (!IsVtkFamily(format)) return {};
+    const bool vtk = VtkReaderBuilt() && !VtkReaderModule().empty();
+    if (format == InputFormat::Vtk && !vtk) return {};  // Gmsh reads it
+    if (!VtkReaderBuilt())
+        return "this quenmark-import was built without VTK's readers (the build option "
+               "QUENMARK_BUILD_VTK_IMPORT, which needs paraview-dev or libvtk9-dev)";
+    if (!vtk) return VtkReaderModuleMissing();
+    if (format == InputFormat::Cgns && !VtkReaderHasCgns())
+        return "the VTK this quenmark-import was built with has no CGNS reader";
+    if (format == InputFormat::EnSight && !VtkReaderHasEnSight())
+        return "the VTK this quenmark-import was built with has no EnSight reader";
+    return {};
+}
 
 bool InputFormatOfName(std::string_view path, InputFormat& format)
 {
@@ -182,59 +235,73 @@ std::uint64_t CountContent(std::string_view text, bool& afterBlank)
     return content;
 }
 
-bool CopyInput(const std::string& path, InputFormat format, const std::string& copyPath,
-               InputSize& size)
+bool CopyRegularFile(const std::string& path, const CopiedName& name, int openFlags,
+                     const std::string& copyPath, InputSize& size)
 {
-    const std::string name = field::PrintableName(path);
     // O_NONBLOCK: opening a FIFO must not wait for a writer; the check
     // below refuses it before anything is read.
-    CFd in(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    CFd in(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | openFlags));
     if (in.Get() < 0)
-        return ImportError("Cannot open the input file '" + name + "': " + std::strerror(errno));
+        return ImportError("Cannot open " + name.file + ": " + std::strerror(errno));
     struct stat info {};
     if (::fstat(in.Get(), &info) != 0)
-        return ImportError("Cannot read the input file '" + name + "': " + std::strerror(errno));
+        return ImportError("Cannot read " + name.file + ": " + std::strerror(errno));
     if (!S_ISREG(info.st_mode))
-        return ImportError("'" + name + "' is " + FileKind(info.st_mode) +
+        return ImportError(name.quoted + " is " + FileKind(info.st_mode) +
                            ", not a regular file; only regular files are read");
     const int flags = ::fcntl(in.Get(), F_GETFL);
     if (flags >= 0) ::fcntl(in.Get(), F_SETFL, flags & ~O_NONBLOCK);
 
     CFd out(::open(copyPath.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
     if (out.Get() < 0)
-        return ImportError("Cannot create the private copy of '" + name +
-                           "': " + std::strerror(errno));
+        return ImportError("Cannot create the private copy of " + name.quoted + ": " +
+                           std::strerror(errno));
     // The file's size when opened bounds the copy, so that a file that
     // grows while it is read cannot make the copy endless.
     const std::uint64_t expected = static_cast<std::uint64_t>(info.st_size);
     std::vector<char> buffer(1 << 20);
-    size = InputSize{};
+    std::uint64_t copied = 0;
     bool afterBlank = false;
     for (;;) {
         const ssize_t got = ::read(in.Get(), buffer.data(), buffer.size());
         if (got < 0) {
             if (errno == EINTR) continue;
-            return ImportError("Cannot read the input file '" + name +
-                               "': " + std::strerror(errno));
+            return ImportError("Cannot read " + name.file + ": " + std::strerror(errno));
         }
         if (got == 0) break;
-        size.bytes += static_cast<std::uint64_t>(got);
+        copied += static_cast<std::uint64_t>(got);
         size.content += CountContent(std::string_view(buffer.data(), static_cast<std::size_t>(got)),
                                      afterBlank);
-        if (size.bytes > expected)
-            return ImportError("'" + name + "' grew while it was read; it is not read");
+        if (copied > expected)
+            return ImportError(name.quoted + " grew while it was read; it is not read");
         if (!WriteAll(out.Get(), buffer.data(), static_cast<std::size_t>(got)))
-            return ImportError("Cannot write the private copy of '" + name +
-                               "': " + std::strerror(errno));
+            return ImportError("Cannot write the private copy of " + name.quoted + ": " +
+                               std::strerror(errno));
     }
-    if (size.bytes != expected)
-        return ImportError("'" + name + "' shrank while it was read; it is not read");
+    size.bytes += copied;
+    if (copied != expected)
+        return ImportError(name.quoted + " shrank while it was read; it is not read");
+    if (!out.Close())
+        return ImportError("Cannot write the private copy of " + name.quoted + ": " +
+                           std::strerror(errno));
+    return true;
+}
+
+bool CopyInput(const std::string& path, InputFormat format, const std::string& copyPath,
+               InputSize& size)
+{
+    const std::string name = field::PrintableName(path);
+    size = InputSize{};
+    if (!CopyRegularFile(path, {"'" + name + "'", "the input file '" + name + "'"}, 0, copyPath,
+                         size))
+        return false;
 
     // The header check reads the copy, the very bytes Gmsh will read.
     std::array<char, 16> head{};
-    const ssize_t headSize = ::pread(out.Get(), head.data(), head.size(), 0);
-    if (headSize < 0 || !out.Close())
-        return ImportError("Cannot write the private copy of '" + name +
+    CFd copy(::open(copyPath.c_str(), O_RDONLY | O_CLOEXEC));
+    const ssize_t headSize = copy.Get() < 0 ? -1 : ::pread(copy.Get(), head.data(), head.size(), 0);
+    if (headSize < 0)
+        return ImportError("Cannot read the private copy of '" + name +
                            "': " + std::strerror(errno));
     if (format == InputFormat::Msh &&
         !IsMshHeader(std::string_view(head.data(), static_cast<std::size_t>(headSize))))

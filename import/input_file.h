@@ -11,11 +11,40 @@
 #include "base/removal_on_signal.h"
 
 // The mesh formats taken, each read by the Gmsh mesh reader that the
-// extension of the private copy selects.
-enum class InputFormat { Msh, Vtk, Unv, Nastran, Medit, Stl, P3d, Ply, Ply2, Vrml };
+// extension of the private copy selects, or by VTK's reader for it: the
+// VTK family (legacy .vtk too, where this build holds VTK's readers).
+enum class InputFormat {
+    Msh,
+    Vtk,
+    Unv,
+    Nastran,
+    Medit,
+    Stl,
+    P3d,
+    Ply,
+    Ply2,
+    Vrml,
+    Vtu,
+    Pvtu,
+    Vtm,
+    Exodus,
+    Cgns,
+    EnSight,
+};
 
-// The extensions taken, for messages: ".msh, .vtk, ...".
+// The extensions taken by this build, for messages: ".msh, .vtk, ...".
 extern const char* const kTakenExtensions;
+
+// Whether VTK's readers read the format in this build (legacy .vtk goes to
+// Gmsh in a build without them), and whether the format is of the VTK
+// family at all.
+bool ReadByVtk(InputFormat format);
+bool IsVtkFamily(InputFormat format);
+
+// Why this build does not read a format of the VTK family, for a line
+// naming the file (empty when it reads it): the build option it lacks, or
+// the reader the VTK it was built with lacks.
+std::string VtkFormatMissing(InputFormat format);
 
 // The format that the name's extension names, whatever its case (.STL and
 // .stl alike); false when it names none of the taken formats.
@@ -61,6 +90,22 @@ struct InputSize {
 // The content of text as InputSize counts it, carried on from a text that
 // ended in a blank (afterBlank) and telling whether this one does.
 std::uint64_t CountContent(std::string_view text, bool& afterBlank);
+
+// How messages name a file being copied: quoted ("'p'") and as the object
+// of an opening ("the input file 'p'"), both printable.
+struct CopiedName {
+    std::string quoted;
+    std::string file;
+};
+
+// Opens path once (with openFlags besides reading), refuses anything but a
+// regular file (a FIFO, a device, a folder, a link to one) before reading
+// a byte, and copies what that one descriptor gives into a new file
+// copyPath, bounded by the size the file had when opened. size grows by
+// the bytes copied and their content. False after an "Error!-->" line
+// naming the file as name says.
+bool CopyRegularFile(const std::string& path, const CopiedName& name, int openFlags,
+                     const std::string& copyPath, InputSize& size);
 
 // Opens path once, refuses anything but a regular file (a FIFO, a device,
 // a folder, a link to one) before reading a byte, and copies what that one

@@ -66,14 +66,13 @@ std::int32_t WriteImportedModel(const std::string& path, const ImportedMesh& mes
             field::CBlockWriter out(file, 0);
             WriteNodeBlock(out, mesh);
             std::int32_t id = 0;
-            for (int t = 0; t < kElemTypeCount; ++t) {
-                if (mesh.elemNum[t] == 0) continue;
-                const ElemType type = static_cast<ElemType>(t);
+            for (const ImportedArray& array : ImportedArrays(mesh)) {
+                const auto perElem = static_cast<std::uint32_t>(TopologyOf(array.type).nodeCount);
                 ++id;
-                if (type == shown) shownId = id;
-                out.ElemBlock(id, type, mesh.elemNum[t],
-                              static_cast<std::uint32_t>(TopologyOf(type).nodeCount),
-                              mesh.elems[t].data());
+                if (array.type == shown && shownId == 0) shownId = id;
+                out.ElemBlock(id, array.type, array.count, perElem,
+                              mesh.elems[static_cast<int>(array.type)].data() +
+                                  std::size_t{array.first} * perElem);
             }
             WriteViewBlock(out, label, shownId);
             if (out.Finish()) return true;

@@ -24,10 +24,10 @@ void WriteNodeBlock(field::CBlockWriter& out, const ImportedMesh& mesh);
 // id and the two variable ids.
 void WriteViewBlock(field::CBlockWriter& out, const std::string& label, std::int32_t elemAryId);
 
-// Writes mesh as a model file: the node block, one element block per type
-// with elements (ids 1, 2, ... in type order, element lines as the element
-// array writes them) and a view block showing the array of type shown,
-// which must have elements. The file is written beside path and renamed to
+// Writes mesh as a model file: the node block, one element block per array
+// (ImportedArrays: ids 1, 2, ... in type order, element lines as the element
+// array writes them) and a view block showing the first array of type
+// shown, which must have elements. The file is written beside path and renamed to
 // it only when complete (field::WriteFileBeside), so path never holds a
 // partial file. Returns the id of the shown array, or 0 after an
 // "Error!-->" line (also for any failed write, flush or close).

@@ -48,7 +48,7 @@ std::unique_ptr<COpenedMesh> COpenedMesh::Open(const std::string& path, std::int
         if (!ReadGmshResult(path, options, result, &status)) return nullptr;
     }
     const ImportedMesh& mesh = result.mesh;
-    opened->shown = DefaultShownType(mesh);
+    const ElemType shownType = DefaultShownType(mesh);
 
     // the model in the order LoadModel makes it: path, node array,
     // registry, view settings
@@ -69,17 +69,21 @@ std::unique_ptr<COpenedMesh> COpenedMesh::Open(const std::string& path, std::int
     }
 
     // the element arrays as the model writer numbers them: 1, 2, ... in
-    // type order
+    // type order, each block of the file an array of its own; the first
+    // of the shown type is shown
     std::int32_t shownId = 0;
     std::int32_t id = 0;
-    for (int t = 0; t < kElemTypeCount; ++t) {
-        if (mesh.elemNum[t] == 0) continue;
-        const auto type = static_cast<ElemType>(t);
+    for (const ImportedArray& array : ImportedArrays(mesh)) {
+        const auto perElem = static_cast<std::uint32_t>(TopologyOf(array.type).nodeCount);
         auto ary = std::make_unique<field::CElemAry_UNS>();
-        ary->SetElems(ElemTypeName(type), mesh.elemNum[t],
-                      static_cast<std::uint32_t>(TopologyOf(type).nodeCount), mesh.elems[t].data());
+        ary->SetElems(ElemTypeName(array.type), array.count, perElem,
+                      mesh.elems[static_cast<int>(array.type)].data() +
+                          std::size_t{array.first} * perElem);
         const std::int32_t stored = model->registry->Insert(++id, std::move(ary));
-        if (type == opened->shown) shownId = stored;
+        if (array.type == shownType && shownId == 0) {
+            shownId = stored;
+            opened->shown = array;
+        }
     }
     ViewSettings& view = *model->view;
     view.posVarId = kPositionVarId;
@@ -183,12 +187,14 @@ const ImportedField* COpenedMesh::ElementField(const std::string& name) const
 
 std::vector<double> COpenedMesh::ShownElementValues(const ImportedField& field) const
 {
-    const std::vector<std::uint32_t>& sources = result->elemSource[static_cast<int>(shown)];
+    const std::uint32_t* sources =
+        result->elemSource[static_cast<int>(shown.type)].data() + shown.first;
     const std::size_t comps = field.comps;
-    std::vector<double> values(sources.size() * comps, std::numeric_limits<double>::quiet_NaN());
+    std::vector<double> values(std::size_t{shown.count} * comps,
+                               std::numeric_limits<double>::quiet_NaN());
     const ImportedFieldStep* at = field.AtStep(step);
     if (at == nullptr) return values;
-    for (std::size_t e = 0; e < sources.size(); ++e)
+    for (std::size_t e = 0; e < shown.count; ++e)
         std::copy_n(at->values.data() + std::size_t{sources[e]} * comps, comps,
                     values.data() + e * comps);
     return values;

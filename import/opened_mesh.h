@@ -63,6 +63,6 @@ private:
     field::CNodeAry* nodes = nullptr;  // the model's, where the steps go
     std::vector<VarRecord> records;
     std::vector<const ImportedField*> nodeFields;  // in the order of the records after the two
-    ElemType shown = ElemType::TRI;
+    ImportedArray shown;  // of the mesh's arrays, the one the view block names
     std::int32_t step = 0;
 };

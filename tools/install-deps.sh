@@ -37,10 +37,13 @@ group_package=(dpkg-dev file)
 # packages that its CMake package config looks for: MPI's, double-conversion's
 # and lz4's; GLEW's for the VTK comparison of the benchmarks, built on
 # ParaView's VTK (Debian's own, libvtk9-dev, cannot be installed beside
-# ParaView's Python).
+# ParaView's Python). quenmark-import's VTK readers (Exodus II, CGNS) need
+# netCDF's and HDF5's development packages besides, which VTK's package
+# config looks for.
 group_paraview=(
   paraview paraview-dev python3-paraview python3-numpy openmpi-bin
   libopenmpi-dev libdouble-conversion-dev liblz4-dev libglew-dev
+  libnetcdf-dev libhdf5-openmpi-dev
 )
 
 # The Python module quenmark and its tests: pybind11 and the headers of

@@ -241,7 +241,7 @@ INSTANTIATE_TEST_SUITE_P(Children, ImportLimit, testing::ValuesIn(kLimitCases),
 // The files kept in tests/import/regressions ended, hung or exhausted the
 // importer before (the mutation campaign found most of them). Now those in
 // refused/ are refused with one line naming the input, those in read/ read
-// whole, each within the limits whatever Gmsh does with it.
+// whole, each within the limits whatever Gmsh or VTK does with it.
 std::vector<std::string> RegressionFiles(const char* folder)
 {
     std::vector<std::string> files;
@@ -265,7 +265,14 @@ TEST(ImportRegressions, EachIsReadOrRefusedWithOneLine)
             const bool read = ReadGmshMesh(input, options, mesh);
             const std::string text = out.Text();
             const auto errors = ErrorLines(text);
-            if (refused) {
+            // Gmsh ended on these; VTK's reader, which takes the legacy
+            // .vtk files where the build has it, reads some of them whole
+            InputFormat format = InputFormat::Msh;
+            const bool vtkMayRead =
+                refused && InputFormatOfName(input, format) && ReadByVtk(format);
+            if (vtkMayRead && read) {
+                EXPECT_TRUE(errors.empty()) << text;
+            } else if (refused) {
                 EXPECT_FALSE(read) << text;
                 ASSERT_EQ(1u, errors.size()) << text;
                 EXPECT_NE(std::string::npos, errors[0].find("'" + input + "'")) << errors[0];

@@ -1,0 +1,7 @@
+#include <vtkXMLUnstructuredGridReader.h>
+
+int main()
+{
+    vtkXMLUnstructuredGridReader::New()->Delete();
+    return 0;
+}
