@@ -8,6 +8,13 @@ bash tools/install-deps.sh
 bash tools/build.sh
 ctest --preset release -j "$(nproc)"
 
+# quenmark-import without VTK's readers: the formats only they read are
+# refused with a line naming the build option, legacy .vtk goes to Gmsh,
+# and every other import test passes as in the release tree.
+cmake --preset import-without-vtk >/dev/null
+cmake --build --preset import-without-vtk -j "$(nproc)"
+build/import-without-vtk/tests/import/test_import --gtest_brief=1
+
 # The sanitizer tree: Debug, so that asserts hold as well. Every test runs
 # here under every check, but those labelled gl without the leak check
 # (tests/CMakeLists.txt says why).

@@ -19,6 +19,7 @@
 #include "base/messages.h"
 #include "case_name.h"
 #include "import/import_cli.h"
+#include "import/vtk_reading.h"
 #include "import_support.h"
 #include "model/model_file.h"
 #include "process.h"
@@ -557,3 +558,27 @@ TEST(ImportProgram, StatusAndStreams)
 }
 
 }  // namespace
+
+// A build without VTK's readers (QUENMARK_BUILD_VTK_IMPORT off) refuses
+// the files only VTK reads, each with one line that names the option,
+// before a byte of them is copied; legacy .vtk files go to Gmsh there, as
+// the format cases above show. In a build with the readers, they are
+// tested in vtk_test.cpp.
+TEST(ImportWithoutVtk, RefusesTheVtkFormatsNamingTheBuildOption)
+{
+    if (VtkReaderBuilt()) GTEST_SKIP() << "this build reads them with VTK";
+    const TempFolder folder;
+    for (const char* name :
+         {"a.vtu", "a.pvtu", "a.vtm", "a.e", "a.exo", "a.ex2", "a.cgns", "a.case", "a.VTU"}) {
+        SCOPED_TRACE(name);
+        WriteText(folder.Path(name), "<VTKFile/>\n");
+        const RunResult run = RunImport({folder.Path(name), folder.Path("out.model")});
+        EXPECT_EQ(1, run.status) << run.out;
+        const std::vector<std::string> lines = Lines(run.out);
+        ASSERT_EQ(1u, lines.size()) << run.out;
+        EXPECT_EQ(0u, lines[0].rfind("Error!-->Cannot read '" + folder.Path(name) + "': ", 0))
+            << lines[0];
+        EXPECT_NE(std::string::npos, lines[0].find("QUENMARK_BUILD_VTK_IMPORT")) << lines[0];
+        EXPECT_FALSE(fs::exists(folder.Path("out.model")));
+    }
+}

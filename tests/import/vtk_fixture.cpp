@@ -165,6 +165,18 @@ Mesh EveryCellType()
     return mesh;
 }
 
+Mesh EnSightCells()
+{
+    Mesh mesh = EveryCellType();
+    std::erase_if(mesh.cells, [](const Cell& cell) {
+        for (int type :
+             {kPixel, kVoxel, kBiquadraticQuad, kTriquadraticHexahedron, kPolygon, kPolyhedron})
+            if (cell.type == type) return true;
+        return false;
+    });
+    return mesh;
+}
+
 Mesh TwoBlocks()
 {
     Mesh mesh;
@@ -283,7 +295,7 @@ std::vector<std::int64_t> GmshOrder(const Cell& cell)
 
 double TimeOf(int s) { return 0.5 * s; }
 
-std::string MshText(const Mesh& mesh, int s)
+std::string MshText(const Mesh& mesh, const std::vector<double>& times)
 {
     const auto number = [](double value) {
         char text[32];
@@ -312,36 +324,37 @@ std::string MshText(const Mesh& mesh, int s)
         elements += "\n";
     }
     text += "$EndNodes\n$Elements\n" + std::to_string(written) + "\n" + elements + "$EndElements\n";
-    for (std::size_t a = 0; a < mesh.arrays.size(); ++a) {
-        const Array& array = mesh.arrays[a];
-        const char* section = array.atPoints ? "NodeData" : "ElementData";
-        std::string rows;
-        std::size_t count = 0;
-        const std::size_t items = array.atPoints ? mesh.points.size() : mesh.cells.size();
-        for (std::size_t i = 0; i < items; ++i) {
-            if (!array.atPoints && GmshTypeOf(mesh.cells[i].type) == 0) continue;
-            ++count;
-            rows += std::to_string(i + 1);
-            for (int c = 0; c < array.comps; ++c) {
-                rows += ' ';
-                rows += number(Value(static_cast<int>(a), static_cast<int>(i), c, s));
+    for (int s = 0; s < mesh.steps; ++s)
+        for (std::size_t a = 0; a < mesh.arrays.size(); ++a) {
+            const Array& array = mesh.arrays[a];
+            const char* section = array.atPoints ? "NodeData" : "ElementData";
+            std::string rows;
+            std::size_t count = 0;
+            const std::size_t items = array.atPoints ? mesh.points.size() : mesh.cells.size();
+            for (std::size_t i = 0; i < items; ++i) {
+                if (!array.atPoints && GmshTypeOf(mesh.cells[i].type) == 0) continue;
+                ++count;
+                rows += std::to_string(i + 1);
+                for (int c = 0; c < array.comps; ++c) {
+                    rows += ' ';
+                    rows += number(Value(static_cast<int>(a), static_cast<int>(i), c, s));
+                }
+                rows += "\n";
             }
-            rows += "\n";
-        }
-        // one string tag (the name), one real tag (the time), three integer
-        // tags (the step, the components, the rows)
-        for (const std::string& line :
-             {"$" + std::string(section), std::string("1"), "\"" + array.name + "\"",
-              std::string("1"), number(TimeOf(s)), std::string("3"), std::to_string(s),
-              std::to_string(array.comps), std::to_string(count)}) {
-            text += line;
+            // one string tag (the name), one real tag (the time), three integer
+            // tags (the step, the components, the rows)
+            for (const std::string& line :
+                 {"$" + std::string(section), std::string("1"), "\"" + array.name + "\"",
+                  std::string("1"), number(times[static_cast<std::size_t>(s)]), std::string("3"),
+                  std::to_string(s), std::to_string(array.comps), std::to_string(count)}) {
+                text += line;
+                text += '\n';
+            }
+            text += rows;
+            text += "$End";
+            text += section;
             text += '\n';
         }
-        text += rows;
-        text += "$End";
-        text += section;
-        text += '\n';
-    }
     return text;
 }
 

@@ -69,6 +69,10 @@ double Value(int a, int i, int c, int s);
 // material (1) and flux (3); two steps.
 Mesh EveryCellType();
 
+// The cells of EveryCellType that EnSight Gold has element types for (no
+// pixel, voxel, biquadratic or triquadratic cell, polygon or polyhedron).
+Mesh EnSightCells();
+
 // Two element blocks sharing a face: a 2 x 1 x 1 HEX block (block 0) and
 // two TET on top of it (block 1), with node data temperature and
 // displacement and element data pressure over three steps.
@@ -91,9 +95,9 @@ int GmshTypeOf(int type);
 std::vector<std::int64_t> GmshOrder(const Cell& cell);
 
 // The same mesh as a .msh 2.2 file: every point (tag = index + 1), every
-// cell Gmsh has a type for (tag = cell index + 1) and each array at step s
-// as a node or element data view of its name, its time that of TimeOf.
-std::string MshText(const Mesh& mesh, int s);
+// cell Gmsh has a type for (tag = cell index + 1) and each array as a node
+// or element data view of its name with every step, step s at times[s].
+std::string MshText(const Mesh& mesh, const std::vector<double>& times);
 
 // The time of step s as the writers give it.
 double TimeOf(int s);

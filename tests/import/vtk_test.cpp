@@ -18,6 +18,7 @@
 
 #include "case_name.h"
 #include "import/gmsh_import.h"
+#include "import/vtk_reading.h"
 #include "import_support.h"
 #include "process.h"
 #include "standard_output.h"
@@ -152,7 +153,7 @@ TEST_P(ImportVtkFormat, GivesTheModelOfTheSameMeshFromMsh)
             SCOPED_TRACE("step " + std::to_string(step) + (average ? ", averaged" : ""));
             std::vector<std::string> options{"--step", std::to_string(step)};
             if (average) options.insert(options.end(), {"--cell-data", "average"});
-            testsupport::WriteText(folder.Path("cells.msh"), vtkfixture::MshText(mesh, step));
+            testsupport::WriteText(folder.Path("cells.msh"), vtkfixture::MshText(mesh, {0.0, 1.0}));
             const std::string fromMsh =
                 Import(folder.Path("cells.msh"), folder.Path("msh.model"), options);
             const std::string fromVtk = Import(input, folder.Path("vtk.model"), options);
@@ -406,3 +407,89 @@ INSTANTIATE_TEST_SUITE_P(Inputs, ImportVtkRefused, testing::ValuesIn(kRefusedCas
                          testsupport::CaseName());
 
 }  // namespace
+
+namespace {
+
+// The node of a model at each fixture point, by position (the writers of
+// EnSight and CGNS number the nodes their own way); -1 for a point the
+// model lacks.
+std::vector<std::int64_t> NodeOfPoint(const importtest::ImportedModel& model,
+                                      const vtkfixture::Mesh& mesh)
+{
+    std::vector<std::int64_t> nodeOf(mesh.points.size(), -1);
+    for (std::uint32_t i = 0; i < static_cast<std::uint32_t>(model.nodes.GetNodeNum()); ++i) {
+        const auto at = std::find(mesh.points.begin(), mesh.points.end(), model.Pos(i));
+        if (at != mesh.points.end()) nodeOf[static_cast<std::size_t>(at - mesh.points.begin())] = i;
+    }
+    return nodeOf;
+}
+
+// The variable of that name in a model, its id or -1.
+std::int32_t VarId(const importtest::ImportedModel& model, const std::string& name)
+{
+    for (std::int32_t id : model.nodes.GetVarIds())
+        if (model.nodes.FindVar(static_cast<std::uint32_t>(id))->name == name) return id;
+    return -1;
+}
+
+// Every corner of every cell kept is a node at the fixture's point with the
+// fixture's temperature at step 0.
+void ExpectCornersAndTemperature(const std::string& model, const vtkfixture::Mesh& mesh,
+                                 const std::string& temperature)
+{
+    const auto loaded = importtest::Load(model);
+    const std::vector<std::int64_t> nodeOf = NodeOfPoint(*loaded, mesh);
+    const std::int32_t id = VarId(*loaded, temperature);
+    ASSERT_GE(id, 0) << temperature;
+    for (const vtkfixture::Cell& cell : mesh.cells) {
+        for (std::int64_t p : vtkfixture::KeptOf(cell).corners) {
+            const std::int64_t node = nodeOf[static_cast<std::size_t>(p)];
+            ASSERT_GE(node, 0) << "no node at point " << p;
+            double value = 0.0;
+            EXPECT_TRUE(loaded->nodes.GetValue(static_cast<std::uint32_t>(node),
+                                               static_cast<std::uint32_t>(id), 0, value));
+            EXPECT_EQ(vtkfixture::Value(0, static_cast<int>(p), 0, 0), value) << p;
+        }
+    }
+}
+
+}  // namespace
+
+// EnSight Gold as VTK's EnSight writer writes it (a case file, a geometry
+// file and one file per variable): each part's cells, and its variables
+// per node (the writer adds _n to their names) and per element (_c).
+TEST(ImportEnSight, ReadsTheCaseWithItsFiles)
+{
+    if (!VtkReaderHasEnSight()) GTEST_SKIP() << "this VTK has no EnSight reader";
+    const TempFolder folder;
+    WriteWithVtk({"ensight", folder.path.string(), "plain"});
+    const std::string input = folder.Path("plain.0.case");
+    const std::string out = Import(input, folder.Path("plain.model"));
+    EXPECT_TRUE(HasLine(out, "Node variable 'displacement_n' (NodeData, 3 components)")) << out;
+    ExpectCornersAndTemperature(folder.Path("plain.model"), vtkfixture::EnSightCells(),
+                                "temperature_n");
+}
+
+// CGNS as ParaView writes it (pvpython's SaveData, where pvpython is): the
+// two-block mesh merged into one zone, its node data.
+TEST(ImportCgns, ReadsAZoneAndItsNodeData)
+{
+    if (!VtkReaderHasCgns()) GTEST_SKIP() << "this VTK has no CGNS reader";
+    if (std::string(QUENMARK_PVPYTHON).empty()) GTEST_SKIP() << "no pvpython to write CGNS with";
+    const TempFolder folder;
+    WriteWithVtk({"exodus", folder.Path("blocks.exo")});
+    testsupport::WriteText(folder.Path("to_cgns.py"),
+                           "import sys\nfrom paraview.simple import *\n"
+                           "exodus = OpenDataFile(sys.argv[1])\n"
+                           "exodus.ApplyDisplacements = 0\n"
+                           "SaveData(sys.argv[2], proxy=MergeBlocks(Input=exodus))\n");
+    const testsupport::RunResult converted =
+        testsupport::Run({QUENMARK_PVPYTHON, folder.Path("to_cgns.py"), folder.Path("blocks.exo"),
+                          folder.Path("blocks.cgns")});
+    ASSERT_EQ(0, converted.status) << converted.out << converted.err;
+    const std::string out = Import(folder.Path("blocks.cgns"), folder.Path("blocks.model"));
+    EXPECT_TRUE(HasLine(out, "Read '" + folder.Path("blocks.cgns") + "': 13 nodes, 4 elements"))
+        << out;
+    ExpectCornersAndTemperature(folder.Path("blocks.model"), vtkfixture::TwoBlocks(),
+                                "temperature");
+}

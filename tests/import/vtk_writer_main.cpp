@@ -292,27 +292,19 @@ bool WriteExodus(const std::string& path, const Mesh& mesh)
 
 bool WriteEnSight(const std::string& folder, const std::string& name, const Mesh& mesh)
 {
+    // one part: the writer tells its parts by the cell array BlockId
+    vtkSmartPointer<vtkUnstructuredGrid> grid = Grid(mesh, 0);
+    vtkNew<vtkIntArray> part;
+    part->SetName("BlockId");
+    for (std::size_t c = 0; c < mesh.cells.size(); ++c) part->InsertNextValue(1);
+    grid->GetCellData()->AddArray(part);
     vtkNew<vtkEnSightWriter> writer;
     writer->SetPath(folder.c_str());
     writer->SetBaseName(name.c_str());
-    writer->SetInputData(Grid(mesh, 0));
+    writer->SetInputData(grid);
     writer->Write();
     writer->WriteCaseFile(1);
     return writer->GetErrorCode() == 0;
-}
-
-// The mesh the file formats that take only the viewer's types and their
-// relatives get: every cell type but the polygon and the polyhedron.
-Mesh Plain()
-{
-    Mesh mesh = vtkfixture::EveryCellType();
-    mesh.cells.erase(std::remove_if(mesh.cells.begin(), mesh.cells.end(),
-                                    [](const vtkfixture::Cell& cell) {
-                                        return cell.type == vtkfixture::kPolygon ||
-                                               cell.type == vtkfixture::kPolyhedron;
-                                    }),
-                     mesh.cells.end());
-    return mesh;
 }
 
 // A grid of n x n x n unit HEX cells with a displacement, for timing.
@@ -372,7 +364,8 @@ bool WriteSeeds(const std::string& folder)
            WriteLegacy(folder + "/cells_v51.vtk", "5.1", "ascii", mesh) &&
            WriteLegacy(folder + "/cells_v51_bin.vtk", "5.1", "binary", mesh) &&
            WritePvtu(folder + "/cells.pvtu", mesh) && WriteVtm(folder + "/cells.vtm", mesh) &&
-           WriteExodus(folder + "/blocks.exo", blocks) && WriteEnSight(folder, "plain", Plain());
+           WriteExodus(folder + "/blocks.exo", blocks) &&
+           WriteEnSight(folder, "plain", vtkfixture::EnSightCells());
 }
 
 }  // namespace
@@ -401,7 +394,7 @@ int main(int argc, char** argv)
     } else if (kind == "exodus") {
         written = WriteExodus(path, vtkfixture::TwoBlocks());
     } else if (kind == "ensight") {
-        written = WriteEnSight(path, arg(2, "mesh"), Plain());
+        written = WriteEnSight(path, arg(2, "mesh"), vtkfixture::EnSightCells());
     } else if (kind == "hexgrid") {
         written = WriteHexGrid(path, std::stoi(arg(2, "10")));
     } else if (kind == "seeds") {
