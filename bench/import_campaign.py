@@ -2,7 +2,8 @@
 """A mutation campaign on quenmark-import.
 
     bench/import_campaign.py WORK IMPORTER [IMPORTER...] [--direct SNAPSHOT] [--inputs N]
-                             [--jobs J] [--seed S]
+                             [--jobs J] [--seed S] [--vtk-writer PROGRAM] [--pvpython PVPYTHON]
+                             [--only EXT,EXT,...]
 
 Writes fresh seeds of every format the importer takes into WORK/seeds (Gmsh
 writes most of them, through a small program built here against libgmsh;
@@ -16,6 +17,15 @@ ends it, as a hang when the wall clock ends it, and as a memory finding
 when it ends on the address-space cap or grows past 1 GiB resident. The
 tally, and the inputs behind each finding, go to WORK/report.txt and
 WORK/findings/.
+
+With --vtk-writer (build/release/tests/import/quenmark_vtk_writer), VTK's own
+writers add fresh seeds of the VTK family: .vtu in each of its forms, legacy
+.vtk of versions 4 and 5, text and binary, a .pvtu with its pieces, a .vtm
+with its data sets, an Exodus II file and an EnSight case with its files;
+with --pvpython, ParaView's CGNS writer adds a .cgns. A seed of several
+files is a bundle: each input made from it is a folder of its own holding
+all of them, one file (the naming one or one it names) mutated. --only
+keeps the seeds of those extensions.
 
 With --direct, quenmark-snapshot SNAPSHOT runs on every input too, opening it
 directly (INPUT OUT.png): the same wall from the viewer's side, its lines
@@ -159,6 +169,77 @@ def mutate(data, rng):
     return bytes(data)
 
 
+# The files of the VTK family's seeds that name others, with the files they
+# name: each a bundle, seeds/NAME.bundle/ holding all of them.
+VTK_BUNDLES = {
+    "cells.pvtu": ["cells_0.vtu", "cells_1.vtu"],
+    "cells.vtm": ["cells/cells_0.vtu", "cells/cells_1.vtu"],
+    "plain.0.case": None,  # every file whose name begins with plain.0.
+}
+CGNS_SCRIPT = """import sys
+from paraview.simple import *
+exodus = OpenDataFile(sys.argv[1])
+exodus.ApplyDisplacements = 0
+SaveData(sys.argv[2], proxy=MergeBlocks(Input=exodus))
+"""
+
+
+def write_vtk_seeds(writer, pvpython, seeds):
+    """VTK's writers write the VTK family's seeds; those that name other
+    files become bundles."""
+    with tempfile.TemporaryDirectory() as written:
+        subprocess.run([writer, "seeds", written], check=True, stdout=subprocess.DEVNULL)
+        if pvpython:
+            script = os.path.join(written, "to_cgns.py")
+            with open(script, "w") as f:
+                f.write(CGNS_SCRIPT)
+            subprocess.run([pvpython, script, os.path.join(written, "blocks.exo"),
+                            os.path.join(written, "blocks.cgns")], check=True,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            os.remove(script)
+        taken = set()
+        for index, named in VTK_BUNDLES.items():
+            if named is None:
+                named = [f for f in os.listdir(written) if f.startswith(index.rsplit(".", 1)[0] + ".")
+                         and f != index]
+            bundle = os.path.join(seeds, index + ".bundle")
+            for name in [index] + named:
+                os.makedirs(os.path.dirname(os.path.join(bundle, name)), exist_ok=True)
+                shutil.copy(os.path.join(written, name), os.path.join(bundle, name))
+                taken.add(name.split("/")[0])
+        for name in os.listdir(written):
+            if name not in taken and os.path.isfile(os.path.join(written, name)):
+                shutil.copy(os.path.join(written, name), os.path.join(seeds, name))
+
+
+def seed_name(seed):
+    """The name of the file a seed is read as: a bundle's naming file."""
+    return seed[:-len(".bundle")] if seed.endswith(".bundle") else seed
+
+
+def mutated_input(seed, inputs, i, rng):
+    """Input i mutated from the seed: a file inputs/NNNNN.EXT, or for a
+    bundle a folder inputs/NNNNN/ with all its files, one of them mutated
+    (the naming one half of the time). Its path to read."""
+    if not seed.endswith(".bundle"):
+        with open(seed, "rb") as f:
+            data = mutate(f.read(), rng)
+        path = os.path.join(inputs, "%05d.%s" % (i, seed.rsplit(".", 1)[1]))
+        with open(path, "wb") as f:
+            f.write(data)
+        return path
+    folder = os.path.join(inputs, "%05d" % i)
+    shutil.copytree(seed, folder)
+    index = os.path.join(folder, os.path.basename(seed_name(seed)))
+    files = sorted(os.path.join(root, f) for root, _, names in os.walk(folder) for f in names)
+    target = index if rng.random() < 0.5 else rng.choice(files)
+    with open(target, "rb") as f:
+        data = mutate(f.read(), rng)
+    with open(target, "wb") as f:
+        f.write(data)
+    return index
+
+
 def run_one(importer, path, out, tmp):
     """Runs one importer on one input under the campaign's caps, with tmp as
     its temporary folder: its exit status or signal, whether the wall clock
@@ -217,8 +298,10 @@ def classify(returncode, timed_out, stdout, stderr, rss_kb):
     lines = stdout + stderr
     if returncode in (1, 2) and lines.count("Error!-->") == 1:
         for key, name in (("Gmsh stopped on signal", "refused:child-crash"),
+                          ("VTK stopped on signal", "refused:child-crash"),
                           ("of CPU time", "refused:child-cpu"),
                           ("Gmsh took more than", "refused:child-timeout"),
+                          ("VTK took more than", "refused:child-timeout"),
                           ("MB of memory", "refused:child-memory")):
             if key in lines:
                 return name
@@ -234,6 +317,9 @@ def main():
     parser.add_argument("--inputs", type=int, default=4000)
     parser.add_argument("--jobs", type=int, default=8)
     parser.add_argument("--seed", type=int, default=12)
+    parser.add_argument("--vtk-writer", help="quenmark_vtk_writer, for seeds of the VTK family")
+    parser.add_argument("--pvpython", help="pvpython, for a CGNS seed")
+    parser.add_argument("--only", help="the seeds of these extensions alone, comma-separated")
     args = parser.parse_args()
     if args.direct:
         args.importers.append(args.direct)
@@ -254,19 +340,18 @@ def main():
     for name, text in HAND_SEEDS.items():
         with open(os.path.join(seeds, name), "w") as f:
             f.write(text)
+    if args.vtk_writer:
+        write_vtk_seeds(args.vtk_writer, args.pvpython, seeds)
     seed_files = sorted(os.listdir(seeds))
+    if args.only:
+        kept = ["." + ext.strip(".") for ext in args.only.split(",")]
+        seed_files = [seed for seed in seed_files if seed_name(seed).endswith(tuple(kept))]
 
     rng = random.Random(args.seed)
     cases = []
     for i in range(args.inputs):
         seed = seed_files[i % len(seed_files)]
-        with open(os.path.join(seeds, seed), "rb") as f:
-            data = mutate(f.read(), rng)
-        ext = seed.rsplit(".", 1)[1]
-        path = os.path.join(inputs, "%05d.%s" % (i, ext))
-        with open(path, "wb") as f:
-            f.write(data)
-        cases.append(path)
+        cases.append(mutated_input(os.path.join(seeds, seed), inputs, i, rng))
 
     tally = {imp: collections.Counter() for imp in args.importers}
     by_format = {imp: collections.defaultdict(collections.Counter) for imp in args.importers}

@@ -279,7 +279,10 @@ int GmshTypeOf(int type)
     case kTriquadraticHexahedron: return 12;
     case kQuadraticQuad: return 16;
     case kQuadraticHexahedron: return 17;
-    case kQuadraticWedge: return 18;
+    // Gmsh 4.8 frees what it allocates for a 15-node prism's face closures
+    // with the wrong delete (AddressSanitizer ends the reading): its
+    // corners as a 6-node prism, which the importer keeps alike
+    case kQuadraticWedge: return 6;
     case kQuadraticPyramid: return 19;
     }
     return 0;
@@ -289,6 +292,7 @@ std::vector<std::int64_t> GmshOrder(const Cell& cell)
 {
     const Kept kept = KeptOf(cell);
     std::vector<std::int64_t> order = kept.corners;
+    if (cell.type == kQuadraticWedge) return order;
     for (std::size_t k = order.size(); k < cell.points.size(); ++k) order.push_back(cell.points[k]);
     return order;
 }
