@@ -718,8 +718,9 @@ bool Convert(const std::string& shownPath, const GmshMesh& raw, const DeclaredCo
                 const std::size_t tag = group.nodes[e * stride + k];
                 const std::uint32_t pos = index.Find(tag);
                 if (pos == kNoPos)
-                    return ImportError("A '" + info.name + "' element refers to node " +
-                                       std::to_string(tag) + ", which the mesh does not hold");
+                    return ImportError("A '" + Shown(info.name) + "' element of '" + shownPath +
+                                       "' refers to node " + std::to_string(tag) +
+                                       ", which the mesh does not hold");
                 used[pos] = 1;
                 out.push_back(pos);
             }

@@ -100,8 +100,11 @@ private:
             if (line.find_first_not_of(" \t\r") != std::string_view::npos) last = line;
             at = end + 1;
         }
-        const std::size_t object = last.find("): ");
-        if (object != std::string_view::npos && last.substr(0, 3) == "vtk")
+        // the object's class and address, or "(nullptr)" for none, first
+        for (std::size_t object = last.find("): ");
+             object != std::string_view::npos &&
+             (last.substr(0, 3) == "vtk" || last.substr(0, 10) == "(nullptr):");
+             object = last.find("): "))
             last.remove_prefix(object + 3);
         while (!last.empty() && (last.back() == '\r' || last.back() == ' ')) last.remove_suffix(1);
         return std::string(last.substr(0, 400));

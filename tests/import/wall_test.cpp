@@ -241,13 +241,26 @@ INSTANTIATE_TEST_SUITE_P(Children, ImportLimit, testing::ValuesIn(kLimitCases),
 // The files kept in tests/import/regressions ended, hung or exhausted the
 // importer before (the mutation campaign found most of them). Now those in
 // refused/ are refused with one line naming the input, those in read/ read
-// whole, each within the limits whatever Gmsh or VTK does with it.
+// whole, each within the limits whatever Gmsh or VTK does with it. Those in
+// vtk/ ended VTK's readers in the child (a crash, an abort): refused with
+// one line where VTK reads them, and read or refused with one line where
+// Gmsh does (legacy .vtk without VTK's readers). A folder there is an input
+// of several files, read through the one of them that names the others.
 std::vector<std::string> RegressionFiles(const char* folder)
 {
     std::vector<std::string> files;
     for (const auto& entry : fs::directory_iterator(std::string(QUENMARK_SOURCE_DIR) +
-                                                    "/tests/import/regressions/" + folder))
-        files.push_back(entry.path().string());
+                                                    "/tests/import/regressions/" + folder)) {
+        if (!entry.is_directory()) {
+            files.push_back(entry.path().string());
+            continue;
+        }
+        for (const auto& named : fs::directory_iterator(entry.path())) {
+            const std::string extension = named.path().extension().string();
+            if (extension == ".pvtu" || extension == ".vtm" || extension == ".case")
+                files.push_back(named.path().string());
+        }
+    }
     std::sort(files.begin(), files.end());
     return files;
 }
@@ -256,23 +269,23 @@ TEST(ImportRegressions, EachIsReadOrRefusedWithOneLine)
 {
     MeshReadOptions options;
     options.limits = GmshLimits{256u << 20, 2, 10};
-    for (const char* folder : {"refused", "read"}) {
-        const bool refused = std::string(folder) == "refused";
-        for (const std::string& input : RegressionFiles(folder)) {
+    for (const std::string folder : {"refused", "read", "vtk"}) {
+        for (const std::string& input : RegressionFiles(folder.c_str())) {
             SCOPED_TRACE(input);
             ImportedMesh mesh;
             testsupport::CCapturedStdout out;
             const bool read = ReadGmshMesh(input, options, mesh);
             const std::string text = out.Text();
             const auto errors = ErrorLines(text);
-            // Gmsh ended on these; VTK's reader, which takes the legacy
-            // .vtk files where the build has it, reads some of them whole
             InputFormat format = InputFormat::Msh;
-            const bool vtkMayRead =
-                refused && InputFormatOfName(input, format) && ReadByVtk(format);
-            if (vtkMayRead && read) {
+            const bool byVtk = InputFormatOfName(input, format) && ReadByVtk(format);
+            // Gmsh ended on those of refused/; VTK's reader, which takes
+            // the legacy .vtk files where the build has it, reads some of
+            // them whole. Gmsh may read those of vtk/.
+            const bool eitherWay = (folder == "refused" && byVtk) || (folder == "vtk" && !byVtk);
+            if (eitherWay && read) {
                 EXPECT_TRUE(errors.empty()) << text;
-            } else if (refused) {
+            } else if (folder != "read") {
                 EXPECT_FALSE(read) << text;
                 ASSERT_EQ(1u, errors.size()) << text;
                 EXPECT_NE(std::string::npos, errors[0].find("'" + input + "'")) << errors[0];
