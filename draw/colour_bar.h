@@ -1,8 +1,9 @@
 // The colour bar: the map as a vertical bar at the right side of the
-// picture, with the values at its ends and two between, and the name of
-// what is coloured above it.
+// picture, with the values at its ends and round values between, and the
+// name of what is coloured above it.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -31,7 +32,9 @@ struct PixelBox {
 };
 
 // The whole pixels each pixel of the font takes in a picture of width x
-// height pixels: 1, and one more for every 600 pixels of its smaller side.
+// height: at least 1, one more for every 600 pixels of the smaller side,
+// and enough that a digit (7 pixels of the font high) stands at least an
+// eightieth of the height.
 int ColourBarScale(int width, int height);
 
 // One line of text as laid out: its characters, the box of its cells.
@@ -40,11 +43,23 @@ struct BarText {
     PixelBox box;
 };
 
+// A value written beside the bar: where it stands (a fraction of the way
+// from the bar's bottom to its top) and how it reads.
+struct BarLabel {
+    double at = 0.0;
+    std::string text;
+
+    friend bool operator==(const BarLabel&, const BarLabel&) = default;
+};
+
 // The bar laid out for a window of width x height pixels. Everything lies
 // in a strip along the right side, StripWidth() pixels wide, which the
-// view's fit leaves free; text is in the 8 x 8 bitmap font, scaled by whole
-// pixels in larger pictures. A window too small to hold the bar beside a
-// model shows none (StripWidth() 0).
+// view's fit leaves free and the scene is not drawn into; text is in the
+// 8 x 8 bitmap font, scaled by whole pixels (ColourBarScale) so that it stays
+// crisp. The strip is as wide as the labels need, wider for a long title
+// up to a third of the width, past which the title is shortened with an
+// ellipsis. A window too small to hold the bar beside a model shows none
+// (StripWidth() 0).
 class CColourBar {
 public:
     CColourBar(const ColourBarSpec& spec, int width, int height);
@@ -60,9 +75,11 @@ public:
     // The pixels of the map, entry 0 at the bottom row; a black frame of
     // Scale() pixels lies around it.
     const PixelBox& Bar() const { return bar; }
-    // The labels from the minimum to the maximum, then the title, then the
-    // no-value label when there is one.
+    // The labels from the minimum to the maximum (LabelNum() of them), then
+    // the title, then the no-value label when there is one.
     const std::vector<BarText>& Texts() const { return texts; }
+    std::size_t LabelNum() const { return labelNum; }
+    const BarText& Title() const { return texts[labelNum]; }
     // The no-value swatch (empty box when there is none).
     const PixelBox& Swatch() const { return swatch; }
     // The entry that row y of the bar (Bar().y0 <= y < Bar().y1) shows: the
@@ -85,6 +102,7 @@ private:
     int height = 0;
     int scale = 1;
     int strip = 0;
+    std::size_t labelNum = 0;
     PixelBox bar;
     PixelBox swatch;
     std::vector<BarText> texts;
@@ -94,6 +112,15 @@ private:
     std::vector<float> swatchCorners;
 };
 
-// The four labels of a bar from min to max at 0, 1/3, 2/3 and 1 of the way,
-// with the fewest significant digits (3 at least) that tell them apart.
-std::vector<std::string> BarLabels(double min, double max);
+// The labels of a bar from min to max (min below max) that is barHeight
+// pixels high, with text cell pixels high, from the bottom up: both ends,
+// and between them the multiples of a round step (1, 2 or 5 times a power
+// of ten), as many as stand at least one and a half lines apart from each
+// other and from the ends, at most five. The round values read exactly;
+// the ends with the fewest significant digits (3 at least, and down to the
+// step's last digit) that tell every label apart. Zero reads "0", never
+// "-0".
+std::vector<BarLabel> BarLabels(double min, double max, int barHeight, int cell);
+
+// The labels' texts joined by ", ", as --info writes them.
+std::string JoinedLabels(const std::vector<BarLabel>& labels);

@@ -359,14 +359,95 @@ TEST_F(ColouredFaces, CompactCopyKeepsTheColouring)
 
 // --- the colour bar's layout --------------------------------------------
 
-TEST(BarLabels, FewestDigitsThatTellThemApart)
+// The texts of BarLabels on a bar of barHeight pixels with 8-pixel text.
+std::string LabelTexts(double min, double max, int barHeight = 266)
 {
-    EXPECT_EQ((std::vector<std::string>{"0", "0.833", "1.67", "2.5"}), BarLabels(0, 2.5));
-    EXPECT_EQ((std::vector<std::string>{"-1", "-0.333", "0.333", "1"}), BarLabels(-1, 1));
-    EXPECT_EQ((std::vector<std::string>{"1000", "1000.3", "1000.7", "1001"}),
-              BarLabels(1000, 1001));
-    EXPECT_EQ((std::vector<std::string>{"1e-09", "1.33e-09", "1.67e-09", "2e-09"}),
-              BarLabels(1e-9, 2e-9));
+    return JoinedLabels(BarLabels(min, max, barHeight, 8));
+}
+
+struct LabelCase {
+    std::string name;
+    double min;
+    double max;
+    int barHeight;
+    std::string texts;
+};
+
+void PrintTo(const LabelCase& row, std::ostream* os) { *os << row.name; }
+
+// The ends, then round steps of 1, 2 or 5 times a power of ten between
+// them, as many as stand apart, five at the most.
+const LabelCase kLabelCases[] = {
+    {"Hundreds", 0, 200, 266, "0, 50, 100, 150, 200"},
+    {"Halves", 0, 2.5, 266, "0, 0.5, 1, 1.5, 2, 2.5"},
+    {"AboutZero", -1, 1, 266, "-1, -0.5, 0, 0.5, 1"},
+    {"NarrowFarFromZero", 1000, 1001, 266, "1000, 1000.2, 1000.4, 1000.6, 1000.8, 1001"},
+    {"Tiny", 1e-9, 2e-9, 266, "1e-09, 1.2e-09, 1.4e-09, 1.6e-09, 1.8e-09, 2e-09"},
+    {"EndsNotRound", 0.3, 10.2, 266, "0.3, 2, 4, 6, 8, 10.2"},
+    {"EndsDownToTheStep", 1.2345, 1.2355, 266,
+     "1.2345, 1.2346, 1.2348, 1.235, 1.2352, 1.2354, 1.2355"},
+    {"FewerOnAShortBar", 0, 10, 40, "0, 5, 10"},
+    {"NoneBetweenOnATinyBar", 0, 1, 20, "0, 1"},
+    {"NegativeZeroEnd", -0.0, 1, 266, "0, 0.2, 0.4, 0.6, 0.8, 1"},
+    {"ZeroFromAlmostZero", -1e-17, 1, 266, "-1e-17, 0.2, 0.4, 0.6, 0.8, 1"},
+    {"EndsToldApart", 1000, 1000.001, 20, "1000, 1000.001"},
+    {"WholeRangeOfDoubles", -1e308, 1e308, 266, "-1e+308, -5e+307, 0, 5e+307, 1e+308"},
+};
+
+class BarLabelsCase : public testing::TestWithParam<LabelCase> {};
+
+TEST_P(BarLabelsCase, EndsAndRoundValuesBetween)
+{
+    const LabelCase& row = GetParam();
+    EXPECT_EQ(row.texts, LabelTexts(row.min, row.max, row.barHeight));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, BarLabelsCase, testing::ValuesIn(kLabelCases),
+                         testsupport::CaseName{});
+
+// Every label stands at its value's place, from the bottom up, and never
+// reads "-0".
+TEST(BarLabels, StandWhereTheirValuesAre)
+{
+    for (const auto& [min, max] : {std::pair{-3.0, 1e-7}, std::pair{-1.5e9, 2e9},
+                                   std::pair{20.0, 80.0}, std::pair{-7.0, -2.0}}) {
+        const std::vector<BarLabel> labels = BarLabels(min, max, 500, 16);
+        SCOPED_TRACE(JoinedLabels(labels));
+        ASSERT_GE(labels.size(), 3u);
+        EXPECT_EQ(0.0, labels.front().at);
+        EXPECT_EQ(1.0, labels.back().at);
+        for (std::size_t k = 0; k < labels.size(); ++k) {
+            EXPECT_NE("-0", labels[k].text);
+            const double value = std::stod(labels[k].text);
+            if (k > 0 && k + 1 < labels.size()) {
+                EXPECT_NEAR((value - min) / (max - min), labels[k].at, 1e-12);
+            }
+            if (k > 0) {
+                EXPECT_GE(labels[k].at - labels[k - 1].at, 1.5 * 16 / 500);
+            }
+        }
+        EXPECT_LE(labels.size(), 7u);
+    }
+}
+
+// Text grows in whole steps so that a digit (7 pixels of the font) stands
+// at least an eightieth of the picture's height, and never below today's
+// one step per 600 pixels.
+TEST(ColourBarScale, AnEightiethOfTheHeightInWholeSteps)
+{
+    for (const auto& [width, height] : {std::pair{400, 400}, std::pair{800, 600},
+                                        std::pair{1920, 1080}, std::pair{1000, 300},
+                                        std::pair{4000, 3000}, std::pair{300, 2000}}) {
+        const int scale = ColourBarScale(width, height);
+        SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
+        EXPECT_GE(7 * scale * 80, height);
+        EXPECT_GE(scale, std::max(1, std::min(width, height) / 600));
+        // no larger than either rule asks
+        EXPECT_TRUE(scale == 1 || scale == std::min(width, height) / 600 ||
+                    7 * (scale - 1) * 80 < height);
+    }
+    EXPECT_EQ(1, ColourBarScale(400, 400));
+    EXPECT_EQ(2, ColourBarScale(1920, 1080));
 }
 
 bool Inside(const PixelBox& inner, const PixelBox& outer)
@@ -410,27 +491,34 @@ TEST_P(ColourBarLayout, EverythingInTheStripApart)
     EXPECT_LE(bar.StripWidth(), row.width * 2 / 5);
     EXPECT_TRUE(Inside(bar.Bar(), strip));
     EXPECT_GE(bar.Bar().Height(), row.height / 2);
-    ASSERT_EQ(row.spec.noValue ? 6u : 5u, bar.Texts().size());
-    const std::vector<std::string> labels = BarLabels(row.spec.min, row.spec.max);
+    const std::size_t labelNum = bar.LabelNum();
+    ASSERT_EQ(labelNum + (row.spec.noValue ? 2u : 1u), bar.Texts().size());
+    const std::vector<BarLabel> labels =
+        BarLabels(row.spec.min, row.spec.max, bar.Bar().Height(), 8 * bar.Scale());
+    ASSERT_EQ(labels.size(), labelNum);
+    EXPECT_GE(labelNum, 3u);
+    EXPECT_EQ(ColourBarScale(row.width, row.height), bar.Scale());
     for (std::size_t k = 0; k < bar.Texts().size(); ++k) {
         const BarText& text = bar.Texts()[k];
         SCOPED_TRACE(text.text);
-        if (k < 4) {
-            EXPECT_EQ(labels[k], text.text);
+        if (k < labelNum) {
+            EXPECT_EQ(labels[k].text, text.text);
         }
         EXPECT_TRUE(Inside(text.box, strip));
         EXPECT_FALSE(Overlap(text.box, bar.Bar()));
         for (std::size_t j = 0; j < k; ++j) EXPECT_FALSE(Overlap(text.box, bar.Texts()[j].box));
     }
     // the labels run up the bar, the title stands above it
-    for (std::size_t k = 1; k < 4; ++k) EXPECT_GT(bar.Texts()[k].box.y0, bar.Texts()[k - 1].box.y0);
-    EXPECT_GE(bar.Texts()[4].box.y0, bar.Bar().y1);
-    EXPECT_EQ(bar.Texts()[4].text.size() * 8 * bar.Scale(),
-              static_cast<std::size_t>(bar.Texts()[4].box.Width()));
+    for (std::size_t k = 1; k < labelNum; ++k) {
+        EXPECT_GT(bar.Texts()[k].box.y0, bar.Texts()[k - 1].box.y0);
+    }
+    EXPECT_GE(bar.Title().box.y0, bar.Bar().y1);
+    EXPECT_EQ(bar.Title().text.size() * 8 * bar.Scale(),
+              static_cast<std::size_t>(bar.Title().box.Width()));
     if (row.spec.noValue) {
         EXPECT_TRUE(Inside(bar.Swatch(), strip));
         EXPECT_LE(bar.Swatch().y1, bar.Bar().y0);
-        EXPECT_EQ("no value", bar.Texts()[5].text);
+        EXPECT_EQ("no value", bar.Texts()[labelNum + 1].text);
     }
     // the ink is whole quads within the strip
     ASSERT_EQ(0u, bar.InkQuads().size() % 8);
@@ -445,12 +533,21 @@ TEST_P(ColourBarLayout, EverythingInTheStripApart)
 INSTANTIATE_TEST_SUITE_P(Cases, ColourBarLayout, testing::ValuesIn(kBarCases),
                          testsupport::CaseName{});
 
-TEST(ColourBarLayout, LongTitleIsCutToTheStrip)
+// A title wider than the labels widens the strip and stands whole; past a
+// third of the width it is shortened with an ellipsis to that third.
+TEST(ColourBarLayout, TitleWholeUpToAThirdOfTheWidth)
 {
-    const CColourBar bar({std::string(200, 'x'), 0, 1, ColourMap::Gray, false}, 400, 400);
-    const std::string& title = bar.Texts()[4].text;
-    EXPECT_LT(title.size(), 200u);
-    EXPECT_EQ("..", title.substr(title.size() - 2));
+    const std::string title = "von_mises_stress";  // 16 characters, 128 pixels and margins
+    const CColourBar whole({title, 0, 1, ColourMap::Gray, false}, 600, 400);
+    EXPECT_EQ(title, whole.Title().text);
+    EXPECT_EQ(16 + 128, whole.StripWidth());
+    const CColourBar narrow({title, 0, 1, ColourMap::Gray, false}, 400, 400);
+    EXPECT_EQ(400 / 3, narrow.StripWidth());
+    EXPECT_EQ("von_mises_s...", narrow.Title().text);
+    const CColourBar longest({std::string(200, 'x'), 0, 1, ColourMap::Gray, false}, 900, 600);
+    EXPECT_EQ(900 / 3, longest.StripWidth());
+    EXPECT_EQ("...", longest.Title().text.substr(longest.Title().text.size() - 3));
+    EXPECT_LE(longest.Title().box.x1, 900 - 8 * longest.Scale());
 }
 
 TEST(ColourBarLayout, TooSmallAWindowShowsNoBar)

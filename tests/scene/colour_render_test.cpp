@@ -230,7 +230,7 @@ TEST_F(ColourRendering, RangeClipsToTheEndColours)
     EXPECT_GT(above, 30);
     ASSERT_TRUE(frame.bar);
     EXPECT_EQ("0.25", frame.bar->Texts().front().text);
-    EXPECT_EQ("0.75", frame.bar->Texts()[3].text);
+    EXPECT_EQ("0.75", frame.bar->Texts()[frame.bar->LabelNum() - 1].text);
 }
 
 // The bar, row by row from the bottom, shows the table's entries in order;
