@@ -89,9 +89,9 @@ int ColourBarScale(int width, int height)
     constexpr int kDigitRows = 7;
     constexpr int kHeightsPerDigit = 80;
     const int bySize = std::min(width, height) / 600;
-    const int byHeight = height > 0 ? (height + kDigitRows * kHeightsPerDigit - 1) /
-                                          (kDigitRows * kHeightsPerDigit)
-                                    : 1;
+    const int byHeight =
+        height > 0 ? (height + kDigitRows * kHeightsPerDigit - 1) / (kDigitRows * kHeightsPerDigit)
+                   : 1;
     return std::max({1, bySize, byHeight});
 }
 
@@ -118,10 +118,9 @@ std::vector<BarLabel> BarLabels(double min, double max, int barHeight, int cell)
                     if (at >= apart && at <= 1.0 - apart) kept.push_back(value);
                 }
                 const bool fit =
-                    kept.size() < 2 || FractionOf(kept[1], min, max) -
-                                               FractionOf(kept[0], min, max) >= apart;
-                if (kept.empty() || kept.size() > static_cast<std::size_t>(kMostBetween) ||
-                    !fit) {
+                    kept.size() < 2 ||
+                    FractionOf(kept[1], min, max) - FractionOf(kept[0], min, max) >= apart;
+                if (kept.empty() || kept.size() > static_cast<std::size_t>(kMostBetween) || !fit) {
                     continue;
                 }
                 between = std::move(kept);
@@ -135,13 +134,14 @@ std::vector<BarLabel> BarLabels(double min, double max, int barHeight, int cell)
     std::vector<BarLabel> labels;
     labels.push_back({0.0, ""});
     for (const double value : between) {
-        labels.push_back({FractionOf(value, min, max), Written(value, DigitsDownTo(value, lastPlace))});
+        labels.push_back(
+            {FractionOf(value, min, max), Written(value, DigitsDownTo(value, lastPlace))});
     }
     labels.push_back({1.0, ""});
     // the ends with the fewest digits that tell every label apart
-    int endDigits = std::max(3, stepped ? std::max(DigitsDownTo(min, lastPlace),
-                                                   DigitsDownTo(max, lastPlace))
-                                        : 3);
+    int endDigits =
+        std::max(3, stepped ? std::max(DigitsDownTo(min, lastPlace), DigitsDownTo(max, lastPlace))
+                            : 3);
     for (;; ++endDigits) {
         labels.front().text = Written(min, endDigits);
         labels.back().text = Written(max, endDigits);

@@ -70,6 +70,9 @@ public:
 
     bool Shown() const { return strip > 0; }
     int StripWidth() const { return strip; }
+    // The picture it was laid out for.
+    int Width() const { return width; }
+    int Height() const { return height; }
     int Scale() const { return scale; }
     const ColourBarSpec& Spec() const { return spec; }
     // The pixels of the map, entry 0 at the bottom row; a black frame of

@@ -35,6 +35,7 @@ Rgb8 NoValueColour(ColourMap map);
 int ColourMapEntry(double value, double low, double high);
 
 // Makes map the current 1-D texture (GL_TEXTURE_1D enabled, nearest texels,
-// clamped at the ends, replacing the fragment's colour). Drawing code only:
-// needs a current context.
-void UseColourMapTexture(ColourMap map);
+// clamped at the ends), replacing the fragment's colour, or with modulate
+// multiplying it (the shade of a lit face). Drawing code only: needs a
+// current context.
+void UseColourMapTexture(ColourMap map, bool modulate = false);

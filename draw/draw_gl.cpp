@@ -3,14 +3,14 @@
 #include <GL/gl.h>
 
 #include "draw/colour_bar.h"
-#include "draw/step_label.h"
 #include "draw/colour_map.h"
 #include "draw/drawer_edge.h"
 #include "draw/drawer_face.h"
+#include "draw/step_label.h"
 
 // The map is loaded into the default texture object whenever it is used:
 // 768 bytes, and no texture name that could outlive its context.
-void UseColourMapTexture(ColourMap map)
+void UseColourMapTexture(ColourMap map, bool modulate)
 {
     glEnable(GL_TEXTURE_1D);
     glBindTexture(GL_TEXTURE_1D, 0);
@@ -20,68 +20,148 @@ void UseColourMapTexture(ColourMap map)
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glTexImage1D(GL_TEXTURE_1D, 0, GL_RGB8, kColourMapSize, 0, GL_RGB, GL_UNSIGNED_BYTE,
                  ColourMapTexels(map).data());
-    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, modulate ? GL_MODULATE : GL_REPLACE);
 }
+
+namespace {
+
+GLenum PolygonMode(std::uint32_t nodesPerFace)
+{
+    return nodesPerFace == 3 ? GL_TRIANGLES : GL_QUADS;
+}
+
+// A light at the eye: along the view direction in eye coordinates (set
+// under the identity, so that it turns with the camera), both sides of a
+// face lit alike, the vertex colour taken for the material. A face facing
+// the eye gets kLitAmbient + kLitDiffuse = 1 of its colour, one turned
+// away from it less, down to kLitAmbient edge on.
+void BeginHeadlight(const float* normals)
+{
+    constexpr GLfloat kEye[4] = {0.0f, 0.0f, 1.0f, 0.0f};
+    constexpr GLfloat kNone[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+    constexpr GLfloat kAmbient[4] = {kLitAmbient, kLitAmbient, kLitAmbient, 1.0f};
+    constexpr GLfloat kDiffuse[4] = {kLitDiffuse, kLitDiffuse, kLitDiffuse, 1.0f};
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+    glLightfv(GL_LIGHT0, GL_POSITION, kEye);
+    glPopMatrix();
+    glLightfv(GL_LIGHT0, GL_AMBIENT, kAmbient);
+    glLightfv(GL_LIGHT0, GL_DIFFUSE, kDiffuse);
+    glLightfv(GL_LIGHT0, GL_SPECULAR, kNone);
+    glLightModelfv(GL_LIGHT_MODEL_AMBIENT, kNone);
+    glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, GL_TRUE);
+    glColorMaterial(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE);
+    glEnable(GL_COLOR_MATERIAL);
+    glEnable(GL_LIGHT0);
+    glEnable(GL_LIGHTING);
+    glEnableClientState(GL_NORMAL_ARRAY);
+    glNormalPointer(GL_FLOAT, 0, normals);
+}
+
+// Faces turned away from the eye (walked clockwise on the screen) left out,
+// or drawn again.
+void CullBackFaces(bool cull)
+{
+    if (cull) {
+        glCullFace(GL_BACK);
+        glEnable(GL_CULL_FACE);
+    } else {
+        glDisable(GL_CULL_FACE);
+    }
+}
+
+void EndHeadlight()
+{
+    glDisableClientState(GL_NORMAL_ARRAY);
+    glDisable(GL_LIGHTING);
+    glDisable(GL_LIGHT0);
+    glDisable(GL_COLOR_MATERIAL);
+}
+
+}  // namespace
 
 bool CDrawerFace::Draw() const
 {
-    if (coloured) {
+    if (IsLit()) BeginHeadlight(normals.data());
+    if (flat) {
+        DrawFlat();
+    } else if (coloured) {
         DrawColoured();
-        return true;
+    } else {
+        glColor3d(0.8, 0.8, 0.8);
+        glEnableClientState(GL_VERTEX_ARRAY);
+        glVertexPointer(vertices.dim, GL_DOUBLE, 0, vertices.coords.data());
+        for (const FaceSet& set : sets) DrawGrey(set);
+        glDisableClientState(GL_VERTEX_ARRAY);
+        glDisableClientState(GL_COLOR_ARRAY);
     }
-    glColor3d(0.8, 0.8, 0.8);
-    glEnableClientState(GL_VERTEX_ARRAY);
-    glVertexPointer(vertices.dim, GL_DOUBLE, 0, vertices.coords.data());
-    const auto count = static_cast<GLsizei>(std::size_t{faceNum} * nodesPerFace);
-    if (nodesPerFace == 3) {
-        glDrawElements(GL_TRIANGLES, count, GL_UNSIGNED_INT, indices.data());
-    } else if (nodesPerFace == 4) {
-        glDrawElements(GL_QUADS, count, GL_UNSIGNED_INT, indices.data());
-    }
-    glDisableClientState(GL_VERTEX_ARRAY);
-    glDisableClientState(GL_COLOR_ARRAY);
+    if (IsLit()) EndHeadlight();
     return true;
+}
+
+void CDrawerFace::DrawGrey(const FaceSet& set) const
+{
+    if (set.nodesPerFace != 3 && set.nodesPerFace != 4) return;
+    const auto count = static_cast<GLsizei>(std::size_t{set.faceNum} * set.nodesPerFace);
+    if (set.cullBack) CullBackFaces(true);
+    glDrawElements(PolygonMode(set.nodesPerFace), count, GL_UNSIGNED_INT, set.indices.data());
+    if (set.cullBack) CullBackFaces(false);
 }
 
 void CDrawerFace::DrawFlat() const
 {
-    if (nodesPerFace != 3 && nodesPerFace != 4) return;
-    const GLenum mode = nodesPerFace == 3 ? GL_TRIANGLES : GL_QUADS;
-    const auto valued = static_cast<GLsizei>(std::size_t{valuedFaceNum} * nodesPerFace);
-    const auto all = static_cast<GLsizei>(std::size_t{faceNum} * nodesPerFace);
+    // the other sets grey, from the node vertices
+    glColor3d(0.8, 0.8, 0.8);
     glEnableClientState(GL_VERTEX_ARRAY);
-    glVertexPointer(flatVertices.dim, GL_DOUBLE, 0, flatVertices.coords.data());
-    if (valued > 0) {
-        UseColourMapTexture(colourMap);
-        glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-        glTexCoordPointer(1, GL_FLOAT, 0, flatTexCoords.data());
-        glDrawArrays(mode, 0, valued);
-        glDisableClientState(GL_TEXTURE_COORD_ARRAY);
-        glDisable(GL_TEXTURE_1D);
+    glVertexPointer(vertices.dim, GL_DOUBLE, 0, vertices.coords.data());
+    for (std::size_t k = 0; k < sets.size(); ++k) {
+        if (k != flatSet) DrawGrey(sets[k]);
     }
-    if (all > valued) {
-        const Rgb8 none = NoValueColour(colourMap);
-        glColor3ub(none[0], none[1], none[2]);
-        glDrawArrays(mode, valued, all - valued);
+    if (flatSet < sets.size() &&
+        (sets[flatSet].nodesPerFace == 3 || sets[flatSet].nodesPerFace == 4)) {
+        const FaceSet& set = sets[flatSet];
+        const GLenum mode = PolygonMode(set.nodesPerFace);
+        const auto valued = static_cast<GLsizei>(std::size_t{flatValuedNum} * set.nodesPerFace);
+        const auto all = static_cast<GLsizei>(std::size_t{set.faceNum} * set.nodesPerFace);
+        glVertexPointer(flatVertices.dim, GL_DOUBLE, 0, flatVertices.coords.data());
+        if (IsLit()) glNormalPointer(GL_FLOAT, 0, flatNormals.data());
+        if (set.cullBack) CullBackFaces(true);
+        if (valued > 0) {
+            // lit: the map's colour times the light's shade of white
+            if (IsLit()) glColor3d(1.0, 1.0, 1.0);
+            UseColourMapTexture(colourMap, IsLit());
+            glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+            glTexCoordPointer(1, GL_FLOAT, 0, flatTexCoords.data());
+            glDrawArrays(mode, 0, valued);
+            glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+            glDisable(GL_TEXTURE_1D);
+        }
+        if (all > valued) {
+            const Rgb8 none = NoValueColour(colourMap);
+            glColor3ub(none[0], none[1], none[2]);
+            glDrawArrays(mode, valued, all - valued);
+        }
+        if (set.cullBack) CullBackFaces(false);
     }
     glDisableClientState(GL_VERTEX_ARRAY);
 }
 
 void CDrawerFace::DrawColoured() const
 {
-    if (flat) {
-        DrawFlat();
-        return;
-    }
     glEnableClientState(GL_VERTEX_ARRAY);
     glVertexPointer(vertices.dim, GL_DOUBLE, 0, vertices.coords.data());
-    if (nodesPerFace == 3 || nodesPerFace == 4) {
-        const GLenum mode = nodesPerFace == 3 ? GL_TRIANGLES : GL_QUADS;
-        const std::vector<std::uint32_t>& faces = ColouredFaces();
-        const std::size_t valued = std::size_t{valuedFaceNum} * nodesPerFace;
-        const std::size_t rest = std::size_t{faceNum} * nodesPerFace - valued;
+    for (const FaceSet& set : sets) {
+        if (set.nodesPerFace != 3 && set.nodesPerFace != 4) continue;
+        const GLenum mode = PolygonMode(set.nodesPerFace);
+        const std::vector<std::uint32_t>& faces = set.ColouredFaces();
+        const std::size_t valued = std::size_t{set.valuedFaceNum} * set.nodesPerFace;
+        const std::size_t rest = std::size_t{set.faceNum} * set.nodesPerFace - valued;
+        if (set.cullBack) CullBackFaces(true);
         if (valued > 0) {
-            UseColourMapTexture(colourMap);
+            // lit: the map's colour times the light's shade of white
+            if (IsLit()) glColor3d(1.0, 1.0, 1.0);
+            UseColourMapTexture(colourMap, IsLit());
             glEnableClientState(GL_TEXTURE_COORD_ARRAY);
             glTexCoordPointer(1, GL_FLOAT, 0, texCoords.data());
             glDrawElements(mode, static_cast<GLsizei>(valued), GL_UNSIGNED_INT, faces.data());
@@ -94,6 +174,7 @@ void CDrawerFace::DrawColoured() const
             glDrawElements(mode, static_cast<GLsizei>(rest), GL_UNSIGNED_INT,
                            faces.data() + valued);
         }
+        if (set.cullBack) CullBackFaces(false);
     }
     glDisableClientState(GL_VERTEX_ARRAY);
     glDisableClientState(GL_COLOR_ARRAY);

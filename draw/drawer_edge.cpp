@@ -98,14 +98,18 @@ CDrawerEdge::CDrawerEdge(std::uint32_t posVarId, std::uint32_t dispVarId,
 }
 
 // The edge list is the caller's, or a temporary of the forms that make it
-// themselves, released once the vertices are made.
+// themselves (made before the variables are tested), released once the
+// vertices are made.
 CDrawerEdge::CDrawerEdge(std::uint32_t posVarId, const std::uint32_t* dispVarId,
                          const field::CNodeAry& nodeAry, const DrawnEdges& edges)
+    : CDrawerEdge(CNodeCoords(nodeAry, posVarId, dispVarId), edges)
+{
+}
+
+CDrawerEdge::CDrawerEdge(const CNodeCoords& coords, const DrawnEdges& edges)
     : edgeNum(edges.edgeNum),
       // an edge on a node whose position is not a finite number is left out
-      vertices(LeaveOutEdgesOnNonFinite(MakeEdgeVertices(edges,
-                                                         CNodeCoords(nodeAry, posVarId, dispVarId)),
-                                        edgeNum))
+      vertices(LeaveOutEdgesOnNonFinite(MakeEdgeVertices(edges, coords), edgeNum))
 {
 }
 

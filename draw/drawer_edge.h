@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "draw/drawer.h"
+#include "draw/node_coords.h"
 #include "draw/vertex_array.h"
 #include "model/elem_ary.h"
 #include "model/node_ary.h"
@@ -44,6 +45,9 @@ public:
     CDrawerEdge(std::uint32_t posVarId, const field::CNodeAry& nodeAry, const DrawnEdges& edges);
     CDrawerEdge(std::uint32_t posVarId, std::uint32_t dispVarId, const field::CNodeAry& nodeAry,
                 const DrawnEdges& edges);
+    // Edges made before at the coordinates of coords (which tested the
+    // variables).
+    CDrawerEdge(const CNodeCoords& coords, const DrawnEdges& edges);
 
     bool Draw() const override;
     void GetExtents(const std::array<double, 9>& rotation, double& sizeX, double& sizeY,

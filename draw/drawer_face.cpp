@@ -10,6 +10,7 @@
 #include "base/messages.h"
 #include "base/parallel.h"
 #include "draw/node_coords.h"
+#include "draw/surface_normals.h"
 
 namespace {
 
@@ -92,92 +93,219 @@ std::vector<std::uint32_t> CollectFaces(const field::CElemAry& faces, std::uint3
     return indices;
 }
 
-}  // namespace
-
-CDrawerFace::CDrawerFace(std::uint32_t posVarId, std::uint32_t dispVarId,
-                         const field::CNodeAry& nodeAry, const field::CElemAry& elemAry)
-    : vertices(MakeNodeVertices(CNodeCoords(nodeAry, posVarId, &dispVarId)))
+// The face set of one array, on the node vertices: none for a type
+// without faces.
+void AddFaceSet(const field::CElemAry& elemAry, std::uint32_t nodeNum, std::vector<FaceSet>& sets)
 {
-    const std::uint32_t nodeNum = vertices.vertexCount;
+    FaceSet set;
     switch (elemAry.GetElemType()) {
     case ElemType::TRI:
     case ElemType::QUAD:
-        nodesPerFace = elemAry.GetElemType() == ElemType::TRI ? 3 : 4;
-        indices = CollectFaces(elemAry, nodesPerFace, nodeNum);
-        faceNum = elemAry.GetElemNum();
+        set.nodesPerFace = elemAry.GetElemType() == ElemType::TRI ? 3 : 4;
+        set.indices = CollectFaces(elemAry, set.nodesPerFace, nodeNum);
+        set.faceNum = elemAry.GetElemNum();
         break;
     case ElemType::TET:
     case ElemType::HEX: {
         // the outer faces; the boundary array goes when this block ends
         std::unique_ptr<field::CElemAry> boundary = elemAry.MakeBoundary();
-        nodesPerFace = boundary->GetElemType() == ElemType::TRI ? 3 : 4;
-        indices = CollectFaces(*boundary, nodesPerFace, nodeNum);
-        faceNum = boundary->GetElemNum();
+        set.nodesPerFace = boundary->GetElemType() == ElemType::TRI ? 3 : 4;
+        set.indices = CollectFaces(*boundary, set.nodesPerFace, nodeNum);
+        set.faceNum = boundary->GetElemNum();
         break;
     }
-    default: break;
+    default: return;
     }
+    sets.push_back(std::move(set));
+}
+
+// Puts the faces of set with a value at every vertex first, in their order,
+// then the rest, into its colouring order.
+void OrderValuedFirst(FaceSet& set, const std::vector<std::uint8_t>& hasValue)
+{
+    const std::uint32_t n = set.nodesPerFace;
+    const auto valued = [&](std::size_t f) {
+        for (std::uint32_t m = 0; m < n; ++m) {
+            if (!hasValue[set.indices[f * n + m]]) return false;
+        }
+        return true;
+    };
+    std::uint32_t valuedNum = 0;
+    for (std::size_t f = 0; f < set.faceNum; ++f) valuedNum += valued(f) ? 1 : 0;
+    set.colourOrder.clear();
+    if (valuedNum < set.faceNum) {
+        set.colourOrder.resize(set.indices.size());
+        std::size_t front = 0;
+        std::size_t back = std::size_t{valuedNum} * n;
+        for (std::size_t f = 0; f < set.faceNum; ++f) {
+            std::size_t& at = valued(f) ? front : back;
+            std::copy_n(set.indices.begin() + static_cast<std::ptrdiff_t>(f * n), n,
+                        set.colourOrder.begin() + static_cast<std::ptrdiff_t>(at));
+            at += n;
+        }
+    }
+    set.valuedFaceNum = valuedNum;
+}
+
+const std::vector<std::uint32_t> kNoIndices;
+
+}  // namespace
+
+CDrawerFace::CDrawerFace(std::uint32_t posVarId, std::uint32_t dispVarId,
+                         const field::CNodeAry& nodeAry, const field::CElemAry& elemAry)
+    : CDrawerFace(CNodeCoords(nodeAry, posVarId, &dispVarId), {&elemAry})
+{
+}
+
+CDrawerFace::CDrawerFace(const CNodeCoords& coords,
+                         const std::vector<const field::CElemAry*>& arrays)
+    : vertices(MakeNodeVertices(coords))
+{
+    const std::uint32_t nodeNum = vertices.vertexCount;
+    for (const field::CElemAry* elemAry : arrays) AddFaceSet(*elemAry, nodeNum, sets);
     // a face on a node whose position is not a finite number is left out
-    if (vertices.nonFinite > 0 && nodesPerFace > 0) {
-        DropFacesOnNonFinite(vertices, nodesPerFace, indices, faceNum);
+    if (vertices.nonFinite > 0) {
+        for (FaceSet& set : sets) {
+            DropFacesOnNonFinite(vertices, set.nodesPerFace, set.indices, set.faceNum);
+        }
     }
 }
 
-CDrawerFace::CDrawerFace(CVertexArray verticesIn, std::vector<std::uint32_t> indicesIn,
-                         std::uint32_t faceNumIn, std::uint32_t nodesPerFaceIn)
-    : faceNum(faceNumIn), nodesPerFace(nodesPerFaceIn), indices(std::move(indicesIn)),
-      vertices(std::move(verticesIn))
+CDrawerFace::CDrawerFace(CVertexArray verticesIn, std::vector<FaceSet> setsIn)
+    : sets(std::move(setsIn)), vertices(std::move(verticesIn))
 {
+}
+
+std::uint32_t CDrawerFace::FaceNum() const
+{
+    std::uint32_t total = 0;
+    for (const FaceSet& set : sets) total += set.faceNum;
+    return total;
+}
+
+const std::vector<std::uint32_t>& CDrawerFace::Indices() const
+{
+    return sets.empty() ? kNoIndices : sets.front().indices;
+}
+
+const std::vector<std::uint32_t>& CDrawerFace::ColouredFaces() const
+{
+    return sets.empty() ? kNoIndices : sets.front().ColouredFaces();
+}
+
+std::unique_ptr<CDrawerFace> CDrawerFace::CopyOnto(const std::vector<std::uint32_t>& from,
+                                                   std::vector<FaceSet> setsIn) const
+{
+    const auto used = static_cast<std::uint32_t>(from.size());
+    CVertexArray copied(vertices.dim, used);
+    copied.origin = vertices.origin;  // the faces' vertices are all finite
+    const auto dim = static_cast<std::size_t>(vertices.dim);
+    for (std::uint32_t k = 0; k < used; ++k) {
+        for (std::size_t c = 0; c < dim; ++c) {
+            copied.coords[k * dim + c] = vertices.coords[from[k] * dim + c];
+        }
+    }
+    auto copy = std::unique_ptr<CDrawerFace>(new CDrawerFace(std::move(copied), std::move(setsIn)));
+    copy->vertexNodes.resize(used);
+    for (std::uint32_t k = 0; k < used; ++k) copy->vertexNodes[k] = NodeOf(from[k]);
+    // a flat colouring has its own vertices already, face corner by corner
+    if (flat) {
+        copy->coloured = true;
+        copy->flat = true;
+        copy->colourMap = colourMap;
+        copy->flatSet = flatSet;
+        copy->flatVertices = CVertexArray(flatVertices.dim, flatVertices.vertexCount);
+        copy->flatVertices.origin = flatVertices.origin;
+        std::copy(flatVertices.coords.begin(), flatVertices.coords.end(),
+                  copy->flatVertices.coords.begin());
+        copy->flatTexCoords = flatTexCoords;
+        copy->flatFaces = flatFaces;
+        copy->flatValuedNum = flatValuedNum;
+        return copy;
+    }
+    // the colouring too, through the same vertices
+    if (coloured) {
+        copy->coloured = true;
+        copy->colourMap = colourMap;
+        copy->texCoords.resize(used);
+        copy->hasValue.resize(used);
+        for (std::uint32_t k = 0; k < used; ++k) {
+            copy->texCoords[k] = texCoords[from[k]];
+            copy->hasValue[k] = hasValue[from[k]];
+        }
+        for (FaceSet& set : copy->sets) OrderValuedFirst(set, copy->hasValue);
+    }
+    return copy;
 }
 
 std::unique_ptr<CDrawerFace> CDrawerFace::CompactCopy() const
 {
     constexpr std::uint32_t kUnused = ~std::uint32_t{0};
     std::vector<std::uint32_t> renumbered(vertices.vertexCount, kUnused);
-    std::vector<std::uint32_t> compactIndices(indices.size());
-    std::uint32_t used = 0;
-    for (std::size_t k = 0; k < indices.size(); ++k) {
-        std::uint32_t& number = renumbered[indices[k]];
-        if (number == kUnused) number = used++;
-        compactIndices[k] = number;
-    }
-    CVertexArray compact(vertices.dim, used);
-    compact.origin = vertices.origin;  // the faces' vertices are all finite
-    const auto dim = static_cast<std::size_t>(vertices.dim);
-    for (std::uint32_t v = 0; v < vertices.vertexCount; ++v) {
-        if (renumbered[v] == kUnused) continue;
-        for (std::size_t c = 0; c < dim; ++c) {
-            compact.coords[renumbered[v] * dim + c] = vertices.coords[v * dim + c];
+    std::vector<std::uint32_t> from;
+    std::vector<FaceSet> compactSets;
+    compactSets.reserve(sets.size());
+    for (const FaceSet& set : sets) {
+        FaceSet& compact = compactSets.emplace_back();
+        compact.nodesPerFace = set.nodesPerFace;
+        compact.faceNum = set.faceNum;
+        compact.indices.resize(set.indices.size());
+        for (std::size_t k = 0; k < set.indices.size(); ++k) {
+            std::uint32_t& number = renumbered[set.indices[k]];
+            if (number == kUnused) {
+                number = static_cast<std::uint32_t>(from.size());
+                from.push_back(set.indices[k]);
+            }
+            compact.indices[k] = number;
         }
     }
-    auto copy = std::unique_ptr<CDrawerFace>(
-        new CDrawerFace(std::move(compact), std::move(compactIndices), faceNum, nodesPerFace));
-    // a flat colouring has its own vertices already
-    if (flat) {
-        copy->coloured = true;
-        copy->flat = true;
-        copy->colourMap = colourMap;
-        copy->valuedFaceNum = valuedFaceNum;
-        copy->flatVertices = CVertexArray(flatVertices.dim, flatVertices.vertexCount);
-        copy->flatVertices.origin = flatVertices.origin;
-        std::copy(flatVertices.coords.begin(), flatVertices.coords.end(),
-                  copy->flatVertices.coords.begin());
-        copy->flatTexCoords = flatTexCoords;
-        return copy;
-    }
-    // the colouring too, through the same renumbering
-    if (coloured) {
-        copy->coloured = true;
-        copy->colourMap = colourMap;
-        copy->valuedFaceNum = valuedFaceNum;
-        copy->texCoords.assign(used, 0.0f);
-        for (std::uint32_t v = 0; v < vertices.vertexCount && v < texCoords.size(); ++v) {
-            if (renumbered[v] != kUnused) copy->texCoords[renumbered[v]] = texCoords[v];
+    std::unique_ptr<CDrawerFace> copy = CopyOnto(from, std::move(compactSets));
+    if (IsLit()) {
+        copy->normals.resize(3 * from.size());
+        for (std::size_t k = 0; k < from.size(); ++k) {
+            std::copy_n(normals.begin() + static_cast<std::ptrdiff_t>(3 * from[k]), 3,
+                        copy->normals.begin() + static_cast<std::ptrdiff_t>(3 * k));
         }
-        copy->colourOrder.reserve(colourOrder.size());
-        for (const std::uint32_t node : colourOrder) copy->colourOrder.push_back(renumbered[node]);
+        copy->flatNormals = flatNormals;
     }
     return copy;
+}
+
+std::size_t CDrawerFace::CullClosedSets(const std::vector<bool>& volume)
+{
+    std::size_t marked = 0;
+    for (std::size_t k = 0; k < sets.size() && k < volume.size(); ++k) {
+        FaceSet& set = sets[k];
+        set.cullBack = volume[k] && set.faceNum > 0 && EnclosesPositiveVolume(set, vertices);
+        marked += set.cullBack ? 1 : 0;
+    }
+    return marked;
+}
+
+std::unique_ptr<CDrawerFace> CDrawerFace::LitCopy(double featureDegrees) const
+{
+    SplitSurface split = SplitNormals(sets, vertices, featureDegrees);
+    std::unique_ptr<CDrawerFace> copy = CopyOnto(split.from, std::move(split.sets));
+    copy->normals = std::move(split.normals);
+    // a flat colouring's corners take the normals of the lit vertices there
+    if (copy->flat) copy->SetFlatNormals();
+    return copy;
+}
+
+void CDrawerFace::SetFlatNormals()
+{
+    flatNormals.clear();
+    if (!flat || !IsLit() || flatSet >= sets.size()) return;
+    const FaceSet& set = sets[flatSet];
+    const std::uint32_t n = set.nodesPerFace;
+    flatNormals.reserve(3 * flatFaces.size() * n);
+    for (const std::uint32_t f : flatFaces) {
+        for (std::uint32_t m = 0; m < n; ++m) {
+            const std::uint32_t v = set.indices[std::size_t{f} * n + m];
+            flatNormals.insert(flatNormals.end(), normals.begin() + 3 * std::ptrdiff_t{v},
+                               normals.begin() + 3 * std::ptrdiff_t{v} + 3);
+        }
+    }
 }
 
 void CDrawerFace::MoveOrigin(const std::array<double, 3>& origin)
@@ -228,82 +356,78 @@ private:
 void CDrawerFace::SetColouring(const std::vector<double>& nodeValues, double low, double high,
                                ColourMap map)
 {
+    ClearColouring();
     const CTexCoordOf texCoordOf(low, high);
     const std::size_t vertexNum = vertices.vertexCount;
     texCoords.assign(vertexNum, 0.0f);
-    std::vector<std::uint8_t> hasValue(vertexNum, 0);
-    for (std::size_t i = 0; i < vertexNum && i < nodeValues.size(); ++i) {
-        const double value = nodeValues[i];
+    hasValue.assign(vertexNum, 0);
+    for (std::size_t i = 0; i < vertexNum; ++i) {
+        const std::uint32_t node = NodeOf(static_cast<std::uint32_t>(i));
+        if (node >= nodeValues.size()) continue;
+        const double value = nodeValues[node];
         if (!std::isfinite(value)) continue;
         hasValue[i] = 1;
         texCoords[i] = texCoordOf(value);
     }
-
-    // the faces with a value at every node first, in their order, then the rest
-    const auto valued = [&](std::size_t f) {
-        for (std::uint32_t m = 0; m < nodesPerFace; ++m) {
-            if (!hasValue[indices[f * nodesPerFace + m]]) return false;
-        }
-        return true;
-    };
-    std::uint32_t valuedNum = 0;
-    for (std::size_t f = 0; f < faceNum; ++f) valuedNum += valued(f) ? 1 : 0;
-    colourOrder.clear();
-    if (valuedNum < faceNum) {
-        colourOrder.resize(indices.size());
-        std::size_t front = 0;
-        std::size_t back = std::size_t{valuedNum} * nodesPerFace;
-        for (std::size_t f = 0; f < faceNum; ++f) {
-            std::size_t& at = valued(f) ? front : back;
-            std::copy_n(indices.begin() + static_cast<std::ptrdiff_t>(f * nodesPerFace),
-                        nodesPerFace, colourOrder.begin() + static_cast<std::ptrdiff_t>(at));
-            at += nodesPerFace;
-        }
-    }
-    valuedFaceNum = valuedNum;
+    for (FaceSet& set : sets) OrderValuedFirst(set, hasValue);
     colourMap = map;
     coloured = true;
 }
 
-void CDrawerFace::SetFlatColouring(const std::vector<double>& faceValues, double low,
-                                   double high, ColourMap map)
+void CDrawerFace::SetFlatColouring(const std::vector<double>& faceValues, double low, double high,
+                                   ColourMap map, std::size_t setIndex)
 {
     ClearColouring();
+    if (setIndex >= sets.size()) return;
+    const FaceSet& set = sets[setIndex];
+    const std::uint32_t n = set.nodesPerFace;
     const CTexCoordOf texCoordOf(low, high);
     const auto dim = static_cast<std::size_t>(vertices.dim);
     const auto valued = [&](std::size_t f) {
         return f < faceValues.size() && std::isfinite(faceValues[f]);
     };
     std::uint32_t valuedNum = 0;
-    for (std::size_t f = 0; f < faceNum; ++f) valuedNum += valued(f) ? 1 : 0;
-    flatVertices = CVertexArray(vertices.dim, faceNum * nodesPerFace);
+    for (std::size_t f = 0; f < set.faceNum; ++f) valuedNum += valued(f) ? 1 : 0;
+    flatVertices = CVertexArray(vertices.dim, set.faceNum * n);
     flatVertices.origin = vertices.origin;
-    flatTexCoords.assign(std::size_t{faceNum} * nodesPerFace, 0.0f);
+    flatTexCoords.assign(std::size_t{set.faceNum} * n, 0.0f);
+    flatFaces.assign(set.faceNum, 0);
     std::size_t front = 0;
-    std::size_t back = std::size_t{valuedNum} * nodesPerFace;
-    for (std::size_t f = 0; f < faceNum; ++f) {
+    std::size_t back = valuedNum;
+    for (std::uint32_t f = 0; f < set.faceNum; ++f) {
         const bool has = valued(f);
-        std::size_t& at = has ? front : back;
+        const std::size_t slot = has ? front++ : back++;
+        flatFaces[slot] = f;
         const float t = has ? texCoordOf(faceValues[f]) : 0.0f;
-        for (std::uint32_t m = 0; m < nodesPerFace; ++m, ++at) {
-            const std::uint32_t v = indices[f * nodesPerFace + m];
-            std::copy_n(vertices.coords.data() + v * dim, dim, flatVertices.coords.data() + at * dim);
-            flatTexCoords[at] = t;
+        for (std::uint32_t m = 0; m < n; ++m) {
+            const std::uint32_t v = set.indices[std::size_t{f} * n + m];
+            std::copy_n(vertices.coords.data() + v * dim, dim,
+                        flatVertices.coords.data() + (slot * n + m) * dim);
+            flatTexCoords[slot * n + m] = t;
         }
     }
-    valuedFaceNum = valuedNum;
+    flatSet = setIndex;
+    flatValuedNum = valuedNum;
     colourMap = map;
     coloured = true;
     flat = true;
+    SetFlatNormals();
 }
 
 void CDrawerFace::ClearColouring()
 {
     coloured = false;
     texCoords = {};
-    colourOrder = {};
-    valuedFaceNum = 0;
+    hasValue = {};
+    for (FaceSet& set : sets) {
+        set.colourOrder = {};
+        set.valuedFaceNum = 0;
+    }
     flat = false;
+    flatSet = 0;
     flatVertices = CVertexArray(vertices.dim, 0);
     flatTexCoords = {};
+    flatNormals = {};
+    flatFaces = {};
+    flatValuedNum = 0;
 }

@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cmath>
 
+#include "draw/node_coords.h"
+
 namespace {
 
 std::string Components(std::uint32_t count)
@@ -129,16 +131,14 @@ std::vector<double> NodeScalarValues(const field::CNodeAry& nodes, const NodeSca
 
 ScalarRange UsedNodeRange(const std::vector<double>& values, const field::CElemAry& elems)
 {
-    std::vector<std::uint8_t> used(values.size(), 0);
-    std::vector<std::uint32_t> buffer(elems.GetNodesPerElem());
-    const std::uint32_t elemNum = elems.GetElemNum();
-    for (std::uint32_t e = 0; e < elemNum && !buffer.empty(); ++e) {
-        std::uint32_t count = 0;
-        elems.GetElemNodes(e, count, buffer.data());
-        for (std::uint32_t k = 0; k < count && k < buffer.size(); ++k) {
-            if (buffer[k] < used.size()) used[buffer[k]] = 1;
-        }
-    }
+    return UsedNodeRange(values, std::vector<const field::CElemAry*>{&elems});
+}
+
+ScalarRange UsedNodeRange(const std::vector<double>& values,
+                          const std::vector<const field::CElemAry*>& arrays)
+{
+    const std::vector<std::uint8_t> used =
+        UsedNodes(arrays, static_cast<std::uint32_t>(values.size()));
     ScalarRange range;
     for (std::size_t i = 0; i < values.size(); ++i) {
         if (!used[i]) continue;

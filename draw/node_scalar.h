@@ -47,3 +47,6 @@ struct ScalarRange {
 };
 
 ScalarRange UsedNodeRange(const std::vector<double>& values, const field::CElemAry& elems);
+// The same over the nodes that any of arrays uses, each counted once.
+ScalarRange UsedNodeRange(const std::vector<double>& values,
+                          const std::vector<const field::CElemAry*>& arrays);

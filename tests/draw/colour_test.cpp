@@ -435,9 +435,9 @@ TEST(BarLabels, StandWhereTheirValuesAre)
 // one step per 600 pixels.
 TEST(ColourBarScale, AnEightiethOfTheHeightInWholeSteps)
 {
-    for (const auto& [width, height] : {std::pair{400, 400}, std::pair{800, 600},
-                                        std::pair{1920, 1080}, std::pair{1000, 300},
-                                        std::pair{4000, 3000}, std::pair{300, 2000}}) {
+    for (const auto& [width, height] :
+         {std::pair{400, 400}, std::pair{800, 600}, std::pair{1920, 1080}, std::pair{1000, 300},
+          std::pair{4000, 3000}, std::pair{300, 2000}}) {
         const int scale = ColourBarScale(width, height);
         SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
         EXPECT_GE(7 * scale * 80, height);
