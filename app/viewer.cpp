@@ -11,7 +11,7 @@ void AssembleScene(std::int32_t posVarId, std::int32_t dispVarId, const field::C
     drawerList.resize(3);
     Scene scene = AssembleScene({&nodeAry, {&elemAry}, posVarId, dispVarId}, viewState);
     ArrayLayers& layers = scene.arrays.front();
-    drawerList[0] = std::move(layers.surface);
-    drawerList[1] = std::move(layers.displacedEdges);
-    drawerList[2] = std::move(layers.restEdges);
+    drawerList[0] = std::move(scene.surface);
+    drawerList[1] = std::move(layers.displaced[0]);
+    drawerList[2] = std::move(layers.rest[0]);
 }

@@ -61,8 +61,8 @@ int Prepare(const char* modelPath, const char* arraysPath)
         {model->nodes.get(), {model->elemAry}, model->view->posVarId, model->view->dispVarId},
         view);
     const ArrayLayers& layers = scene.arrays.front();
-    const CDrawerFace* face = layers.surface.get();
-    const CDrawerEdge* edge[2] = {layers.displacedEdges.get(), layers.restEdges.get()};
+    const CDrawerFace* face = scene.surface.get();
+    const CDrawerEdge* edge[2] = {layers.Displaced(EdgeMode::Mesh), layers.Rest(EdgeMode::Mesh)};
 
     Head head{};
     std::memcpy(head.magic, kMagic, sizeof(kMagic));

@@ -73,10 +73,13 @@ int main(int argc, char** argv)
     if (const auto* uns = dynamic_cast<const field::CElemAry_UNS*>(elemAry)) {
         needed += uns->GetConnectivity().size() * sizeof(std::uint32_t);
     }
+    needed += scene->surface->Vertices().coords.size() * sizeof(double);
+    for (const FaceSet& set : scene->surface->Sets()) {
+        needed += set.indices.size() * sizeof(std::uint32_t);
+    }
     for (const ArrayLayers& layers : scene->arrays) {
-        needed += layers.surface->Vertices().coords.size() * sizeof(double) +
-                  layers.surface->Indices().size() * sizeof(std::uint32_t);
-        for (const CDrawerEdge* edge : {layers.displacedEdges.get(), layers.restEdges.get()}) {
+        for (const CDrawerEdge* edge :
+             {layers.Displaced(EdgeMode::Mesh), layers.Rest(EdgeMode::Mesh)}) {
             needed += edge->Vertices().coords.size() * sizeof(double);
         }
     }

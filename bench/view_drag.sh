@@ -3,7 +3,9 @@
 # given model), under Xvfb with Mesa's software renderer: the frames per
 # second while the left button turns the model, and the full frame after the
 # release against the first frame. Expects a built release tree.
-#   bench/view_drag.sh [RUNS] [MODEL] [SECONDS] [VIEW]   (VIEW: the starting --view, +z)
+#   bench/view_drag.sh [RUNS] [MODEL] [SECONDS] [VIEW] [OPTION...]
+#   (VIEW: the starting --view, +z; OPTIONs go to quenmark-view, such as
+#   --light or --edges surface)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bin=build/release
@@ -11,15 +13,17 @@ runs=${1:-3}
 model=${2:-}
 seconds=${3:-4}
 view=${4:-+z}
+shift $(($# < 4 ? $# : 4))
 source bench/xvfb_session.sh
 if [[ -z $model ]]; then
   model=$work/hex1m.model
   "$bin/bin/quenmark-gen" HEX 100 100 100 "$model"
 fi
 start_xvfb 1280x1024x24 -noreset
-echo "model $(basename "$model"), $(stat -c %s "$model") bytes, display $DISPLAY, $(nproc) cores"
+echo "model $(basename "$model"), $(stat -c %s "$model") bytes, display $DISPLAY, $(nproc) cores," \
+  "viewer options: ${*:-none}"
 for ((run = 1; run <= runs; run++)); do
-  echo "run $run:"
+  echo "run $run (load average $(cut -d' ' -f1-3 /proc/loadavg)):"
   "$bin/bench/quenmark-view-drag" --seconds "$seconds" --view "$view" "$bin/bin/quenmark-view" \
-    "$model"
+    "$model" "$@"
 done

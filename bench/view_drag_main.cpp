@@ -1,6 +1,7 @@
-// quenmark-view-drag [--seconds S] [--size WxH] [--view V] VIEW MODEL: how fast
-// quenmark-view answers a drag, on the X display of $DISPLAY. Starts VIEW
-// on MODEL with --timings (and --view V), waits for its first frame, drags the left button
+// quenmark-view-drag [--seconds S] [--size WxH] [--view V] VIEW MODEL
+// [OPTION...]: how fast quenmark-view answers a drag, on the X display of
+// $DISPLAY. Starts VIEW on MODEL with --timings (and --view V, and the
+// viewer's options given after MODEL), waits for its first frame, drags the left button
 // across the window in small steps for S seconds (a pointer move every
 // 5 ms), lets go and waits for the frame after the release. Prints the
 // first frame's drawing time, the frames drawn during the drag per second
@@ -98,11 +99,22 @@ int main(int argc, char** argv)
         }
         arg += 2;
     }
-    if (argc - arg != 2 || !(seconds > 0)) {
-        std::fputs("usage: quenmark-view-drag [--seconds S] [--size WxH] [--view V] VIEW MODEL\n",
-                   stderr);
+    if (argc - arg < 2 || !(seconds > 0)) {
+        std::fputs(
+            "usage: quenmark-view-drag [--seconds S] [--size WxH] [--view V] VIEW MODEL "
+            "[OPTION...]\n",
+            stderr);
         return 2;
     }
+    std::vector<char*> viewer = {argv[arg],
+                                 argv[arg + 1],
+                                 const_cast<char*>("--timings"),
+                                 const_cast<char*>("--size"),
+                                 size.data(),
+                                 const_cast<char*>("--view"),
+                                 startView.data()};
+    for (int extra = arg + 2; extra < argc; ++extra) viewer.push_back(argv[extra]);
+    viewer.push_back(nullptr);
     int width = 800;
     int height = 600;
     std::sscanf(size.c_str(), "%dx%d", &width, &height);
@@ -122,8 +134,7 @@ int main(int argc, char** argv)
         dup2(null, STDOUT_FILENO);
         dup2(pipeFds[1], STDERR_FILENO);
         close(pipeFds[0]);
-        execl(argv[arg], argv[arg], argv[arg + 1], "--timings", "--size", size.c_str(), "--view",
-              startView.c_str(), static_cast<char*>(nullptr));
+        execv(viewer[0], viewer.data());
         _exit(127);
     }
     close(pipeFds[1]);

@@ -82,7 +82,7 @@ Picture Draw(const LoadedModel& model, const std::vector<std::string>& arguments
         Scene scene;
         Frame frame;
         if (!AssembleStarted(kProgram, request, model, scene, frame))
-            throw std::invalid_argument("the colouring asked for cannot be made");
+            throw std::invalid_argument("the arrays or the colouring asked for cannot be had");
         std::string error;
         std::unique_ptr<COffscreenContext> context =
             COffscreenContext::Create(options.width, options.height, error);

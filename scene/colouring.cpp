@@ -2,8 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <cstdio>
+#include <limits>
+#include <optional>
 
 namespace {
 
@@ -14,27 +15,29 @@ std::string Number(double value)
     return text;
 }
 
-// The lighter stand-ins of the surfaces, where built, copied again from
-// the surfaces as they are coloured now.
-void CopyLightSurfaces(Scene& scene)
+// Every surface the scene has built: flat, lit, lighter.
+std::vector<CDrawerFace*> Surfaces(Scene& scene)
 {
-    for (std::size_t k = 0; k < scene.light.size() && k < scene.arrays.size(); ++k) {
-        std::unique_ptr<CDrawerFace>& surface = scene.light[k].surface;
-        if (surface) surface = scene.arrays[k].surface->CompactCopy();
+    std::vector<CDrawerFace*> surfaces;
+    for (CDrawerFace* surface : {scene.surface.get(), scene.litSurface.get(),
+                                 scene.compactSurface.get(), scene.compactLitSurface.get()}) {
+        if (surface != nullptr) surfaces.push_back(surface);
     }
+    return surfaces;
 }
 
-// The value of the element of every face of the face drawer: the element
-// of the shown array that holds all the face's nodes (for a surface array
-// the face itself, for a volume array the one cell a boundary face has),
-// found through the elements around the face's first node. NaN where none.
-std::vector<double> FaceValues(const CDrawerFace& faces, const field::CElemAry& shown,
+// The value of the element of every face of the set (of the surface's node
+// vertices): the element of the shown array that holds all the face's nodes
+// (for a surface array the face itself, for a volume array the one cell a
+// boundary face has), found through the elements around the face's first
+// node. NaN where none.
+std::vector<double> FaceValues(const FaceSet& faces, const field::CElemAry& shown,
                                const std::vector<double>& elementValues)
 {
     const std::uint32_t elemNum = shown.GetElemNum();
     const std::uint32_t perElem = shown.GetNodesPerElem();
-    const std::uint32_t perFace = faces.NodesPerFace();
-    std::vector<double> values(faces.FaceNum(), std::numeric_limits<double>::quiet_NaN());
+    const std::uint32_t perFace = faces.nodesPerFace;
+    std::vector<double> values(faces.faceNum, std::numeric_limits<double>::quiet_NaN());
     if (perFace == 0 || perElem == 0) return values;
     // the elements around each node, as compressed rows
     std::vector<std::uint32_t> elemNodes(std::size_t{elemNum} * perElem);
@@ -54,8 +57,8 @@ std::vector<double> FaceValues(const CDrawerFace& faces, const field::CElemAry& 
         for (std::size_t k = 0; k < elemNodes.size(); ++k)
             around[at[elemNodes[k]]++] = static_cast<std::uint32_t>(k / perElem);
     }
-    const std::vector<std::uint32_t>& indices = faces.Indices();
-    for (std::uint32_t f = 0; f < faces.FaceNum(); ++f) {
+    const std::vector<std::uint32_t>& indices = faces.indices;
+    for (std::uint32_t f = 0; f < faces.faceNum; ++f) {
         const std::uint32_t* face = indices.data() + std::size_t{f} * perFace;
         if (face[0] >= nodeNum) continue;
         for (std::uint32_t r = start[face[0]]; r < start[face[0] + 1]; ++r) {
@@ -72,10 +75,39 @@ std::vector<double> FaceValues(const CDrawerFace& faces, const field::CElemAry& 
     return values;
 }
 
+// The face set of the view block's array, whose elements an element
+// colouring's values belong to; none where it is not drawn.
+std::optional<std::size_t> FlatSetOf(const Scene& scene)
+{
+    const field::CElemAry* view = scene.source.viewArray != nullptr
+                                      ? scene.source.viewArray
+                                      : (scene.arrays.empty() ? nullptr : scene.arrays[0].elems);
+    std::size_t set = 0;
+    for (const ArrayLayers& layers : scene.arrays) {
+        const ElemType type = layers.elems->GetElemType();
+        const bool faces = type == ElemType::TRI || type == ElemType::QUAD ||
+                           type == ElemType::TET || type == ElemType::HEX;
+        if (layers.elems == view) {
+            if (faces && set < scene.surface->Sets().size()) return set;
+            return std::nullopt;
+        }
+        set += faces ? 1 : 0;
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 bool PrepareColouring(const ColourRequest& request, const field::CNodeAry& nodes,
                       const field::CElemAry& shown, Colouring& colouring, std::string& error)
+{
+    return PrepareColouring(request, nodes, std::vector<const field::CElemAry*>{&shown}, colouring,
+                            error);
+}
+
+bool PrepareColouring(const ColourRequest& request, const field::CNodeAry& nodes,
+                      const std::vector<const field::CElemAry*>& shown, Colouring& colouring,
+                      std::string& error)
 {
     NodeScalar scalar;
     if (!ChooseNodeScalar(nodes, request.variable, scalar, error)) return false;
@@ -114,8 +146,8 @@ bool SetRange(const ColourRequest& request, Colouring& made, std::string& error)
 }  // namespace
 
 bool MakeColouring(const NodeScalar& scalar, const ColourRequest& request,
-                   const field::CNodeAry& nodes, const field::CElemAry& shown, Colouring& colouring,
-                   std::string& error)
+                   const field::CNodeAry& nodes, const std::vector<const field::CElemAry*>& shown,
+                   Colouring& colouring, std::string& error)
 {
     Colouring made;
     made.scalar = scalar;
@@ -158,7 +190,7 @@ bool PrepareElementColouring(const ColourRequest& request,
     Colouring made;
     made.perElement = true;
     made.scalar.component = component;
-    made.scalar.label = component > 0   ? chosen->name + ":" + std::to_string(component)
+    made.scalar.label = component > 0        ? chosen->name + ":" + std::to_string(component)
                         : chosen->comps == 1 ? chosen->name
                                              : "|" + chosen->name + "|";
     const std::size_t comps = chosen->comps;
@@ -189,8 +221,9 @@ bool PrepareElementColouring(const ColourRequest& request,
 }
 
 bool PrepareColouringTelling(const char* program, const ColourRequest& request,
-                             const field::CNodeAry& nodes, const field::CElemAry& shown,
-                             Colouring& colouring, const std::vector<ElementVariable>* elements)
+                             const field::CNodeAry& nodes,
+                             const std::vector<const field::CElemAry*>& shown, Colouring& colouring,
+                             const std::vector<ElementVariable>* elements)
 {
     std::string problem;
     bool named = false;
@@ -211,10 +244,10 @@ std::string ColouringLine(const Colouring& colouring)
     if (colouring.given) {
         line += " (given";
         if (colouring.found.hasValues) {
-            line += std::string(colouring.perElement ? "; the values of the shown elements lie from "
-                                                     : "; the values of the shown nodes lie from ") +
-                    Number(colouring.found.min) +
-                    " to " + Number(colouring.found.max);
+            line +=
+                std::string(colouring.perElement ? "; the values of the shown elements lie from "
+                                                 : "; the values of the shown nodes lie from ") +
+                Number(colouring.found.min) + " to " + Number(colouring.found.max);
         }
         line += ")";
     } else if (colouring.found.min == colouring.found.max) {
@@ -236,34 +269,43 @@ std::string ColouringLine(const Colouring& colouring)
 
 void ApplyColouring(Scene& scene, const Colouring& colouring)
 {
-    for (std::size_t k = 0; k < scene.arrays.size(); ++k) {
-        ArrayLayers& layers = scene.arrays[k];
+    const std::optional<std::size_t> flatSet =
+        colouring.perElement ? FlatSetOf(scene) : std::optional<std::size_t>{};
+    if (!colouring.perElement) {
+        scene.colourValues = colouring.values;
+    } else if (flatSet) {
+        scene.colourValues =
+            FaceValues(scene.surface->Sets()[*flatSet], *scene.source.viewArray, colouring.values);
+    } else {
+        scene.colourValues = {};
+    }
+    scene.colourFlat = colouring.perElement;
+    scene.colourFlatSet = flatSet.value_or(0);
+    for (CDrawerFace* surface : Surfaces(scene)) {
         if (!colouring.perElement) {
-            layers.surface->SetColouring(colouring.values, colouring.min, colouring.max,
-                                         colouring.map);
-        } else if (k == 0) {
-            layers.surface->SetFlatColouring(
-                FaceValues(*layers.surface, *layers.elems, colouring.values), colouring.min,
-                colouring.max, colouring.map);
+            surface->SetColouring(colouring.values, colouring.min, colouring.max, colouring.map);
+        } else if (flatSet) {
+            surface->SetFlatColouring(scene.colourValues, colouring.min, colouring.max,
+                                      colouring.map, *flatSet);
         } else {
-            layers.surface->ClearColouring();
+            surface->ClearColouring();
         }
     }
-    CopyLightSurfaces(scene);
     scene.bar = ColourBarSpec{colouring.scalar.label, colouring.min, colouring.max, colouring.map,
                               colouring.found.noValueNodes > 0};
 }
 
 void ClearColouring(Scene& scene)
 {
-    for (ArrayLayers& layers : scene.arrays) layers.surface->ClearColouring();
-    CopyLightSurfaces(scene);
+    for (CDrawerFace* surface : Surfaces(scene)) surface->ClearColouring();
+    scene.colourValues = {};
+    scene.colourFlat = false;
     scene.bar.reset();
 }
 
 CColourCycle::CColourCycle(Scene& sceneIn, ColourMap mapIn)
-    : scene(sceneIn), nodes(*sceneIn.source.nodes), shown(*sceneIn.source.arrays.front()),
-      map(mapIn), at(nodes.GetVarIds().size())
+    : scene(sceneIn), nodes(*sceneIn.source.nodes), shown(sceneIn.source.arrays), map(mapIn),
+      at(nodes.GetVarIds().size())
 {
 }
 

@@ -53,12 +53,16 @@ struct Colouring {
 // no range is asked for and none of those nodes has a finite value.
 bool PrepareColouring(const ColourRequest& request, const field::CNodeAry& nodes,
                       const field::CElemAry& shown, Colouring& colouring, std::string& error);
+// The same over the nodes that any of the shown arrays uses.
+bool PrepareColouring(const ColourRequest& request, const field::CNodeAry& nodes,
+                      const std::vector<const field::CElemAry*>& shown, Colouring& colouring,
+                      std::string& error);
 
 // The same for a variable already chosen; the request gives the range
 // asked for (if any) and the map.
 bool MakeColouring(const NodeScalar& scalar, const ColourRequest& request,
-                   const field::CNodeAry& nodes, const field::CElemAry& shown, Colouring& colouring,
-                   std::string& error);
+                   const field::CNodeAry& nodes, const std::vector<const field::CElemAry*>& shown,
+                   Colouring& colouring, std::string& error);
 
 // The same for an element variable among elements (NAME or NAME:K, as for
 // node variables; a name that is a whole name wins): each face takes its
@@ -73,8 +77,8 @@ bool PrepareElementColouring(const ColourRequest& request,
 // before they build the scene: PrepareColouring, then its line on standard
 // error, or "program: reason" there and false.
 bool PrepareColouringTelling(const char* program, const ColourRequest& request,
-                             const field::CNodeAry& nodes, const field::CElemAry& shown,
-                             Colouring& colouring,
+                             const field::CNodeAry& nodes,
+                             const std::vector<const field::CElemAry*>& shown, Colouring& colouring,
                              const std::vector<ElementVariable>* elements = nullptr);
 
 // The line a program writes to standard error about a colouring, without
@@ -82,19 +86,21 @@ bool PrepareColouringTelling(const char* program, const ColourRequest& request,
 // shown nodes), viridis", with how many of those nodes have no value.
 std::string ColouringLine(const Colouring& colouring);
 
-// Colours the surface of every array of the scene and gives the scene its
-// colour bar (drawn beside the model once Reshape has laid it out for the
-// window); lighter stand-ins already built take the colouring too. An
-// element colouring colours the first array's surface (the view block's,
-// whose elements its values belong to) flat, each face by its element.
+// Colours the scene's surface and gives the scene its colour bar (drawn
+// beside the model once Reshape has laid it out for the window); the lit
+// and lighter surfaces already built take the colouring too, and the
+// scene keeps the values for a surface built again (SetWarp). An element
+// colouring colours the face set of the view block's array (the source's
+// viewArray, whose elements its values belong to) flat, each face by its
+// element, and leaves the other arrays grey.
 void ApplyColouring(Scene& scene, const Colouring& colouring);
 // The grey surfaces again, without a bar.
 void ClearColouring(Scene& scene);
 
 // The node variables one after the other in the node block's order, each
 // by its value or magnitude over its own range, then the grey surface, and
-// round again: what quenmark-view's c key steps through. The values and
-// ranges are those of the scene's first array (the view block's).
+// round again: what quenmark-view's c key steps through. The ranges are
+// those of the nodes the scene's arrays use.
 class CColourCycle {
 public:
     // The scene (and its model) must outlive the cycle; map colours every
@@ -119,7 +125,7 @@ public:
 private:
     Scene& scene;
     const field::CNodeAry& nodes;
-    const field::CElemAry& shown;
+    std::vector<const field::CElemAry*> shown;
     ColourMap map;
     std::size_t at;  // in the node block's ids; their count: none
     NodeScalar current;

@@ -6,14 +6,17 @@
 #include <string>
 
 #include "draw/colour_bar.h"
+#include "draw/edge_modes.h"
 #include "draw/step_label.h"
 #include "scene/view_state.h"
 
-// The layers a picture shows, of every array of the scene.
+// The layers a picture shows, of every array of the scene: the surface
+// (lit or flat), and the edges of each shape by their mode (None: hidden).
 struct Shown {
     bool surface = true;
-    bool displacedEdges = true;
-    bool restEdges = true;
+    EdgeMode displacedEdges = EdgeMode::Mesh;
+    EdgeMode restEdges = EdgeMode::Mesh;
+    bool lit = false;
 };
 
 // The units of the filled-polygon offset on a 24-bit depth buffer (and

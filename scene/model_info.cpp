@@ -73,26 +73,49 @@ std::string ModelInfo(const LoadedModel& model)
     return text;
 }
 
-std::string SceneInfo(const Scene& scene)
+std::string SceneInfo(const Scene& scene, const Shown& shown, const SceneChoice& choice, int width,
+                      int height)
 {
-    std::string text = "shown array:";
-    if (!scene.arrays.empty()) {
-        const ArrayLayers& shown = scene.arrays.front();
-        text += ' ';
-        text += std::to_string(shown.surface->FaceNum());
+    const auto edgeCount = [](const CDrawerEdge* layer) {
+        return layer != nullptr ? std::to_string(layer->EdgeNum()) : std::string("no");
+    };
+    std::string text = "drawn arrays (" + choice.arrays + "):";
+    std::size_t set = 0;
+    for (std::size_t k = 0; k < scene.arrays.size(); ++k) {
+        const ArrayLayers& layers = scene.arrays[k];
+        const ElemType type = layers.elems->GetElemType();
+        std::uint32_t faces = 0;
+        if (type == ElemType::TRI || type == ElemType::QUAD || type == ElemType::TET ||
+            type == ElemType::HEX) {
+            if (set < scene.surface->Sets().size()) faces = scene.surface->Sets()[set].faceNum;
+            ++set;
+        }
+        text += k == 0 ? " " : "; ";
+        if (k < choice.arrayIds.size()) text += std::to_string(choice.arrayIds[k]) + " ";
+        text += '(';
+        text += ElemTypeName(type);
+        text += "): ";
+        text += std::to_string(faces);
         text += " outer faces, ";
-        text += std::to_string(shown.displacedEdges->EdgeNum());
-        text += " edges";
+        text += edgeCount(layers.Displaced(shown.displacedEdges));
+        text += " edges, ";
+        text += edgeCount(layers.Rest(shown.restEdges));
+        text += " at rest";
     }
     text += "\n";
+    text += std::string("edges: ") + EdgeModeName(shown.displacedEdges) +
+            ", at rest: " + EdgeModeName(shown.restEdges) + "\n";
+    text += std::string("light: ") + (shown.lit ? "on" : "off") + "\n";
+    text += "warp: " + choice.warp + "\n";
 
-    // the box around every layer, in the model's own axes
+    // the box around every layer the fit measures, in the model's own axes
     const std::array<double, 9> identity = {1, 0, 0, 0, 1, 0, 0, 0, 1};
     std::array<double, 3> low = {0, 0, 0};
     std::array<double, 3> high = {0, 0, 0};
     bool first = true;
-    for (const CDrawer* drawer : scene.Layers()) {
-        if (drawer->GetVertexCount() == 0) continue;
+    std::vector<std::unique_ptr<CDrawer>> clouds;
+    for (const CDrawer* drawer : FitLayers(scene, clouds)) {
+        if (drawer == nullptr || drawer->GetVertexCount() == 0) continue;
         std::array<double, 3> size{};
         std::array<double, 3> center{};
         drawer->GetExtents(identity, size[0], size[1], size[2], center[0], center[1], center[2]);
@@ -112,6 +135,20 @@ std::string SceneInfo(const Scene& scene)
                 Number(high[a]);
     }
     text += "\n";
+    if (scene.IsColoured()) {
+        const CColourBar bar(*scene.bar, width, height);
+        text += "labels: ";
+        if (bar.Shown()) {
+            for (std::size_t k = 0; k < bar.LabelNum(); ++k) {
+                if (k > 0) text += ", ";
+                text += bar.Texts()[k].text;
+            }
+        } else {
+            text += "none (no room for the colour bar at " + std::to_string(width) + "x" +
+                    std::to_string(height) + ")";
+        }
+        text += "\n";
+    }
     return text;
 }
 

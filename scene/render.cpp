@@ -61,28 +61,38 @@ void DrawLayer(const CDrawer* drawer, bool shown)
     if (drawer != nullptr && shown) drawer->Draw();
 }
 
+// Whether the bar's strip is to be kept free of the scene.
+bool BarShown(const Scene& scene, const Frame& frame)
+{
+    return scene.IsColoured() && frame.bar && frame.bar->Shown();
+}
+
+// The layers of a frame, in their order, under the matrices as they are.
+void DrawLayers(const Scene& scene, const Shown& shown, SceneDetail detail)
+{
+    DrawLayer(scene.Surface(shown.lit, detail), shown.surface);
+    for (const ArrayLayers& layers : scene.arrays) {
+        DrawLayer(DrawnLayer(layers, true, shown.displacedEdges, detail), true);
+        DrawLayer(DrawnLayer(layers, false, shown.restEdges, detail), true);
+    }
+}
+
 }  // namespace
 
 void DrawScene(const Scene& scene, const Frame& frame, SceneDetail detail)
 {
     BeginFrame(frame.view, scene.origin, frame.offsetUnits);
-    const bool light = detail == SceneDetail::Light && scene.HasLight();
-    const Shown& shown = frame.shown;
-    for (std::size_t k = 0; k < scene.arrays.size(); ++k) {
-        const ArrayLayers& full = scene.arrays[k];
-        if (!light) {
-            DrawLayer(full.surface.get(), shown.surface);
-            DrawLayer(full.displacedEdges.get(), shown.displacedEdges);
-            DrawLayer(full.restEdges.get(), shown.restEdges);
-            continue;
-        }
-        // the array's own stand-ins; a surface array's lighter picture is
-        // its surface as it is
-        const LightLayers& stand = scene.light[k];
-        DrawLayer(stand.surface ? stand.surface.get() : full.surface.get(), shown.surface);
-        DrawLayer(stand.displacedEdges.get(), shown.displacedEdges);
-        DrawLayer(stand.restEdges.get(), shown.restEdges);
+    // the bar's strip is the bar's alone: the scene, however large, is cut
+    // off where it begins
+    const bool barShown = BarShown(scene, frame);
+    if (barShown) {
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(0, 0, frame.bar->Width() - frame.bar->StripWidth(), frame.bar->Height());
     }
+    DrawLayers(scene, frame.shown,
+               detail == SceneDetail::Light && scene.HasLight() ? SceneDetail::Light
+                                                                : SceneDetail::Full);
+    if (barShown) glDisable(GL_SCISSOR_TEST);
     // the colour bar of a coloured scene, and the step's label, over it
     if (scene.IsColoured() && frame.bar) frame.bar->Draw();
     if (frame.label) frame.label->Draw();

@@ -8,23 +8,23 @@
 #include "scene/scene.h"
 #include "scene/view_state.h"
 
-// The full layers, or while the camera moves their lighter stand-ins
-// (LightLayers) where the scene has them built.
-enum class SceneDetail { Full, Light };
-
 // One frame of scene as frame has it: clears to light blue, sets depth test
 // and the filled-polygon offset, moves the scene centre to the origin,
 // turns the scene by the camera's rotation (no call for that while it is
-// not turned) and draws every array's layers that frame.shown shows, in
-// order, then the colour bar of a coloured scene and the frame's step label
-// over them. The caller shows the buffer.
+// not turned) and draws the layers that frame.shown shows, in order (the
+// surface, lit or flat, then every array's displaced and rest edges of
+// their modes), then the colour bar of a coloured scene over them, in its
+// strip, which the scene is kept out of, and the frame's step label.
+// SceneDetail::Light draws the lighter picture (DrawnMode) where
+// PrepareLayers has made it ready, the full one otherwise; layers not built
+// are left out. The caller shows the buffer.
 void DrawScene(const Scene& scene, const Frame& frame, SceneDetail detail = SceneDetail::Full);
 
 // For a window or picture of width x height pixels: the frame's aspect,
 // its colour bar laid out (or none for a grey scene) with its share of the
-// width, its step label laid out (or none without one), the offset units of the current context's depth buffer, and the
-// orthographic projection (SetProjection). A height of 0 (a minimised
-// window) leaves the frame and the projection as they were.
+// width, its step label laid out (or none without one), the offset units of the current context's
+// depth buffer, and the orthographic projection (SetProjection). A height of 0 (a minimised window)
+// leaves the frame and the projection as they were.
 void Reshape(const Scene& scene, Frame& frame, int width, int height);
 
 // The parts of a frame that quenmark's own callbacks share with the above.

@@ -7,10 +7,13 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include "draw/drawer_edge.h"
 #include "draw/drawer_face.h"
+#include "draw/edge_chains.h"
+#include "draw/node_coords.h"
 
 namespace {
 
@@ -52,12 +55,14 @@ public:
     }
     bool Draw() const override { return true; }
     void GetExtents(const std::array<double, 9>& rotation, double& sizeX, double& sizeY,
-                    double& sizeZ, double& centerX, double& centerY,
-                    double& centerZ) const override
+                    double& sizeZ, double& centerX, double& centerY, double& centerZ) const override
     {
         corners.GetExtents(rotation, sizeX, sizeY, sizeZ, centerX, centerY, centerZ);
     }
-    std::uint32_t GetVertexCount() const override { return corners.vertexCount - corners.nonFinite; }
+    std::uint32_t GetVertexCount() const override
+    {
+        return corners.vertexCount - corners.nonFinite;
+    }
     void MoveOrigin(const std::array<double, 3>& origin) override { corners.MoveOrigin(origin); }
 
 private:
@@ -77,75 +82,276 @@ std::array<double, 3> ArrayOrigin(const CViewState& view)
     return origin;
 }
 
+namespace {
+
+// The slot of a mode among an array's layers: a TRI or QUAD array's
+// surface edges are all its edges, so both modes share the mesh layer.
+std::size_t SlotOf(ElemType type, EdgeMode mode)
+{
+    const bool surfaceArray = type == ElemType::TRI || type == ElemType::QUAD;
+    if (mode == EdgeMode::Surface && surfaceArray) return 0;
+    return static_cast<std::size_t>(mode);
+}
+
+const CDrawerEdge* LayerOf(const ArrayLayers& layers,
+                           const std::array<std::unique_ptr<CDrawerEdge>, 3>& slots, EdgeMode mode)
+{
+    if (mode == EdgeMode::None) return nullptr;
+    return slots[SlotOf(layers.elems->GetElemType(), mode)].get();
+}
+
+const std::uint32_t* DispIdOf(const SceneSource& source, std::uint32_t& id)
+{
+    id = static_cast<std::uint32_t>(source.dispVarId);
+    return &id;
+}
+
+// The node coordinates of the displaced shape at the scene's warp, or of
+// the rest shape.
+CNodeCoords ShapeCoords(const SceneSource& source, bool displaced)
+{
+    std::uint32_t disp = 0;
+    return CNodeCoords(*source.nodes, static_cast<std::uint32_t>(source.posVarId),
+                       displaced ? DispIdOf(source, disp) : nullptr, source.warp);
+}
+
+// The nodes of edges, ascending, each once.
+std::vector<std::uint32_t> NodesOf(const DrawnEdges& edges, std::uint32_t nodeNum)
+{
+    std::vector<std::uint8_t> on(nodeNum, 0);
+    for (std::uint32_t k = 0; k < edges.edgeNum; ++k) {
+        const NodePair& e = edges.pairs[k];
+        if (e.first < nodeNum) on[e.first] = 1;
+        if (e.second < nodeNum) on[e.second] = 1;
+    }
+    std::vector<std::uint32_t> nodes;
+    for (std::uint32_t v = 0; v < nodeNum; ++v) {
+        if (on[v]) nodes.push_back(v);
+    }
+    return nodes;
+}
+
+// Points that are only measured, never drawn: the nodes an array's mesh
+// layer would have its vertices at, for the fit where that layer is not
+// built. Its extents are the layer's: the same coordinates, measured from
+// the same origin.
+class CNodeCloud : public CDrawer {
+public:
+    CNodeCloud(const std::vector<std::uint32_t>& nodes, const CNodeCoords& coords,
+               const std::array<double, 3>& origin)
+        : vertices(coords.Dim(), static_cast<std::uint32_t>(nodes.size()))
+    {
+        vertices.Fill(nodes.size(), 1, [&](std::size_t i, double* out) {
+            coords.Write(nodes[i], out);
+            return true;
+        });
+        if (!IsZero(origin)) vertices.MoveOrigin(origin);
+    }
+    bool Draw() const override { return true; }
+    void GetExtents(const std::array<double, 9>& rotation, double& sizeX, double& sizeY,
+                    double& sizeZ, double& centerX, double& centerY, double& centerZ) const override
+    {
+        vertices.GetExtents(rotation, sizeX, sizeY, sizeZ, centerX, centerY, centerZ);
+    }
+    std::uint32_t GetVertexCount() const override
+    {
+        return vertices.vertexCount - vertices.nonFinite;
+    }
+    void MoveOrigin(const std::array<double, 3>& to) override { vertices.MoveOrigin(to); }
+
+private:
+    CVertexArray vertices;
+};
+
+// Builds the layers of modes (None: none) of one array, displaced and at
+// rest, where they are missing. The mesh and surface
+// modes' edges are the same for both shapes and made once. With
+// wantEdgeNodes, an array left without a mesh layer gets its edge nodes for
+// the fit (from the mesh edges made here, or made for them).
+void BuildEdgeLayers(const Scene& scene, ArrayLayers& layers, EdgeMode displacedMode,
+                     EdgeMode restMode, bool wantEdgeNodes)
+{
+    const ElemType type = layers.elems->GetElemType();
+    const auto nodeNum = static_cast<std::uint32_t>(scene.source.nodes->GetNodeNum());
+    const auto missing = [&](EdgeMode mode, bool displaced) {
+        if (mode == EdgeMode::None) return false;
+        const auto& slots = displaced ? layers.displaced : layers.rest;
+        return slots[SlotOf(type, mode)] == nullptr;
+    };
+    const bool needDisplaced = missing(displacedMode, true);
+    const bool needRest = missing(restMode, false);
+    std::optional<DrawnEdges> meshEdges;
+    const auto build = [&](EdgeMode mode, bool displaced, const DrawnEdges& edges) {
+        auto& slot = (displaced ? layers.displaced : layers.rest)[SlotOf(type, mode)];
+        slot = std::make_unique<CDrawerEdge>(ShapeCoords(scene.source, displaced), edges);
+        if (!IsZero(scene.origin)) slot->MoveOrigin(scene.origin);
+    };
+    // one list of the same edges for both shapes
+    const bool shared = needDisplaced && needRest &&
+                        SlotOf(type, displacedMode) == SlotOf(type, restMode) &&
+                        displacedMode != EdgeMode::Feature;
+    for (const bool displaced : {true, false}) {
+        const EdgeMode mode = displaced ? displacedMode : restMode;
+        if (!(displaced ? needDisplaced : needRest)) continue;
+        if (shared && !displaced) break;
+        DrawnEdges edges = MakeModeEdges(*layers.elems, mode, ShapeCoords(scene.source, displaced));
+        build(mode, displaced, edges);
+        if (shared) build(restMode, false, edges);
+        if (SlotOf(type, mode) == 0) meshEdges = std::move(edges);
+    }
+    // the fit measures the nodes of a mesh layer that is missing
+    const bool meshBoth = layers.displaced[0] != nullptr && layers.rest[0] != nullptr;
+    if (wantEdgeNodes && !meshBoth && !layers.hasEdgeNodes) {
+        layers.edgeNodes = NodesOf(meshEdges ? *meshEdges : MakeDrawnEdges(*layers.elems), nodeNum);
+        layers.hasEdgeNodes = true;
+    }
+}
+
+// Whether each face set of the scene's surface (one for each array of a
+// type with faces, in order) is a volume's.
+std::vector<bool> VolumeSets(const Scene& scene)
+{
+    std::vector<bool> volume;
+    for (const ArrayLayers& layers : scene.arrays) {
+        const ElemType type = layers.elems->GetElemType();
+        if (type == ElemType::TRI || type == ElemType::QUAD) volume.push_back(false);
+        if (type == ElemType::TET || type == ElemType::HEX) volume.push_back(true);
+    }
+    return volume;
+}
+
+// Builds the joined surface edges of the displaced shape and of the rest
+// shape where they are asked for and missing. The tolerance is the
+// scene's, found the first time.
+void BuildLightEdgeLayers(Scene& scene, ArrayLayers& layers, bool displaced, bool rest)
+{
+    const bool needDisplaced = displaced && !layers.lightDisplaced;
+    const bool needRest = rest && !layers.lightRest;
+    if (!needDisplaced && !needRest) return;
+    if (!(scene.lightTolerance > 0.0)) {
+        double size[3] = {0.0, 0.0, 0.0};
+        double centre[3] = {0.0, 0.0, 0.0};
+        scene.surface->GetExtents(CVertexArray::kFillFrame, size[0], size[1], size[2], centre[0],
+                                  centre[1], centre[2]);
+        const double largest = std::max({size[0], size[1], size[2]});
+        constexpr double kShareOfTheSize = 1e-4;
+        scene.lightTolerance =
+            largest > 0.0 && std::isfinite(largest) ? kShareOfTheSize * largest : 1e-12;
+    }
+    const CNodeCoords rests = ShapeCoords(scene.source, false);
+    const DrawnEdges edges = MakeModeEdges(*layers.elems, EdgeMode::Surface, rests);
+    const auto build = [&](bool shape, std::unique_ptr<CDrawerEdge>& layer) {
+        const CNodeCoords coords = ShapeCoords(scene.source, shape);
+        layer = std::make_unique<CDrawerEdge>(coords,
+                                              SimplifyChains(edges, coords, scene.lightTolerance));
+        if (!IsZero(scene.origin)) layer->MoveOrigin(scene.origin);
+    };
+    if (needDisplaced) build(true, layers.lightDisplaced);
+    if (needRest) build(false, layers.lightRest);
+}
+
+bool HasVolumeArray(const Scene& scene)
+{
+    for (const ArrayLayers& layers : scene.arrays) {
+        const ElemType type = layers.elems->GetElemType();
+        if (type == ElemType::TET || type == ElemType::HEX) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+std::vector<const CDrawer*> FitLayers(const Scene& scene,
+                                      std::vector<std::unique_ptr<CDrawer>>& clouds)
+{
+    std::vector<const CDrawer*> layers{scene.surface.get()};
+    for (const ArrayLayers& array : scene.arrays) {
+        for (const bool displaced : {true, false}) {
+            const CDrawerEdge* mesh =
+                displaced ? array.Displaced(EdgeMode::Mesh) : array.Rest(EdgeMode::Mesh);
+            if (mesh != nullptr || !array.hasEdgeNodes) {
+                layers.push_back(mesh);
+                continue;
+            }
+            clouds.push_back(std::make_unique<CNodeCloud>(array.edgeNodes,
+                                                          ShapeCoords(scene.source, displaced),
+                                                          scene.origin));
+            layers.push_back(clouds.back().get());
+        }
+    }
+    if (scene.fitBox) layers.push_back(scene.fitBox.get());
+    return layers;
+}
+
+const CDrawerEdge* ArrayLayers::Displaced(EdgeMode mode) const
+{
+    return LayerOf(*this, displaced, mode);
+}
+
+const CDrawerEdge* ArrayLayers::Rest(EdgeMode mode) const { return LayerOf(*this, rest, mode); }
+
 std::vector<const CDrawer*> Scene::Layers() const
 {
     std::vector<const CDrawer*> layers;
-    layers.reserve(3 * arrays.size());
+    layers.reserve(1 + 2 * arrays.size());
+    if (surface) layers.push_back(surface.get());
     for (const ArrayLayers& layer : arrays) {
-        for (const CDrawer* drawer : {static_cast<const CDrawer*>(layer.surface.get()),
-                                      static_cast<const CDrawer*>(layer.displacedEdges.get()),
-                                      static_cast<const CDrawer*>(layer.restEdges.get())}) {
+        for (const CDrawer* drawer : {static_cast<const CDrawer*>(layer.Displaced(EdgeMode::Mesh)),
+                                      static_cast<const CDrawer*>(layer.Rest(EdgeMode::Mesh))}) {
             if (drawer != nullptr) layers.push_back(drawer);
         }
     }
     return layers;
 }
 
-std::vector<const CDrawer*> Scene::FitLayers() const
-{
-    std::vector<const CDrawer*> layers = Layers();
-    if (fitBox) layers.push_back(fitBox.get());
-    return layers;
-}
-
-std::uint64_t Scene::LineVertexCount() const
+std::uint64_t Scene::LineVertexCount(const Shown& shown) const
 {
     std::uint64_t count = 0;
     for (const ArrayLayers& layer : arrays) {
-        if (layer.displacedEdges) count += layer.displacedEdges->GetVertexCount();
-        if (layer.restEdges) count += layer.restEdges->GetVertexCount();
+        if (const CDrawerEdge* d = layer.Displaced(shown.displacedEdges)) {
+            count += d->GetVertexCount();
+        }
+        if (const CDrawerEdge* r = layer.Rest(shown.restEdges)) count += r->GetVertexCount();
     }
     return count;
 }
 
-Scene AssembleScene(const SceneSource& source, CViewState& view,
+Scene AssembleScene(const SceneSource& source, CViewState& view, const Shown& shown,
                     const std::array<double, 6>* fitBox)
 {
     Scene scene;
     scene.source = source;
-    const auto pos = static_cast<std::uint32_t>(source.posVarId);
-    const auto disp = static_cast<std::uint32_t>(source.dispVarId);
     const field::CNodeAry& nodeAry = *source.nodes;
-    std::uint32_t leftOut = 0;
+    scene.surface = std::make_unique<CDrawerFace>(ShapeCoords(source, true), source.arrays);
+    // A node whose row holds a NaN or an infinity in its position or its
+    // displacement has a displaced vertex that is not finite (and, if its
+    // position is not, a rest vertex that is not): the surface has one
+    // vertex for every node.
+    const std::uint32_t leftOut = scene.surface->Vertices().nonFinite;
     scene.arrays.reserve(source.arrays.size());
     for (const field::CElemAry* elemAry : source.arrays) {
         ArrayLayers& layers = scene.arrays.emplace_back();
         layers.elems = elemAry;
-        layers.surface = std::make_unique<CDrawerFace>(pos, disp, nodeAry, *elemAry);
-        // A node whose row holds a NaN or an infinity in its position or its
-        // displacement has a displaced vertex that is not finite (and, if its
-        // position is not, a rest vertex that is not): the face drawer has one
-        // vertex for every node.
-        leftOut = std::max(leftOut, layers.surface->Vertices().nonFinite);
-        // one edge list for both edge layers, released once they are built
-        const DrawnEdges edges = MakeDrawnEdges(*elemAry);
-        layers.displacedEdges = std::make_unique<CDrawerEdge>(pos, disp, nodeAry, edges);
-        layers.restEdges = std::make_unique<CDrawerEdge>(pos, nodeAry, edges);
+        BuildEdgeLayers(scene, layers, shown.displacedEdges, shown.restEdges, true);
     }
     if (fitBox != nullptr) scene.fitBox = std::make_unique<CFitBox>(*fitBox);
-    FitView(scene.FitLayers(), view);
+    FitView(scene, view);
     ReportLeftOutNodes(leftOut, static_cast<std::uint32_t>(nodeAry.GetNodeNum()));
 
     // a scene far from the model's origin is drawn from its centre
     scene.origin = ArrayOrigin(view);
     view.origin = CVector3D(scene.origin[0], scene.origin[1], scene.origin[2]);
     if (!IsZero(scene.origin)) {
+        scene.surface->MoveOrigin(scene.origin);
         for (ArrayLayers& layers : scene.arrays) {
-            layers.surface->MoveOrigin(scene.origin);
-            layers.displacedEdges->MoveOrigin(scene.origin);
-            layers.restEdges->MoveOrigin(scene.origin);
+            for (auto* slots : {&layers.displaced, &layers.rest}) {
+                for (std::unique_ptr<CDrawerEdge>& layer : *slots) {
+                    if (layer) layer->MoveOrigin(scene.origin);
+                }
+            }
         }
     }
+    PrepareLayers(scene, shown);
     // The assembly's working tables are gone; what of them the heap still
     // holds goes back to the system before the window and its driver take
     // their share (bench/README.md: about 60 MB for a 10^6-cell HEX grid).
@@ -153,35 +359,148 @@ Scene AssembleScene(const SceneSource& source, CViewState& view,
     return scene;
 }
 
-void BuildLightLayers(Scene& scene)
+EdgeMode DrawnMode(ElemType type, EdgeMode mode, SceneDetail detail)
 {
-    if (scene.HasLight()) return;
-    const auto pos = static_cast<std::uint32_t>(scene.source.posVarId);
-    const auto disp = static_cast<std::uint32_t>(scene.source.dispVarId);
-    std::vector<LightLayers> light(scene.arrays.size());
-    for (std::size_t k = 0; k < scene.arrays.size(); ++k) {
-        const ArrayLayers& layers = scene.arrays[k];
-        const ElemType type = layers.elems->GetElemType();
-        if (type != ElemType::TET && type != ElemType::HEX) continue;
-        const std::unique_ptr<field::CElemAry> boundary = layers.elems->MakeBoundary();
-        light[k].displacedEdges =
-            std::make_unique<CDrawerEdge>(pos, disp, *scene.source.nodes, *boundary);
-        light[k].restEdges = std::make_unique<CDrawerEdge>(pos, *scene.source.nodes, *boundary);
-        // drawn under the scene's modelview: measured from the scene's origin
-        // (the compact copy of the faces is measured so already)
-        if (!IsZero(scene.origin)) {
-            light[k].displacedEdges->MoveOrigin(scene.origin);
-            light[k].restEdges->MoveOrigin(scene.origin);
-        }
-        // the outer faces from their own nodes rather than from every node
-        light[k].surface = layers.surface->CompactCopy();
+    if (detail == SceneDetail::Full || mode == EdgeMode::Feature || mode == EdgeMode::None) {
+        return mode;
     }
-    scene.light = std::move(light);
+    const bool volume = type == ElemType::TET || type == ElemType::HEX;
+    return volume ? EdgeMode::Surface : EdgeMode::None;
+}
+
+const CDrawerEdge* DrawnLayer(const ArrayLayers& layers, bool displaced, EdgeMode mode,
+                              SceneDetail detail)
+{
+    const EdgeMode drawn = DrawnMode(layers.elems->GetElemType(), mode, detail);
+    if (detail == SceneDetail::Light && drawn == EdgeMode::Surface) {
+        const CDrawerEdge* light = displaced ? layers.lightDisplaced.get() : layers.lightRest.get();
+        if (light != nullptr) return light;
+    }
+    return displaced ? layers.Displaced(drawn) : layers.Rest(drawn);
+}
+
+const CDrawerFace* Scene::Surface(bool lit, SceneDetail detail) const
+{
+    if (detail == SceneDetail::Light) {
+        const CDrawerFace* lighter = lit ? compactLitSurface.get() : compactSurface.get();
+        if (lighter != nullptr) return lighter;
+    }
+    return Surface(lit);
+}
+
+void PrepareLayers(Scene& scene, const Shown& shown, SceneDetail detail)
+{
+    if (shown.lit && !scene.litSurface) {
+        scene.litSurface = scene.surface->LitCopy(kFeatureDegrees);
+    }
+    for (ArrayLayers& layers : scene.arrays) {
+        const ElemType type = layers.elems->GetElemType();
+        EdgeMode displaced = DrawnMode(type, shown.displacedEdges, detail);
+        EdgeMode rest = DrawnMode(type, shown.restEdges, detail);
+        if (detail == SceneDetail::Light) {
+            // the volume's surface edges while the camera moves: joined
+            BuildLightEdgeLayers(scene, layers, displaced == EdgeMode::Surface,
+                                 rest == EdgeMode::Surface);
+            if (displaced == EdgeMode::Surface) displaced = EdgeMode::None;
+            if (rest == EdgeMode::Surface) rest = EdgeMode::None;
+        }
+        BuildEdgeLayers(scene, layers, displaced, rest, false);
+    }
+    if (detail != SceneDetail::Light) return;
+    if (HasVolumeArray(scene)) {
+        // the outer faces from their own nodes rather than from every node,
+        // closed ones without their back faces
+        const std::vector<bool> volume = VolumeSets(scene);
+        if (!scene.compactSurface) {
+            scene.compactSurface = scene.surface->CompactCopy();
+            scene.compactSurface->CullClosedSets(volume);
+        }
+        if (shown.lit && !scene.compactLitSurface) {
+            scene.compactLitSurface = scene.litSurface->CompactCopy();
+            scene.compactLitSurface->CullClosedSets(volume);
+        }
+    }
+    scene.hasLight = true;
+}
+
+void SetWarp(Scene& scene, double warp)
+{
+    if (warp == scene.source.warp) return;
+    // the fit keeps measuring the mesh layers' nodes once they are gone
+    for (ArrayLayers& layers : scene.arrays) {
+        if (!layers.hasEdgeNodes && layers.displaced[0] != nullptr) {
+            layers.edgeNodes =
+                NodesOf(MakeDrawnEdges(*layers.elems),
+                        static_cast<std::uint32_t>(scene.source.nodes->GetNodeNum()));
+            layers.hasEdgeNodes = true;
+        }
+    }
+    scene.source.warp = warp;
+    auto surface =
+        std::make_unique<CDrawerFace>(ShapeCoords(scene.source, true), scene.source.arrays);
+    if (!IsZero(scene.origin)) surface->MoveOrigin(scene.origin);
+    if (scene.surface->IsColoured() && scene.bar) {
+        const ColourBarSpec& bar = *scene.bar;
+        if (scene.colourFlat) {
+            surface->SetFlatColouring(scene.colourValues, bar.min, bar.max, bar.map,
+                                      scene.colourFlatSet);
+        } else {
+            surface->SetColouring(scene.colourValues, bar.min, bar.max, bar.map);
+        }
+    }
+    scene.surface = std::move(surface);
+    scene.litSurface.reset();
+    scene.compactSurface.reset();
+    scene.compactLitSurface.reset();
+    scene.hasLight = false;
+    for (ArrayLayers& layers : scene.arrays) {
+        for (std::unique_ptr<CDrawerEdge>& layer : layers.displaced) layer.reset();
+        layers.lightDisplaced.reset();
+    }
+}
+
+AutoWarp FindAutoWarp(const SceneSource& source)
+{
+    AutoWarp found;
+    const auto nodeNum = static_cast<std::uint32_t>(source.nodes->GetNodeNum());
+    const std::vector<std::uint8_t> used = UsedNodes(source.arrays, nodeNum);
+    SceneSource unwarped = source;
+    unwarped.warp = 1.0;
+    const CNodeCoords moved = ShapeCoords(unwarped, true);
+    const CNodeCoords rest = ShapeCoords(unwarped, false);
+    const auto dim = static_cast<std::size_t>(rest.Dim());
+    std::array<double, 3> low{0.0, 0.0, 0.0};
+    std::array<double, 3> high{0.0, 0.0, 0.0};
+    bool open = false;
+    for (std::uint32_t v = 0; v < nodeNum; ++v) {
+        if (!used[v]) continue;
+        std::array<double, 3> p{0.0, 0.0, 0.0};
+        rest.Write(v, p.data());
+        if (!IsFiniteVertex(p.data(), static_cast<std::int32_t>(dim))) continue;
+        for (std::size_t a = 0; a < dim; ++a) {
+            low[a] = open ? std::min(low[a], p[a]) : p[a];
+            high[a] = open ? std::max(high[a], p[a]) : p[a];
+        }
+        open = true;
+        const double length = moved.DisplacementLength(v);
+        if (std::isfinite(length))
+            found.largestDisplacement = std::max(found.largestDisplacement, length);
+    }
+    for (std::size_t a = 0; a < dim; ++a) {
+        found.largestSide = std::max(found.largestSide, high[a] - low[a]);
+    }
+    const double factor = 0.1 * found.largestSide / found.largestDisplacement;
+    if (found.largestDisplacement > 0.0 && found.largestSide > 0.0 && std::isfinite(factor) &&
+        factor > 0.0) {
+        found.factor = factor;
+    }
+    return found;
 }
 
 void FitView(const Scene& scene, CViewState& view)
 {
-    FitView(scene.FitLayers(), view);
+    std::vector<std::unique_ptr<CDrawer>> clouds;
+    FitView(FitLayers(scene, clouds), view);
     view.origin = CVector3D(scene.origin[0], scene.origin[1], scene.origin[2]);
 }
 

@@ -14,52 +14,86 @@
 #include "draw/colour_bar.h"
 #include "draw/drawer_edge.h"
 #include "draw/drawer_face.h"
+#include "draw/edge_modes.h"
 #include "model/elem_ary.h"
 #include "model/node_ary.h"
+#include "scene/frame.h"
 #include "scene/view_state.h"
 
 // What a scene is built from: the model's node array, the element arrays
-// to draw (each gets layers of its own), and the node variables of the
-// positions and of the displacement (the view block's). The model must
-// outlive the scene.
+// to draw (each gets edge layers of its own, and its faces a set in the
+// one surface), the node variables of the positions and of the
+// displacement (the view block's), and the factor the displacement is
+// drawn at. The model must outlive the scene.
 struct SceneSource {
     const field::CNodeAry* nodes = nullptr;
     std::vector<const field::CElemAry*> arrays;
     std::int32_t posVarId = 0;
     std::int32_t dispVarId = 0;
+    double warp = 1.0;
+    // The view block's array, whose elements an element colouring's values
+    // belong to (null: the first of arrays).
+    const field::CElemAry* viewArray = nullptr;
 };
 
-// The layers of one element array, drawn in this order: its outer surface
-// displaced, filled; its edges displaced; its edges at rest.
+// The edge layers of one element array, displaced and at rest, one of
+// each mode but none, each built the first time a frame shows it and then
+// kept (the displaced ones until the warp changes).
 struct ArrayLayers {
     const field::CElemAry* elems = nullptr;  // what they were built from
-    std::unique_ptr<CDrawerFace> surface;
-    std::unique_ptr<CDrawerEdge> displacedEdges;
-    std::unique_ptr<CDrawerEdge> restEdges;
+    std::array<std::unique_ptr<CDrawerEdge>, 3> displaced;
+    std::array<std::unique_ptr<CDrawerEdge>, 3> rest;
+    // The lighter picture's stand-ins for the surface edges of a TET or HEX
+    // array (drawn in place of its mesh and surface modes while the camera
+    // moves): the same lines, those that continue one another joined
+    // (SimplifyChains); built by PrepareLayers for SceneDetail::Light.
+    std::unique_ptr<CDrawerEdge> lightDisplaced;
+    std::unique_ptr<CDrawerEdge> lightRest;
+    // The nodes on the array's edges (those of the mesh mode), ascending:
+    // what the fit measures where the mesh layers are not built. Empty
+    // until needed.
+    std::vector<std::uint32_t> edgeNodes;
+    bool hasEdgeNodes = false;
+
+    // The layer of mode, or nullptr for None and for one not built.
+    const CDrawerEdge* Displaced(EdgeMode mode) const;
+    const CDrawerEdge* Rest(EdgeMode mode) const;
 };
 
-// Lighter stand-ins for one array's layers, for the pictures drawn while
-// the camera moves. For a TET or HEX array: the outer faces with a vertex
-// only for the nodes they use (a compact copy of the surface, coloured as
-// it is) and the edges of the outer faces, displaced and at rest. For other
-// types all three stay empty: their edges all lie on the surface, and the
-// lighter picture is the surface alone (the full surface as it is).
-struct LightLayers {
-    std::unique_ptr<CDrawerFace> surface;
-    std::unique_ptr<CDrawerEdge> displacedEdges;
-    std::unique_ptr<CDrawerEdge> restEdges;
-};
+// The full layers, or while the camera moves their lighter stand-ins.
+enum class SceneDetail { Full, Light };
 
 class Scene {
 public:
     SceneSource source;
+    // The outer faces of every array (a face set each, in the source's
+    // order) on a vertex for every node of the model, displaced.
+    std::unique_ptr<CDrawerFace> surface;
+    // The same lit by a light at the eye (LitCopy); built when first shown.
+    std::unique_ptr<CDrawerFace> litSurface;
     // One entry per array of the source, in its order.
     std::vector<ArrayLayers> arrays;
-    // Empty until BuildLightLayers; then one entry per array.
-    std::vector<LightLayers> light;
+    // The lighter surfaces drawn while the camera moves, flat and lit: the
+    // outer faces on a vertex only for the nodes they use (a compact copy,
+    // coloured as the surface is), the closed surfaces of volume arrays
+    // without their back faces (CullClosedSets); empty until PrepareLayers
+    // builds them for SceneDetail::Light, and where the scene has no volume
+    // array (the surface itself is as light).
+    std::unique_ptr<CDrawerFace> compactSurface;
+    std::unique_ptr<CDrawerFace> compactLitSurface;
+    // How far the lighter picture's joined lines may stray from the edges,
+    // in model units: a ten-thousandth of the surface's largest side (0
+    // until the first lines are joined).
+    double lightTolerance = 0.0;
+    bool hasLight = false;  // PrepareLayers has made the light picture ready
     // What the colour bar shows while the surfaces are coloured; empty for
-    // the grey surfaces (scene/colouring.h sets it).
+    // the grey surfaces (scene/colouring.h sets it), and what the
+    // surfaces were coloured by, for surfaces built again: a value per node,
+    // or for a flat colouring one per face of the set colourFlatSet.
     std::optional<ColourBarSpec> bar;
+    std::vector<double> colourValues;
+    bool colourFlat = false;
+    std::size_t colourFlatSet = 0;
     // The model point every layer's coordinates are measured from (see
     // ArrayOrigin): (0, 0, 0) unless the scene lies far from the model's
     // origin.
@@ -69,37 +103,71 @@ public:
     std::unique_ptr<CDrawer> fitBox;
 
     bool IsColoured() const { return bar.has_value(); }
-    bool HasLight() const { return !light.empty(); }
-    // Every layer that has been built, in drawing order: for each array its
-    // surface, displaced edges and rest edges.
+    bool HasLight() const { return hasLight; }
+    // The surface a frame draws: lit or flat, and while the camera moves its
+    // lighter copy where there is one.
+    const CDrawerFace* Surface(bool lit) const { return lit ? litSurface.get() : surface.get(); }
+    const CDrawerFace* Surface(bool lit, SceneDetail detail) const;
+    // The mesh-mode layers, in drawing order: the surface, then for each
+    // array its displaced and its rest edges (those that are built).
     std::vector<const CDrawer*> Layers() const;
-    // The layers and the fit box: what a fit takes in.
-    std::vector<const CDrawer*> FitLayers() const;
-    // The vertices of the edge layers of every array, displaced and at rest.
-    std::uint64_t LineVertexCount() const;
+    // The vertices of the edge layers of every array that frame shows,
+    // displaced and at rest.
+    std::uint64_t LineVertexCount(const Shown& shown) const;
 };
 
-// Builds the layers of every array of source (for each, one edge list for
-// both edge layers) and fits view to them in the frame of its camera (see
-// FitView). Nodes whose position or displacement is not finite are left
-// out of the layers and the fit, with one line on standard error that
-// counts them. A scene far from the model's origin (ArrayOrigin of the
-// fit) then has its layers measured from its centre, and the scene's and
-// the view's origin say so. With fitBox (a box in model coordinates: lower
-// x, y, z, then upper), the fit takes that box in too, now and whenever
-// the view is fitted to the scene again: the box around every step of a
-// result, so that the picture stands still while they go by.
-Scene AssembleScene(const SceneSource& source, CViewState& view,
+// Builds the surface of every array of source and the edge layers that
+// shown asks for (for each array, one edge list for both mesh layers),
+// and fits view to them in the frame of its camera (see FitView). Nodes
+// whose position or displacement is not finite are left out of the layers
+// and the fit, with one line on standard error that counts them. A scene
+// far from the model's origin (ArrayOrigin of the fit) then has its layers
+// measured from its centre, and the scene's and the view's origin say so.
+// With fitBox (a box in model coordinates: lower x, y, z, then upper), the
+// fit takes that box in too, now and whenever the view is fitted to the
+// scene again: the box around every step of a result, so that the picture
+// stands still while they go by.
+Scene AssembleScene(const SceneSource& source, CViewState& view, const Shown& shown = {},
                     const std::array<double, 6>* fitBox = nullptr);
+
+// Builds what shown needs that the scene does not have yet: the edge layers
+// of its modes, the lit surface, and for SceneDetail::Light the lighter
+// picture's surfaces and the joined surface edges that stand in for every
+// edge of a volume.
+void PrepareLayers(Scene& scene, const Shown& shown, SceneDetail detail = SceneDetail::Full);
+
+// The mode a frame draws for an array in place of mode: the mode's own, or
+// while the camera moves (SceneDetail::Light) for the mesh mode the surface
+// edges of a TET or HEX array (their joined stand-ins) and none of a TRI or
+// QUAD array (its edges all lie on the surface), so that the lighter
+// picture is the surface with the edges on it. None: no layer.
+EdgeMode DrawnMode(ElemType type, EdgeMode mode, SceneDetail detail);
+
+// The layer a frame draws for an array's displaced or rest edges of mode:
+// DrawnMode's, its lighter stand-in where that is the surface edges of a
+// volume, or nullptr for none (or one not built).
+const CDrawerEdge* DrawnLayer(const ArrayLayers& layers, bool displaced, EdgeMode mode,
+                              SceneDetail detail);
+
+// Draws the displaced surface and edges at position + warp x displacement
+// from now on: the displaced layers are built again (the colouring comes
+// along), those of other modes when next shown. The fit is left as it is.
+void SetWarp(Scene& scene, double warp);
+
+// The factor --warp auto picks: the largest displacement of the nodes the
+// arrays use a tenth of the largest side of their box at rest. 1 where
+// nothing moves, or where the box or the displacement is not finite.
+struct AutoWarp {
+    double factor = 1.0;
+    double largestDisplacement = 0.0;
+    double largestSide = 0.0;
+};
+AutoWarp FindAutoWarp(const SceneSource& source);
 
 // The point a fitted view's drawers are measured from: along each axis on
 // which the centre lies farther from the model's origin than 1024 times
 // the largest of the view's sizes, the centre; along the others, 0.
 std::array<double, 3> ArrayOrigin(const CViewState& view);
-
-// Builds the scene's LightLayers (once: a scene that has them keeps them),
-// measured from the scene's origin.
-void BuildLightLayers(Scene& scene);
 
 // Writes aspect 1, the centre and sizes of the box around every drawer that
 // has vertices, measured along the rows of the camera's rotation (the
@@ -108,5 +176,14 @@ void BuildLightLayers(Scene& scene);
 // finite, so a point still gets a projection). The camera is left as it is.
 void FitView(const std::vector<std::unique_ptr<CDrawer>>& drawers, CViewState& view);
 void FitView(const std::vector<const CDrawer*>& drawers, CViewState& view);
-// The same over the scene's layers; the view's origin becomes the scene's.
+// The same over the scene as its mesh layers have it, whatever the modes
+// shown: the surface (every node, displaced) and the nodes of every
+// array's edges, displaced and at rest. The view's origin becomes the
+// scene's.
 void FitView(const Scene& scene, CViewState& view);
+// What that fit measures: the surface, then for each array its displaced
+// and its rest mesh layer or, where that is not built, a cloud of the
+// array's edge nodes (kept in clouds, which must outlive the list), then
+// the fit box given to AssembleScene.
+std::vector<const CDrawer*> FitLayers(const Scene& scene,
+                                      std::vector<std::unique_ptr<CDrawer>>& clouds);

@@ -6,6 +6,7 @@
 #include "cli/step_option.h"
 #include "startup/camera_options.h"
 #include "startup/colour_options.h"
+#include "startup/scene_options.h"
 
 cli::CCommandLine SnapshotCommandLine(SnapshotOptions& options)
 {
@@ -14,20 +15,24 @@ cli::CCommandLine SnapshotCommandLine(SnapshotOptions& options)
         "usage: quenmark-snapshot MODEL OUT.png [--size WIDTHxHEIGHT]\n"
         "           " +
             std::string(kCameraUsage) + " [--info]\n           " + std::string(kColourUsage) +
-            " [--timings]\n           [--step N|last] [--steps A:B]\n",
+            " [--timings]\n           [--step N|last] [--steps A:B]\n           " +
+            std::string(kSceneUsage) + "\n",
         "Draws the picture that quenmark shows for MODEL, without a display,\n"
         "and writes it to OUT.png as an 8-bit RGB PNG. MODEL may also be a mesh\n"
         "or result of a format quenmark-import takes, opened directly. The camera options turn\n"
         "and enlarge the view; --color-by colours the surface by a node\n"
-        "variable, with a colour bar beside the model. Without them it is\n"
-        "quenmark's own picture.\n");
+        "variable, with a colour bar beside the model; the scene options choose\n"
+        "the element arrays drawn, their edges, a light and the deformation's\n"
+        "scale. Without them it is quenmark's own picture for a model of one\n"
+        "element array (--arrays view: for any model).\n");
     cli::AddSizeOption(commandLine, kMaxSnapshotSide, "picture size in pixels (default 400x400)",
                        options.width, options.height);
     AddCameraOptions(commandLine, options.camera);
     commandLine.AddFlag("info", 0,
                         "report the model (nodes, variables, element arrays,\n"
-                        "the view block's choice) and the scene (outer faces,\n"
-                        "edges, box) on standard error",
+                        "the view block's choice) and the scene (arrays drawn,\n"
+                        "their outer faces and edges, the edge modes, light,\n"
+                        "warp, box, colour bar labels) on standard error",
                         [&options] { options.info = true; });
     AddColourOptions(commandLine, options.colour);
     commandLine.AddValue("step", 0, "N|last",
@@ -45,6 +50,7 @@ cli::CCommandLine SnapshotCommandLine(SnapshotOptions& options)
                              return cli::ParseStepRange("steps", value, options.firstStep,
                                                         options.lastStep, error);
                          });
+    AddSceneOptions(commandLine, options.scene);
     commandLine.AddFlag("timings", 0,
                         "print the time of loading, scene, rendering and\n"
                         "writing to standard error",
@@ -68,8 +74,10 @@ cli::CCommandLine SnapshotCommandLine(SnapshotOptions& options)
             return false;
         }
         if (options.hasSteps && StepPictureName(arguments[1], 0).empty()) {
-            error = "--steps needs a picture name with one %d or %0Nd for the step, such as "
-                    "OUT%04d.png, not '" + arguments[1] + "'";
+            error =
+                "--steps needs a picture name with one %d or %0Nd for the step, such as "
+                "OUT%04d.png, not '" +
+                arguments[1] + "'";
             return false;
         }
         options.modelPath = arguments[0];
@@ -97,7 +105,8 @@ std::string StepPictureName(const std::string& pattern, std::int32_t step)
         const bool zeros = j < pattern.size() && pattern[j] == '0';
         if (zeros) ++j;
         int width = 0;
-        if (j < pattern.size() && pattern[j] >= '1' && pattern[j] <= '9') width = pattern[j++] - '0';
+        if (j < pattern.size() && pattern[j] >= '1' && pattern[j] <= '9')
+            width = pattern[j++] - '0';
         if (converted || j >= pattern.size() || pattern[j] != 'd') return {};
         char number[32];
         std::snprintf(number, sizeof number, zeros ? "%0*d" : "%*d", width, static_cast<int>(step));
@@ -111,6 +120,12 @@ std::string StepPictureName(const std::string& pattern, std::int32_t step)
 StartRequest SnapshotStartRequest(const SnapshotOptions& options)
 {
     // a mesh opened directly: the first of the steps asked for
-    return StartRequest{options.modelPath, options.camera, options.colour, options.info,
-                        options.hasSteps ? options.firstStep : options.step};
+    return StartRequest{options.modelPath,
+                        options.camera,
+                        options.colour,
+                        options.info,
+                        options.hasSteps ? options.firstStep : options.step,
+                        options.scene,
+                        options.width,
+                        options.height};
 }

@@ -7,6 +7,7 @@
 #include "cli/command_line.h"
 #include "scene/camera.h"
 #include "scene/colouring.h"
+#include "startup/scene_options.h"
 #include "startup/startup.h"
 
 struct SnapshotOptions {
@@ -23,6 +24,7 @@ struct SnapshotOptions {
     bool hasSteps = false;  // --steps A:B: one picture per step, OUT a pattern
     std::int32_t firstStep = 0;
     std::int32_t lastStep = 0;
+    SceneRequest scene;  // --arrays, --edges, --rest, --light, --warp
 };
 
 // What StartUp is asked for by the options: the model, the camera, the

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "cli/file_error.h"
+#include "model/model_file.h"
 #include "scene/model_info.h"
 
 namespace {
@@ -45,21 +46,16 @@ std::unique_ptr<LoadedModel> LoadModelTelling(const char* program, const std::st
 
 namespace {
 
-// The source of the scene of a model: the view block's element array.
-SceneSource SourceOf(const LoadedModel& model)
-{
-    return {model.nodes.get(), {model.elemAry}, model.view->posVarId, model.view->dispVarId};
-}
-
-// The colouring colour asks for, checked and made; its line or the reason
-// on standard error. An input's element variables may be named.
+// The colouring colour asks for over the arrays shown, checked and made; its
+// line or the reason on standard error. An input's element variables may be
+// named.
 bool PrepareAsAsked(const char* program, const ColourRequest& colour, const LoadedModel& model,
-                    const COpenedInput* input, Colouring& colouring)
+                    const std::vector<const field::CElemAry*>& shown, const COpenedInput* input,
+                    Colouring& colouring)
 {
     std::vector<ElementVariable> elements;
     if (input != nullptr) elements = input->ElementVariables();
-    return PrepareColouringTelling(program, colour, *model.nodes, *model.elemAry, colouring,
-                                   &elements);
+    return PrepareColouringTelling(program, colour, *model.nodes, shown, colouring, &elements);
 }
 
 }  // namespace
@@ -77,7 +73,8 @@ bool StartUp(const char* program, const StartRequest& request, Started& started)
         return false;
     }
     started.loaded = std::chrono::steady_clock::now();
-    if (!AssembleStarted(program, request, *model, started.scene, started.frame, input.get())) {
+    if (!AssembleStarted(program, request, *model, started.scene, started.frame, input.get(),
+                         &started.choice)) {
         // teardown as the viewer's: the view record, the registry, the nodes
         model.reset();
         started.failure = cli::kUsageStatus;
@@ -89,23 +86,55 @@ bool StartUp(const char* program, const StartRequest& request, Started& started)
 }
 
 bool AssembleStarted(const char* program, const StartRequest& request, const LoadedModel& model,
-                     Scene& scene, Frame& frame, const COpenedInput* input)
+                     Scene& scene, Frame& frame, const COpenedInput* input, SceneChoice* choice)
 {
+    SceneSource source{model.nodes.get(),     {},  model.view->posVarId,
+                       model.view->dispVarId, 1.0, model.elemAry};
+    SceneChoice chosen;
+    chosen.arrays = ArraysChoiceName(request.scene.arrays);
+    std::string problem;
+    if (!ChooseArrays(model, request.scene.arrays, source.arrays, chosen.arrayIds, problem)) {
+        std::fprintf(stderr, "%s: %s\n", program, problem.c_str());
+        return false;
+    }
+    // the load checked the view block's array; the others drawn are checked
+    // alike, a node beyond the node block ending the run with its file line
+    for (const field::CElemAry* array : source.arrays) {
+        if (array != model.elemAry) CheckElemAryNodes(*model.nodes, *array);
+    }
     Colouring colouring;
     const bool coloured = !request.colour.variable.empty();
-    if (coloured && !PrepareAsAsked(program, request.colour, model, input, colouring))
+    if (coloured &&
+        !PrepareAsAsked(program, request.colour, model, source.arrays, input, colouring)) {
         return false;
+    }
+    if (request.scene.warpAuto) {
+        const AutoWarp found = FindAutoWarp(source);
+        source.warp = found.factor;
+        chosen.warp = WarpText(found.factor, &found);
+    } else {
+        source.warp = request.scene.warp;
+        chosen.warp = WarpText(source.warp, nullptr);
+    }
 
     // the fit is made in the camera's frame
     Frame fitted;
     fitted.view.camera = MakeCamera(request.camera);
     if (input != nullptr) fitted.stepLabel = input->StepLabel();
-    Scene assembled = AssembleScene(SourceOf(model), fitted.view,
+    fitted.shown.displacedEdges = request.scene.edges;
+    fitted.shown.restEdges = request.scene.rest;
+    fitted.shown.lit = request.scene.light;
+    Scene assembled = AssembleScene(source, fitted.view, fitted.shown,
                                     input != nullptr ? input->FitBox() : nullptr);
     if (coloured) ApplyColouring(assembled, colouring);
-    if (request.info) std::fputs(SceneInfo(assembled).c_str(), stderr);
+    if (request.info) {
+        std::fputs(
+            SceneInfo(assembled, fitted.shown, chosen, request.width, request.height).c_str(),
+            stderr);
+    }
     scene = std::move(assembled);
     frame = std::move(fitted);
+    if (choice != nullptr) *choice = std::move(chosen);
     return true;
 }
 
@@ -113,10 +142,11 @@ void ShowStep(Started& started, std::int32_t step)
 {
     started.input->ShowStep(step);
     const CViewState kept = started.frame.view;
+    const SceneSource source = started.scene.source;
     // the old layers go before the new ones are made
     started.scene = Scene{};
     started.scene =
-        AssembleScene(SourceOf(*started.model), started.frame.view, started.input->FitBox());
+        AssembleScene(source, started.frame.view, started.frame.shown, started.input->FitBox());
     CViewState& view = started.frame.view;
     view.aspect = kept.aspect;
     view.halfHeight = kept.halfHeight;
@@ -132,8 +162,27 @@ bool ColourAsAsked(const char* program, const ColourRequest& colour, Started& st
 {
     if (colour.variable.empty()) return true;
     Colouring colouring;
-    if (!PrepareAsAsked(program, colour, *started.model, started.input.get(), colouring))
+    if (!PrepareAsAsked(program, colour, *started.model, started.scene.source.arrays,
+                        started.input.get(), colouring))
         return false;
     ApplyColouring(started.scene, colouring);
     return true;
+}
+
+std::string WarpText(double factor, const AutoWarp* found)
+{
+    const auto number = [](double value) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%g", value);
+        return std::string(text);
+    };
+    std::string text = number(factor);
+    if (found == nullptr) return text;
+    if (!(found->largestDisplacement > 0.0)) return text + " (auto: nothing moves)";
+    if (!(found->largestSide > 0.0) || factor == 1.0) {
+        return text + " (auto: the drawn nodes' rest shape has no size to scale to)";
+    }
+    return text + " (auto: the largest displacement of the drawn nodes, " +
+           number(found->largestDisplacement) + ", a tenth of the rest shape's largest side, " +
+           number(found->largestSide) + ")";
 }

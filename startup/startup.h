@@ -14,8 +14,10 @@
 #include "scene/camera.h"
 #include "scene/colouring.h"
 #include "scene/frame.h"
+#include "scene/model_info.h"
 #include "scene/scene.h"
 #include "startup/open_input.h"
+#include "startup/scene_options.h"
 
 // What a program's command line asks of its model and its picture.
 struct StartRequest {
@@ -24,13 +26,17 @@ struct StartRequest {
     ColourRequest colour;   // --color-by, --range, --colormap
     bool info = false;      // --info: the model and the scene on standard error
     std::int32_t step = 0;  // --step N|last (cli::kLastStep): the step drawn first
+    SceneRequest scene;     // --arrays, --edges, --rest, --light, --warp
+    int width = 400;        // the picture's size, for the colour bar's labels
+    int height = 400;
 };
 
 // A program's model, its scene and the scene's first frame.
 struct Started {
     std::unique_ptr<LoadedModel> model;
-    Scene scene;  // of the view block's element array
-    Frame frame;  // fitted in the frame of the requested camera
+    Scene scene;         // of the element arrays the request chose
+    Frame frame;         // fitted in the frame of the requested camera, showing what it asked
+    SceneChoice choice;  // how the arrays and the warp were chosen, as --info tells it
     // When the model was read and checked (for --timings).
     std::chrono::steady_clock::time_point loaded;
     // What was opened: a model file's one step, or a mesh's steps.
@@ -49,30 +55,36 @@ std::unique_ptr<LoadedModel> LoadModelTelling(const char* program, const std::st
                                               bool info);
 
 // The model file or the mesh opened (COpenedInput, LoadModelTelling for a
-// model file) at the step asked for, then the colouring asked for checked
-// before anything is built (its line, or "program: reason", on standard
-// error), then the scene assembled in the camera's frame (a result of
+// model file) at the step asked for, then the arrays and the colouring
+// asked for checked before anything is built (the colouring's line, or
+// "program: reason", on standard error), the warp found, then the scene
+// assembled in the camera's frame with the layers asked for (a result of
 // several steps fitted to the box of all its steps, its step's label in
 // the frame) and coloured; with info, SceneInfo goes to standard error. A
 // model the viewer cannot show ends the process as quenmark ends it. False,
 // with the model torn down and nothing built, when the mesh cannot be read
 // or holds no such step (started.failure 1; 2 for a request that names
-// what it lacks), or when the colouring is refused (cli::kUsageStatus).
+// what it lacks), or when the arrays or the colouring are refused
+// (cli::kUsageStatus).
 bool StartUp(const char* program, const StartRequest& request, Started& started);
 
 // StartUp's steps after the load, for a model that the caller loaded or
-// made: the colouring checked, the scene of the view block's element array
-// assembled and coloured into scene and frame, SceneInfo with info (not
-// ModelInfo, which comes with the load). With input (what StartUp opened),
-// its element variables may be coloured by, and a result of several steps
-// is fitted to the box of all of them and names its step in the frame.
-// False, with nothing built, when the colouring is refused.
+// made: the arrays and the colouring checked, the warp found, the scene of
+// the chosen arrays assembled and coloured into scene and frame (choice,
+// when given, telling how), SceneInfo with info (not ModelInfo, which comes
+// with the load). With input (what StartUp opened), its element variables
+// may be coloured by, and a result of several steps is fitted to the box of
+// all of them and names its step in the frame. False, with nothing built,
+// when the arrays or the colouring are refused (their line on standard
+// error).
 bool AssembleStarted(const char* program, const StartRequest& request, const LoadedModel& model,
-                     Scene& scene, Frame& frame, const COpenedInput* input = nullptr);
+                     Scene& scene, Frame& frame, const COpenedInput* input = nullptr,
+                     SceneChoice* choice = nullptr);
 
-// The scene of started built again at another step of its input, in the
-// frame's camera with the frame's fit kept (a result's fit takes in every
-// step) and the step's label; grey.
+// The scene of started built again at another step of its input, of the
+// same arrays at the same warp, with the frame's layers, in the frame's
+// camera with the frame's fit kept (a result's fit takes in every step) and
+// the step's label; grey.
 void ShowStep(Started& started, std::int32_t step);
 
 // Colours the scene as colour asks (a node variable, or an element
@@ -80,3 +92,8 @@ void ShowStep(Started& started, std::int32_t step);
 // "program: reason" there and false with the scene left as it is. Nothing
 // to do without a variable.
 bool ColourAsAsked(const char* program, const ColourRequest& colour, Started& started);
+
+// The warp line's text: "2" for a factor given, or with the auto search
+// "2530 (auto: the largest displacement of the drawn nodes, 0.000395, a
+// tenth of the rest shape's largest side, 10)".
+std::string WarpText(double factor, const AutoWarp* found);

@@ -5,6 +5,7 @@
 #include "cli/step_option.h"
 #include "startup/camera_options.h"
 #include "startup/colour_options.h"
+#include "startup/scene_options.h"
 
 const char* ViewBindingsText()
 {
@@ -18,14 +19,19 @@ const char* ViewBindingsText()
            "  r                    back to the starting view\n"
            "  x y z i              the views +x, +y, +z and iso\n"
            "  X Y Z                the views -x, -y and -z\n"
-           "  e                    show or hide the displaced edges\n"
-           "  u                    show or hide the edges at rest\n"
+           "  e                    the displaced edges' next mode: mesh, surface,\n"
+           "                       feature, none (hidden), mesh again\n"
+           "  u                    the same for the edges at rest\n"
            "  f                    show or hide the surface\n"
+           "  l                    light the surface by a light at the eye, or not\n"
+           "  w W                  double or halve the displacement's scale (r fits\n"
+           "                       the view to it); the scale on standard error\n"
            "  c                    colour by the next node variable (after the last:\n"
            "                       grey again); its range on standard error\n"
            "  . ,                  the next and the previous time step of a result\n"
            "  s                    write the picture to quenmark-view-NNNN.png\n"
-           "  h                    print these bindings to standard error\n"
+           "  h                    print these bindings and the displacement's scale\n"
+           "                       to standard error\n"
            "  q, Escape            close the window and end\n";
 }
 
@@ -36,21 +42,24 @@ cli::CCommandLine ViewCommandLine(ViewOptions& options)
         "usage: quenmark-view MODEL [--view VIEW] [--azimuth DEG] [--elevation DEG]\n"
         "           [--zoom F] [--size WIDTHxHEIGHT] [--step N|last] [--info] [--timings]\n"
         "           " +
-            std::string(kColourUsage) + "\n",
+            std::string(kColourUsage) + "\n           " + std::string(kSceneUsage) + "\n",
         "Shows MODEL as quenmark does, in a window that the mouse and keys turn,\n"
         "move and zoom. It loads the model exactly as quenmark does (the same lines\n"
         "on standard output, the same errors and exit statuses); the camera options\n"
-        "choose the starting view and the colour options the starting colouring,\n"
-        "as in quenmark-snapshot. MODEL may also be a mesh or result of a format\n"
-        "quenmark-import takes, opened directly.\n");
+        "choose the starting view, the colour options the starting colouring and\n"
+        "the scene options the arrays drawn and the starting edges, light and\n"
+        "scale, as in quenmark-snapshot. MODEL may also be a mesh or result of a\n"
+        "format quenmark-import takes, opened directly.\n");
     AddCameraOptions(commandLine, options.camera);
     AddColourOptions(commandLine, options.colour);
+    AddSceneOptions(commandLine, options.scene);
     cli::AddSizeOption(commandLine, kMaxWindowSide, "window size in pixels (default 400x400)",
                        options.width, options.height);
     commandLine.AddFlag("info", 0,
                         "report the model (nodes, variables, element arrays, the\n"
-                        "view block's choice) and the scene (outer faces, edges,\n"
-                        "box) on standard error",
+                        "view block's choice) and the scene (arrays drawn, their\n"
+                        "outer faces and edges, the edge modes, light, warp, box,\n"
+                        "colour bar labels) on standard error",
                         [&options] { options.info = true; });
     commandLine.AddFlag("timings", 0, "print the drawing time of every frame to standard error",
                         [&options] { options.timings = true; });

@@ -7,16 +7,18 @@
 #include "cli/command_line.h"
 #include "scene/camera.h"
 #include "scene/colouring.h"
+#include "startup/scene_options.h"
 
 struct ViewOptions {
     std::string modelPath;
     int width = 400;  // quenmark's window size
     int height = 400;
-    CameraRequest camera;  // --view, --azimuth, --elevation, --zoom: the starting camera
-    bool timings = false;  // --timings: the drawing time of every frame on standard error
-    bool info = false;     // --info: report the model and the scene on standard error
-    ColourRequest colour;  // --color-by, --range, --colormap: the starting colouring
+    CameraRequest camera;   // --view, --azimuth, --elevation, --zoom: the starting camera
+    bool timings = false;   // --timings: the drawing time of every frame on standard error
+    bool info = false;      // --info: report the model and the scene on standard error
+    ColourRequest colour;   // --color-by, --range, --colormap: the starting colouring
     std::int32_t step = 0;  // --step N|last (cli::kLastStep): the starting step
+    SceneRequest scene;     // --arrays, --edges, --rest, --light, --warp: the starting layers
 };
 
 // The largest window side accepted.

@@ -104,6 +104,18 @@ ViewResponse CViewController::Key(unsigned char key)
         shown = !shown;
         return Full();
     };
+    // another set of layers, which the scene may have to build first
+    const auto layers = [&](auto change) {
+        change();
+        ViewResponse response = Full();
+        response.layers = true;
+        return response;
+    };
+    const auto warp = [&](double by) {
+        ViewResponse response = Full();
+        response.warpBy = by;
+        return response;
+    };
     switch (key) {
     case 'r': Show(start); return Full();
     case 'x': return standard(StandardView::PlusX);
@@ -113,8 +125,13 @@ ViewResponse CViewController::Key(unsigned char key)
     case 'z': return standard(StandardView::PlusZ);
     case 'Z': return standard(StandardView::MinusZ);
     case 'i': return standard(StandardView::Iso);
-    case 'e': return toggle(frame.shown.displacedEdges);
-    case 'u': return toggle(frame.shown.restEdges);
+    case 'e':
+        return layers(
+            [&] { frame.shown.displacedEdges = NextEdgeMode(frame.shown.displacedEdges); });
+    case 'u': return layers([&] { frame.shown.restEdges = NextEdgeMode(frame.shown.restEdges); });
+    case 'l': return layers([&] { frame.shown.lit = !frame.shown.lit; });
+    case 'w': return warp(2.0);
+    case 'W': return warp(0.5);
     case 'f': return toggle(frame.shown.surface);
     case 'c': {
         ViewResponse response = Full();

@@ -18,6 +18,8 @@ struct ViewResponse {
     bool settle = false;  // draw the full picture once the input has paused
     bool colour = false;  // colour by the next node variable (CColourCycle)
     int step = 0;         // show the next (1) or the previous (-1) time step
+    bool layers = false;  // the frame shows other layers: build what they need
+    double warpBy = 1.0;  // multiply the scene's warp by this (w, W)
 };
 
 enum class MouseButton { Left, Middle, Right };

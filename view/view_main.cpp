@@ -14,7 +14,8 @@ int main(int argc, char** argv)
 
     Started started;
     if (!StartUp("quenmark-view",
-                 {options.modelPath, options.camera, options.colour, options.info, options.step},
+                 {options.modelPath, options.camera, options.colour, options.info, options.step,
+                  options.scene, options.width, options.height},
                  started)) {
         return started.failure;
     }

@@ -18,8 +18,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Above this many line vertices the whole scene takes too long for a
-// picture per mouse move on a software renderer (bench/view_drag.sh).
+// Above this many vertices of the surface and the edge layers the whole
+// scene takes too long for a picture per mouse move on a software renderer
+// (bench/view_drag.sh).
 constexpr std::uint64_t kLightFramesFrom = 1'000'000;
 
 // The window's state: GLUT's callbacks take no pointer of their own.
@@ -45,6 +46,7 @@ struct ViewWindow {
     bool shown = false;        // the first frame is drawn
     int settleSerial = 0;
     long frameNumber = 0;
+    std::string warpText;  // the displacement's scale, as h and w tell it
 };
 
 ViewWindow window;
@@ -80,7 +82,7 @@ void SavePicture()
 
 // Once the first picture stands, the lighter one is made ready, so that the
 // first move need not wait for it.
-void PrepareLight(int) { BuildLightLayers(*window.scene); }
+void PrepareLight(int) { PrepareLayers(*window.scene, window.frame->shown, SceneDetail::Light); }
 
 void Display()
 {
@@ -128,15 +130,31 @@ void Settle(int serial)
 
 void Apply(const ViewResponse& response)
 {
-    if (response.help) std::fputs(ViewBindingsText(), stderr);
+    if (response.help) {
+        std::fputs(ViewBindingsText(), stderr);
+        std::fprintf(stderr, "warp: %s\n", window.warpText.c_str());
+    }
     if (response.quit) {
         glutLeaveMainLoop();
         return;
     }
+    Scene& scene = *window.scene;
+    if (response.warpBy != 1.0) {
+        SetWarp(scene, scene.source.warp * response.warpBy);
+        window.warpText = WarpText(scene.source.warp, nullptr);
+        std::fprintf(stderr, "warp: %s\n", window.warpText.c_str());
+    }
+    // the layers the frame shows now, built where they are new; the
+    // lighter picture's too, once it has been made ready
+    if (response.layers || response.warpBy != 1.0) {
+        const bool light = scene.HasLight();
+        PrepareLayers(scene, window.frame->shown);
+        if (light) PrepareLayers(scene, window.frame->shown, SceneDetail::Light);
+    }
     if (response.redraw != ViewResponse::Redraw::None) {
         window.projectionStale = true;
         window.drawLight = response.redraw == ViewResponse::Redraw::Light;
-        if (window.drawLight) BuildLightLayers(*window.scene);
+        if (window.drawLight) PrepareLayers(scene, window.frame->shown, SceneDetail::Light);
         glutPostRedisplay();
     }
     // the next colouring, which the lighter picture's faces take too
@@ -164,7 +182,7 @@ void StepBy(int delta)
         request.map = options.colour.map;
         Colouring colouring;
         std::string error;
-        if (MakeColouring(*cycled, request, *started.model->nodes, *started.model->elemAry,
+        if (MakeColouring(*cycled, request, *started.model->nodes, started.scene.source.arrays,
                           colouring, error)) {
             ApplyColouring(started.scene, colouring);
             std::fprintf(stderr, "%s\n", ColouringLine(colouring).c_str());
@@ -173,7 +191,7 @@ void StepBy(int delta)
         }
     }
     std::fprintf(stderr, "%s\n", started.input->StepLabel().c_str());
-    if (window.drawLight) BuildLightLayers(started.scene);
+    if (window.drawLight) PrepareLayers(started.scene, started.frame.shown, SceneDetail::Light);
     Reshape(started.scene, started.frame, window.width, window.height);
     window.projectionStale = true;
     glutPostRedisplay();
@@ -214,7 +232,7 @@ void OnWheel(int, int direction, int, int) { Apply(window.controller->Wheel(dire
 
 }  // namespace
 
-bool UseLightFrames(std::uint64_t lineVertices) { return lineVertices >= kLightFramesFrom; }
+bool UseLightFrames(std::uint64_t vertices) { return vertices >= kLightFramesFrom; }
 
 void RunViewWindow(const ViewOptions& options, Started& started)
 {
@@ -225,7 +243,9 @@ void RunViewWindow(const ViewOptions& options, Started& started)
     window.frame = &started.frame;
     window.width = options.width;
     window.height = options.height;
-    window.lightFrames = UseLightFrames(started.scene.LineVertexCount());
+    window.lightFrames = UseLightFrames(started.scene.surface->GetVertexCount() +
+                                        started.scene.LineVertexCount(started.frame.shown));
+    window.warpText = started.choice.warp;
     window.controller = std::make_unique<CViewController>(options.camera, started.frame,
                                                           started.scene, window.lightFrames);
     window.colours = std::make_unique<CColourCycle>(started.scene, options.colour.map);

@@ -12,6 +12,6 @@
 // draws, colours and moves them as they are left for the caller.
 void RunViewWindow(const ViewOptions& options, Started& started);
 
-// Whether moves draw a lighter picture on a scene of this many line
-// vertices (both edge layers together).
-bool UseLightFrames(std::uint64_t lineVertices);
+// Whether moves draw a lighter picture on a scene of this many vertices
+// (its surface's and those of the edge layers shown).
+bool UseLightFrames(std::uint64_t vertices);

@@ -175,7 +175,10 @@ std::vector<Row> Rows()
              "element arrays: 1 (HEX, 40 elements)\n"
              "view block: element array 1, position 1 (position, 3 components), displacement 2 "
              "(displacement, 3 components)\n"
-             "shown array: 88 outer faces, 222 edges\n"
+             "drawn arrays (top): 1 (HEX): 88 outer faces, 222 edges, 222 at rest\n"
+             "edges: mesh, at rest: mesh\n"
+             "light: off\n"
+             "warp: 1\n"
              "scene box: x 0 to 10.375, y -2.5 to 2, z 0 to 2\n")},
         // the viewer ends here without a word of its own, by design
         {"SnapshotMissingVariable",
@@ -185,6 +188,36 @@ std::vector<Row> Rows()
          Has("VECTOR\n\n"),
          Exactly("quenmark-snapshot: the view block names node variable 7; the node block has 1, "
                  "2 and 3\n")},
+        // the scene options' bad values: one line (and the usage), status 2
+        {"SnapshotBadArrays",
+         "quenmark-snapshot",
+         {"MODEL", "OUT", "--arrays", "1,x"},
+         2,
+         kNothing,
+         Begins("quenmark-snapshot: bad arrays '1,x' (top, all, view or array ids such as "
+                "1,3)\n" +
+                Usage("quenmark-snapshot"))},
+        {"SnapshotBadEdges",
+         "quenmark-snapshot",
+         {"MODEL", "OUT", "--edges", "thin"},
+         2,
+         kNothing,
+         Begins("quenmark-snapshot: bad edge mode 'thin' for --edges (mesh, surface, feature or "
+                "none)\n" +
+                Usage("quenmark-snapshot"))},
+        {"SnapshotBadWarp",
+         "quenmark-snapshot",
+         {"MODEL", "OUT", "--warp", "-"},
+         2,
+         kNothing,
+         Begins("quenmark-snapshot: bad warp '-' (a finite number, or auto)\n" +
+                Usage("quenmark-snapshot"))},
+        {"SnapshotNanWarp",
+         "quenmark-snapshot",
+         {"MODEL", "OUT", "--warp", "nan"},
+         2,
+         kNothing,
+         Begins("quenmark-snapshot: bad warp 'nan' (a finite number, or auto)\n")},
         {"SnapshotCannotOpen",
          "quenmark-snapshot",
          {"MISSING", "OUT"},
@@ -225,6 +258,14 @@ std::vector<Row> Rows()
          2,
          kNothing,
          Begins("quenmark-view: bad size '0x0'")},
+        {"ViewBadRest",
+         "quenmark-view",
+         {"--rest", "thin", "MODEL"},
+         2,
+         kNothing,
+         Begins("quenmark-view: bad edge mode 'thin' for --rest (mesh, surface, feature or "
+                "none)\n" +
+                Usage("quenmark-view"))},
 
         // quenmark-import
         {"ImportOptEqualsValue",
@@ -379,8 +420,12 @@ TEST(ViewInfo, ReportsTheModelBeforeTheWindow)
                          std::chrono::seconds(3));
     EXPECT_TRUE(run.timedOut) << "status " << run.status << ": " << run.err;
     EXPECT_EQ(0u, run.err.rfind("nodes: 99\n", 0)) << run.err;
-    EXPECT_NE(std::string::npos, run.err.find("shown array: 88 outer faces, 222 edges\n"
-                                              "scene box: x 0 to 10.375, y -2.5 to 2, z 0 to 2\n"))
+    EXPECT_NE(std::string::npos,
+              run.err.find("drawn arrays (top): 1 (HEX): 88 outer faces, 222 edges, 222 at rest\n"
+                           "edges: mesh, at rest: mesh\n"
+                           "light: off\n"
+                           "warp: 1\n"
+                           "scene box: x 0 to 10.375, y -2.5 to 2, z 0 to 2\n"))
         << run.err;
 }
 

@@ -26,6 +26,32 @@ void NoteSilentEnd(const LoadedModel& model)
                    nodes.FindVar(static_cast<std::uint32_t>(view.dispVarId)) == nullptr);
 }
 
+// What quenmark-snapshot --arrays all --warp auto --light --edges feature
+// --rest surface builds over the model, and the lighter picture of its
+// other modes: every drawn array checked as the start-up checks it, then
+// every layer of the whole result made once.
+void AssembleWholeScene(const LoadedModel& model)
+{
+    SceneSource source{model.nodes.get(), {}, model.view->posVarId, model.view->dispVarId, 1.0};
+    for (const std::int32_t id : model.registry->Ids()) {
+        const field::CElemAry* array = model.registry->Item(id).get();
+        const ElemType type = array->GetElemType();
+        if (type != ElemType::TRI && type != ElemType::QUAD && type != ElemType::TET &&
+            type != ElemType::HEX) {
+            continue;
+        }
+        if (array != model.elemAry) CheckElemAryNodes(*model.nodes, *array);
+        source.arrays.push_back(array);
+    }
+    if (source.arrays.empty()) return;
+    source.warp = FindAutoWarp(source).factor;
+    CViewState view;
+    Scene scene = AssembleScene(source, view, {true, EdgeMode::Feature, EdgeMode::Surface, true});
+    PrepareLayers(scene, {true, EdgeMode::Mesh, EdgeMode::Feature, false}, SceneDetail::Light);
+    SetWarp(scene, 2.0 * scene.source.warp);
+    PrepareLayers(scene, {true, EdgeMode::Surface, EdgeMode::Mesh, true});
+}
+
 }  // namespace
 
 PipelineOutcome RunModelPipeline(const std::string& path)
@@ -48,6 +74,7 @@ PipelineOutcome RunModelPipeline(const std::string& path)
                 outcome.result = PipelineResult::kWrongScene;
             }
         }
+        AssembleWholeScene(*model);
     } catch (const field::FatalModelExit&) {
         outcome.result = g_silentEnd ? PipelineResult::kFatalSilent : PipelineResult::kFatal;
     }

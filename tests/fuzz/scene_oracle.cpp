@@ -417,7 +417,7 @@ bool SceneMatchesReference(const field::CNodeAry& nodes, const field::CElemAry_U
         return false;
     }
     const ArrayLayers& layers = scene.arrays[0];
-    const CDrawerFace* face = layers.surface.get();
+    const CDrawerFace* face = scene.surface.get();
     if (face == nullptr || face->NodesPerFace() != nodesPerFace ||
         face->Indices() != expectedFaces ||
         face->FaceNum() != expectedFaces.size() / nodesPerFace) {
@@ -441,9 +441,9 @@ bool SceneMatchesReference(const field::CNodeAry& nodes, const field::CElemAry_U
             }
         }
     }
-    return EdgeDrawerMatches(layers.displacedEdges.get(), reference.edges, nodes, pos, &disp,
+    return EdgeDrawerMatches(layers.Displaced(EdgeMode::Mesh), reference.edges, nodes, pos, &disp,
                              "the displaced edge drawer", why) &&
-           EdgeDrawerMatches(layers.restEdges.get(), reference.edges, nodes, pos, nullptr,
+           EdgeDrawerMatches(layers.Rest(EdgeMode::Mesh), reference.edges, nodes, pos, nullptr,
                              "the rest edge drawer", why);
 }
 

@@ -34,7 +34,7 @@ protected:
         scene = AssembleScene({nodes.get(), {quad.get()}, 1, 2}, view);
     }
 
-    const CDrawerFace& Faces() const { return *scene.arrays[0].surface; }
+    const CDrawerFace& Faces() const { return *scene.surface; }
 
     std::unique_ptr<field::CNodeAry> nodes;
     std::unique_ptr<field::CElemAry_UNS> quad;

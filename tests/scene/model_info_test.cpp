@@ -103,8 +103,13 @@ TEST(ModelInfo, ReportsTheModelTheViewAndTheScene)
         {model->nodes.get(), {model->elemAry}, model->view->posVarId, model->view->dispVarId},
         view);
     // the displaced square from x 1 to 2 and the square at rest from 0 to 1
-    EXPECT_EQ("shown array: 1 outer faces, 4 edges\nscene box: x 0 to 2, y 0 to 1, z 0 to 0\n",
-              SceneInfo(scene));
+    EXPECT_EQ(
+        "drawn arrays (view): 2 (QUAD): 1 outer faces, 4 edges, 4 at rest\n"
+        "edges: mesh, at rest: mesh\n"
+        "light: off\n"
+        "warp: 1\n"
+        "scene box: x 0 to 2, y 0 to 1, z 0 to 0\n",
+        SceneInfo(scene, Shown{}, {"view", {2}, "1"}, 400, 400));
     load.TearDown();
 }
 

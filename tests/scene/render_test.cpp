@@ -371,14 +371,16 @@ TEST_F(SceneRendering, HiddenLayersAreLeftOut)
         testsupport::MakePosDisp(2, {0, 0, 1, 0, 1, 1, 0, 1}, 2, std::vector<double>(8, 0.0));
     auto quad = testsupport::MakeElems("QUAD", 4, {0, 1, 2, 3});
     scene = AssembleScene({nodes.get(), {quad.get()}, 1, 2}, frame.view);
-    frame.shown = {false, true, true};
+    const EdgeMode mesh = EdgeMode::Mesh;
+    const EdgeMode none = EdgeMode::None;
+    frame.shown = {false, mesh, mesh, false};
     Picture shot = Redraw();
     EXPECT_TRUE(shot.Is(200, 200, kBackground));
     EXPECT_TRUE(shot.NearBy(67, 200, 1, kEdge));
     // the rest shape's edges lie on the displaced ones
-    frame.shown = {true, false, true};
+    frame.shown = {true, none, mesh, false};
     EXPECT_TRUE(Redraw().NearBy(67, 200, 1, kEdge));
-    frame.shown = {false, false, false};
+    frame.shown = {false, none, none, false};
     EXPECT_EQ(400L * 400L, Redraw().Count(kBackground));
 }
 
@@ -393,19 +395,19 @@ TEST_F(SceneRendering, LightSceneIsTheSurfaceWithItsEdges)
                                           std::vector<double>(mesh.positions.size(), 0.0));
     auto hex = grid::MakeElemAry(mesh);
     scene = AssembleScene({nodes.get(), {hex.get()}, 1, 2}, frame.view);
-    BuildLightLayers(scene);
-    ASSERT_EQ(1u, scene.light.size());
-    const LightLayers& light = scene.light[0];
+    PrepareLayers(scene, frame.shown, SceneDetail::Light);
+    ASSERT_TRUE(scene.HasLight());
     // the outer faces from their own nodes: those on the box's sides
-    const CDrawerFace* compact = light.surface.get();
+    const CDrawerFace* compact = scene.compactSurface.get();
     ASSERT_NE(nullptr, compact);
-    const CDrawerFace& faces = *scene.arrays[0].surface;
+    const CDrawerFace& faces = *scene.surface;
     EXPECT_EQ(faces.FaceNum(), compact->FaceNum());
     EXPECT_EQ(4u, compact->NodesPerFace());
     EXPECT_EQ(4u * 3u * 3u - 2u * 1u * 1u, compact->GetVertexCount());
 
     // the full mesh's edges whose two ends share a side of the box
-    const auto& all = scene.arrays[0].displacedEdges->Vertices().coords;
+    const ArrayLayers& layers = scene.arrays[0];
+    const auto& all = layers.Displaced(EdgeMode::Mesh)->Vertices().coords;
     const double sides[3][2] = {{0, 3}, {0, 2}, {0, 2}};
     std::uint32_t onSurface = 0;
     for (std::size_t e = 0; e + 5 < all.size(); e += 6) {
@@ -416,20 +418,32 @@ TEST_F(SceneRendering, LightSceneIsTheSurfaceWithItsEdges)
         }
         onSurface += shared ? 1 : 0;
     }
-    for (const CDrawerEdge* edges : {light.displacedEdges.get(), light.restEdges.get()}) {
+    // drawn in their place while the camera moves: the surface edges,
+    // those on one straight line of the block's surface joined: 8 lines
+    // along x, 10 along y and 10 along z
+    EXPECT_EQ(EdgeMode::Surface, DrawnMode(ElemType::HEX, EdgeMode::Mesh, SceneDetail::Light));
+    for (const bool displaced : {true, false}) {
+        const CDrawerEdge* edges =
+            DrawnLayer(layers, displaced, EdgeMode::Mesh, SceneDetail::Light);
         ASSERT_NE(nullptr, edges);
-        EXPECT_EQ(onSurface, edges->EdgeNum());
+        EXPECT_EQ(displaced ? layers.lightDisplaced.get() : layers.lightRest.get(), edges);
+        EXPECT_EQ(28u, edges->EdgeNum());
     }
-    EXPECT_LT(onSurface, scene.arrays[0].displacedEdges->EdgeNum());
-    // a surface mesh's edges are all on its surface: no stand-ins
+    EXPECT_LT(28u, onSurface);
+    EXPECT_LT(onSurface, layers.Displaced(EdgeMode::Mesh)->EdgeNum());
+    // the closed surface of the block is drawn without its back faces
+    ASSERT_EQ(1u, compact->Sets().size());
+    EXPECT_TRUE(compact->Sets()[0].cullBack);
+    EXPECT_FALSE(faces.Sets()[0].cullBack);
+    // a surface mesh's edges are all on its surface: its surface alone
     auto quad = testsupport::MakeElems("QUAD", 4, {0, 1, 4, 3});
     CViewState quadView;
     Scene quadScene = AssembleScene({nodes.get(), {quad.get()}, 1, 2}, quadView);
-    BuildLightLayers(quadScene);
-    ASSERT_EQ(1u, quadScene.light.size());
-    EXPECT_EQ(nullptr, quadScene.light[0].surface);
-    EXPECT_EQ(nullptr, quadScene.light[0].displacedEdges);
-    EXPECT_EQ(nullptr, quadScene.light[0].restEdges);
+    PrepareLayers(quadScene, frame.shown, SceneDetail::Light);
+    EXPECT_EQ(nullptr, quadScene.compactSurface);
+    EXPECT_EQ(EdgeMode::None, DrawnMode(ElemType::QUAD, EdgeMode::Mesh, SceneDetail::Light));
+    EXPECT_EQ(EdgeMode::None, DrawnMode(ElemType::TRI, EdgeMode::Surface, SceneDetail::Light));
+    EXPECT_EQ(EdgeMode::Feature, DrawnMode(ElemType::TRI, EdgeMode::Feature, SceneDetail::Light));
 
     for (StandardView view : {StandardView::PlusZ, StandardView::Iso, StandardView::MinusX}) {
         SCOPED_TRACE(StandardViewName(view));
@@ -495,8 +509,8 @@ TEST(TwoScenes, EachIsDrawnIntoItsOwnPicture)
     Colouring colouring;
     ASSERT_TRUE(PrepareColouring(request, *nodesB, *quadB, colouring, error)) << error;
     ApplyColouring(sceneB, colouring);
-    frameB.shown.displacedEdges = false;
-    frameB.shown.restEdges = false;
+    frameB.shown.displacedEdges = EdgeMode::None;
+    frameB.shown.restEdges = EdgeMode::None;
     const Picture shotB = DrawInto(*contextB, sceneB, frameB);
     // A again, after B: the same picture to the pixel, and B's again
     EXPECT_EQ(aloneA, DrawInto(*contextA, sceneA, frameA));

@@ -200,13 +200,18 @@ TEST_F(SceneAssembly, ThreeLayersInOrderAndTheFit)
     const ArrayLayers& layers = Assemble(*nodes);
     ASSERT_EQ(1u, scene.arrays.size());
     EXPECT_EQ(&quad, layers.elems);
-    EXPECT_EQ(4u, layers.surface->GetVertexCount());
-    EXPECT_EQ(8u, layers.displacedEdges->GetVertexCount());
-    EXPECT_EQ(8u, layers.restEdges->GetVertexCount());
-    EXPECT_EQ((std::vector<const CDrawer*>{layers.surface.get(), layers.displacedEdges.get(),
-                                           layers.restEdges.get()}),
+    EXPECT_EQ(4u, scene.surface->GetVertexCount());
+    EXPECT_EQ(8u, layers.Displaced(EdgeMode::Mesh)->GetVertexCount());
+    EXPECT_EQ(8u, layers.Rest(EdgeMode::Mesh)->GetVertexCount());
+    // a QUAD's surface edges are its mesh layer
+    EXPECT_EQ(layers.Displaced(EdgeMode::Mesh), layers.Displaced(EdgeMode::Surface));
+    EXPECT_EQ(nullptr, layers.Displaced(EdgeMode::Feature));
+    EXPECT_EQ(nullptr, layers.Displaced(EdgeMode::None));
+    EXPECT_EQ((std::vector<const CDrawer*>{scene.surface.get(), layers.Displaced(EdgeMode::Mesh),
+                                           layers.Rest(EdgeMode::Mesh)}),
               scene.Layers());
-    EXPECT_EQ(16u, scene.LineVertexCount());
+    EXPECT_EQ(16u, scene.LineVertexCount(Shown{}));
+    EXPECT_FALSE(layers.hasEdgeNodes);
     EXPECT_FALSE(scene.IsColoured());
     EXPECT_FALSE(scene.HasLight());
     EXPECT_EQ(1.0, viewState.aspect);
@@ -223,8 +228,8 @@ TEST_F(SceneAssembly, DisplacedAndRestEdgesDiffer)
 {
     auto nodes = testsupport::MakePosDisp(2, {0, 0, 1, 0, 1, 1, 0, 1}, 2, {3, 0, 3, 0, 3, 0, 3, 0});
     const ArrayLayers& layers = Assemble(*nodes);
-    const CDrawerEdge& displaced = *layers.displacedEdges;
-    const CDrawerEdge& rest = *layers.restEdges;
+    const CDrawerEdge& displaced = *layers.Displaced(EdgeMode::Mesh);
+    const CDrawerEdge& rest = *layers.Rest(EdgeMode::Mesh);
     EXPECT_EQ((std::vector<double>{3, 0, 4, 0, 4, 0, 4, 1, 4, 1, 3, 1, 3, 1, 3, 0}),
               displaced.Vertices().coords);
     EXPECT_EQ((std::vector<double>{0, 0, 1, 0, 1, 0, 1, 1, 1, 1, 0, 1, 0, 1, 0, 0}),
@@ -239,14 +244,14 @@ TEST_F(SceneAssembly, EdgelessArrayIsFittedToTheFaces)
     auto nodes =
         testsupport::MakePosDisp(2, {0, 0, 2, 0, 2, 1, 0, 1}, 2, std::vector<double>(8, 0.0));
     quad.edges.clear();
-    EXPECT_EQ(0u, Assemble(*nodes).displacedEdges->GetVertexCount());
+    EXPECT_EQ(0u, Assemble(*nodes).Displaced(EdgeMode::Mesh)->GetVertexCount());
     EXPECT_EQ(1.0, viewState.center.x);
     EXPECT_EQ(0.5, viewState.center.y);
     EXPECT_EQ(1.5, viewState.halfHeight);
 }
 
-// Several arrays in one scene: each with its own three layers, in the
-// source's order, and one fit over them all.
+// Several arrays in one scene: a face set each in the one surface, edge
+// layers of its own, in the source's order, and one fit over them all.
 TEST(SceneOfArrays, EachArrayHasItsLayersAndTheFitTakesThemAll)
 {
     // the unit QUAD on nodes 0..3 and a TRI on nodes 1, 4, 2 right of it,
@@ -260,15 +265,18 @@ TEST(SceneOfArrays, EachArrayHasItsLayersAndTheFitTakesThemAll)
     ASSERT_EQ(2u, scene.arrays.size());
     EXPECT_EQ(quad.get(), scene.arrays[0].elems);
     EXPECT_EQ(tri.get(), scene.arrays[1].elems);
-    EXPECT_EQ(1u, scene.arrays[0].surface->FaceNum());
-    EXPECT_EQ(4u, scene.arrays[0].displacedEdges->EdgeNum());
-    EXPECT_EQ(1u, scene.arrays[1].surface->FaceNum());
-    EXPECT_EQ(3u, scene.arrays[1].restEdges->EdgeNum());
+    ASSERT_EQ(2u, scene.surface->Sets().size());
+    EXPECT_EQ(1u, scene.surface->Sets()[0].faceNum);
+    EXPECT_EQ(4u, scene.surface->Sets()[0].nodesPerFace);
+    EXPECT_EQ(1u, scene.surface->Sets()[1].faceNum);
+    EXPECT_EQ(3u, scene.surface->Sets()[1].nodesPerFace);
+    EXPECT_EQ(4u, scene.arrays[0].Displaced(EdgeMode::Mesh)->EdgeNum());
+    EXPECT_EQ(3u, scene.arrays[1].Rest(EdgeMode::Mesh)->EdgeNum());
     const std::vector<const CDrawer*> layers = scene.Layers();
-    ASSERT_EQ(6u, layers.size());
-    EXPECT_EQ(scene.arrays[1].surface.get(), layers[3]);
-    EXPECT_EQ(scene.arrays[1].restEdges.get(), layers[5]);
-    EXPECT_EQ(2u * (4u + 4u + 3u + 3u), scene.LineVertexCount());
+    ASSERT_EQ(5u, layers.size());
+    EXPECT_EQ(scene.surface.get(), layers[0]);
+    EXPECT_EQ(scene.arrays[1].Rest(EdgeMode::Mesh), layers[4]);
+    EXPECT_EQ(2u * (4u + 4u + 3u + 3u), scene.LineVertexCount(Shown{}));
     // x from 0 to 3, y from 0 to 2 (the TRI's displaced top node)
     EXPECT_EQ(1.5, view.center.x);
     EXPECT_EQ(1.0, view.center.y);
@@ -298,8 +306,8 @@ TEST_F(SceneAssembly, FarSceneIsMeasuredFromItsCentre)
     EXPECT_EQ(z, viewState.origin.z);
     EXPECT_EQ((std::array<double, 3>{x + 0.5, 0.0, z}), scene.origin);
     EXPECT_EQ((std::vector<double>{-0.5, 0, 0, 0.5, 0, 0, 0.5, 1, 0, -0.5, 1, 0}),
-              layers.surface->Vertices().coords);
-    EXPECT_EQ(-0.5, layers.restEdges->Vertices().coords[0]);
+              scene.surface->Vertices().coords);
+    EXPECT_EQ(-0.5, layers.Rest(EdgeMode::Mesh)->Vertices().coords[0]);
 
     // measured again (as quenmark-view does), in a view of its own, the fit
     // and the origin stay
@@ -311,12 +319,10 @@ TEST_F(SceneAssembly, FarSceneIsMeasuredFromItsCentre)
     EXPECT_EQ(viewState.origin.x, again.origin.x);
     EXPECT_EQ(viewState.origin.z, again.origin.z);
 
-    // a QUAD's lighter picture is its surface: no stand-ins
-    BuildLightLayers(scene);
-    ASSERT_EQ(1u, scene.light.size());
-    EXPECT_EQ(nullptr, scene.light[0].surface);
-    EXPECT_EQ(nullptr, scene.light[0].displacedEdges);
-    EXPECT_EQ(nullptr, scene.light[0].restEdges);
+    // a QUAD's lighter picture is its surface: no stand-in
+    PrepareLayers(scene, Shown{}, SceneDetail::Light);
+    EXPECT_TRUE(scene.HasLight());
+    EXPECT_EQ(nullptr, scene.compactSurface);
 }
 
 // Near the model's origin (within 1024 times the scene's size) nothing is
@@ -373,9 +379,9 @@ TEST_F(SceneAssembly, NodesThatAreNotFiniteAreLeftOutWithOneLine)
                   "their position or displacement is not a finite number\n",
               errors);
     // the first QUAD and its edges; at rest, node 5 and its edge (5, 2) too
-    EXPECT_EQ(1u, layers.surface->FaceNum());
-    EXPECT_EQ(4u, layers.displacedEdges->EdgeNum());
-    EXPECT_EQ(5u, layers.restEdges->EdgeNum());
+    EXPECT_EQ(1u, scene.surface->FaceNum());
+    EXPECT_EQ(4u, layers.Displaced(EdgeMode::Mesh)->EdgeNum());
+    EXPECT_EQ(5u, layers.Rest(EdgeMode::Mesh)->EdgeNum());
     EXPECT_EQ(1.0, viewState.center.x);
     EXPECT_EQ(0.5, viewState.center.y);
     EXPECT_EQ(2.0, viewState.sizeX);

@@ -14,18 +14,24 @@
 #include "picture.h"
 #include "png_read.h"
 #include "process.h"
+#include "projection.h"
 #include "temp_folder.h"
 #include "test_models.h"
 #include "text_file.h"
 
 namespace {
 
+using testsupport::Covers;
+using testsupport::CProjection;
+using testsupport::DistanceToSegment;
 using testsupport::HexBlock;
 using testsupport::kBackground;
 using testsupport::kEdge;
 using testsupport::kFace;
 using testsupport::ModelText;
+using testsupport::NearSegment;
 using testsupport::PngPicture;
+using testsupport::Polygon;
 using testsupport::ReadPngRgb;
 using testsupport::ReadText;
 using testsupport::Rgb;
@@ -33,23 +39,17 @@ using testsupport::RunResult;
 using testsupport::TempFolder;
 using testsupport::TestMesh;
 using testsupport::UnitQuad;
+using testsupport::Vec;
+using testsupport::ViewAxes;
 using testsupport::WriteText;
-using Vec = std::array<double, 3>;
 using Cell = std::array<int, 3>;
-
-double Dot(const Vec& a, const Vec& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 
 const std::set<Cell> kCells = testsupport::LBlockCells();
 
-struct Quad {
-    std::array<Vec, 4> corners;
-    Vec normal;  // outwards
-};
-
 // The faces of cells that no other cell covers.
-std::vector<Quad> OuterFaces()
+std::vector<Polygon> OuterFaces()
 {
-    std::vector<Quad> faces;
+    std::vector<Polygon> faces;
     for (const Cell& c : kCells) {
         for (int axis = 0; axis < 3; ++axis) {
             for (int side : {0, 1}) {
@@ -58,7 +58,8 @@ std::vector<Quad> OuterFaces()
                 if (kCells.count(next) != 0) continue;
                 const int a = (axis + 1) % 3;
                 const int b = (axis + 2) % 3;
-                Quad face;
+                Polygon face;
+                face.corners.resize(4);
                 const int offsets[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
                 for (int q = 0; q < 4; ++q) {
                     Vec p{double(c[0]), double(c[1]), double(c[2])};
@@ -101,158 +102,6 @@ std::vector<std::array<Vec, 2>> CellEdges()
     return edges;
 }
 
-// The screen's right and up and the direction towards the eye of a view,
-// as the conventions give them.
-struct ViewAxes {
-    const char* name;
-    Vec right;
-    Vec up;
-    Vec toEye;
-};
-
-const double kR2 = 1.0 / std::sqrt(2.0);
-const double kR3 = 1.0 / std::sqrt(3.0);
-const double kR6 = 1.0 / std::sqrt(6.0);
-
-const ViewAxes kViews[] = {
-    {"+x", {0, 1, 0}, {0, 0, 1}, {1, 0, 0}},
-    {"-x", {0, -1, 0}, {0, 0, 1}, {-1, 0, 0}},
-    {"+y", {-1, 0, 0}, {0, 0, 1}, {0, 1, 0}},
-    {"-y", {1, 0, 0}, {0, 0, 1}, {0, -1, 0}},
-    {"+z", {1, 0, 0}, {0, 1, 0}, {0, 0, 1}},
-    {"-z", {-1, 0, 0}, {0, 1, 0}, {0, 0, -1}},
-    {"iso", {-kR2, kR2, 0}, {-kR6, -kR6, 2 * kR6}, {kR3, kR3, kR3}},
-};
-
-// A view of the block fitted to a width x height picture as the viewer
-// fits it: the box of all corners along the view's axes, centred, its
-// larger side across or up two thirds of the height.
-class CProjection {
-public:
-    CProjection(const ViewAxes& axes, const std::vector<Vec>& corners, int widthIn, int heightIn)
-        : view(axes), width(widthIn), height(heightIn)
-    {
-        std::array<double, 3> lo{1e30, 1e30, 1e30};
-        std::array<double, 3> hi{-1e30, -1e30, -1e30};
-        for (const Vec& p : corners) {
-            const Vec e = Eye(p);
-            for (int a = 0; a < 3; ++a) {
-                lo[a] = std::min(lo[a], e[a]);
-                hi[a] = std::max(hi[a], e[a]);
-            }
-        }
-        centreU = (lo[0] + hi[0]) / 2;
-        centreV = (lo[1] + hi[1]) / 2;
-        const double sizeU = hi[0] - lo[0];
-        const double sizeV = hi[1] - lo[1];
-        halfHeight = 0.75 * (sizeU / sizeV >= 1.0 ? sizeU : sizeV);
-    }
-
-    Vec Eye(const Vec& p) const
-    {
-        return {Dot(view.right, p), Dot(view.up, p), Dot(view.toEye, p)};
-    }
-
-    // Picture coordinates (x right, y down, pixel centres at +0.5) of p.
-    std::array<double, 2> Pixel(const Vec& p) const
-    {
-        const Vec e = Eye(p);
-        const double aspect = double(width) / height;
-        return {width / 2.0 + (e[0] - centreU) / (aspect * halfHeight) * width / 2.0,
-                height / 2.0 - (e[1] - centreV) / halfHeight * height / 2.0};
-    }
-
-    const ViewAxes& view;
-    int width;
-    int height;
-    double centreU = 0;
-    double centreV = 0;
-    double halfHeight = 1;
-};
-
-double Cross2(const std::array<double, 2>& o, const std::array<double, 2>& a,
-              const std::array<double, 2>& b)
-{
-    return (a[0] - o[0]) * (b[1] - o[1]) - (a[1] - o[1]) * (b[0] - o[0]);
-}
-
-using PictureQuad = std::array<std::array<double, 2>, 4>;
-
-// The face's corners in the picture.
-PictureQuad Project(const CProjection& projection, const Quad& face)
-{
-    PictureQuad q;
-    for (int i = 0; i < 4; ++i) q[i] = projection.Pixel(face.corners[i]);
-    return q;
-}
-
-// Whether the picture point lies in the projected (convex) face, borders
-// included.
-bool Covers(const PictureQuad& q, const std::array<double, 2>& at)
-{
-    int positive = 0;
-    int negative = 0;
-    for (int i = 0; i < 4; ++i) {
-        const double c = Cross2(q[i], q[(i + 1) % 4], at);
-        if (c > 1e-9) ++positive;
-        if (c < -1e-9) ++negative;
-    }
-    return positive == 0 || negative == 0;
-}
-
-bool Covers(const CProjection& projection, const Quad& face, const std::array<double, 2>& at)
-{
-    return Covers(Project(projection, face), at);
-}
-
-double DistanceToSegment(const std::array<double, 2>& p, const std::array<double, 2>& a,
-                         const std::array<double, 2>& b)
-{
-    const double dx = b[0] - a[0];
-    const double dy = b[1] - a[1];
-    const double length2 = dx * dx + dy * dy;
-    double t = length2 > 0 ? ((p[0] - a[0]) * dx + (p[1] - a[1]) * dy) / length2 : 0.0;
-    t = std::clamp(t, 0.0, 1.0);
-    return std::hypot(p[0] - (a[0] + t * dx), p[1] - (a[1] + t * dy));
-}
-
-// Whether p lies within radius of the segment from a to b; the box around
-// the segment is looked at first.
-bool NearSegment(const std::array<double, 2>& p, const std::array<double, 2>& a,
-                 const std::array<double, 2>& b, double radius)
-{
-    for (int c = 0; c < 2; ++c) {
-        if (p[c] < std::min(a[c], b[c]) - radius || p[c] > std::max(a[c], b[c]) + radius) {
-            return false;
-        }
-    }
-    return DistanceToSegment(p, a, b) < radius;
-}
-
-// Depth (towards the eye) of the frontmost face under a picture point, or
-// -inf where there is none.
-double FrontDepth(const CProjection& projection, const std::vector<Quad>& faces,
-                  const std::array<double, 2>& at)
-{
-    double front = -INFINITY;
-    for (const Quad& face : faces) {
-        if (Dot(face.normal, projection.view.toEye) <= 1e-12) continue;  // seen from behind
-        if (!Covers(projection, face, at)) continue;
-        // the face's plane along the ray through the point
-        const Vec e0 = projection.Eye(face.corners[0]);
-        const Vec n = projection.Eye(face.normal);
-        const double aspect = double(projection.width) / projection.height;
-        const double u = projection.centreU + (at[0] - projection.width / 2.0) /
-                                                  (projection.width / 2.0) * aspect *
-                                                  projection.halfHeight;
-        const double v = projection.centreV - (at[1] - projection.height / 2.0) /
-                                                  (projection.height / 2.0) * projection.halfHeight;
-        const double w = e0[2] - (n[0] * (u - e0[0]) + n[1] * (v - e0[1])) / n[2];
-        front = std::max(front, w);
-    }
-    return front;
-}
-
 class CameraViews : public testing::Test {
 protected:
     static RunResult Snapshot(const std::vector<std::string>& arguments)
@@ -288,10 +137,10 @@ TEST_F(CameraViews, EachStandardViewMatchesTheProjectedBlock)
     WriteText(model, ModelText(mesh));
     std::vector<Vec> corners;
     for (const auto& p : mesh.pos) corners.push_back({p[0], p[1], p[2]});
-    const std::vector<Quad> faces = OuterFaces();
+    const std::vector<Polygon> faces = OuterFaces();
     const std::vector<std::array<Vec, 2>> edges = CellEdges();
 
-    for (const ViewAxes& view : kViews) {
+    for (const ViewAxes& view : testsupport::StandardViews()) {
         SCOPED_TRACE(view.name);
         const int width = 300;
         const int height = 240;
@@ -327,8 +176,8 @@ TEST_F(CameraViews, EachStandardViewMatchesTheProjectedBlock)
             }
         }
         ASSERT_FALSE(visible.empty());
-        std::vector<PictureQuad> projectedFaces;
-        for (const Quad& face : faces) projectedFaces.push_back(Project(projection, face));
+        std::vector<std::vector<testsupport::PicturePoint>> projectedFaces;
+        for (const Polygon& face : faces) projectedFaces.push_back(Project(projection, face));
 
         int faceCount = 0;
         int blackCount = 0;
@@ -349,7 +198,7 @@ TEST_F(CameraViews, EachStandardViewMatchesTheProjectedBlock)
                 if (nearEdge) continue;
                 const bool inside =
                     std::any_of(projectedFaces.begin(), projectedFaces.end(),
-                                [&](const PictureQuad& face) { return Covers(face, centre); });
+                                [&](const auto& face) { return Covers(face, centre); });
                 ASSERT_EQ(inside ? kFace : kBackground, pixel) << x << "," << y;
             }
         }

@@ -302,16 +302,35 @@ TEST_F(SnapshotProgram, LoadsAsTheViewerDoes)
 TEST_F(SnapshotProgram, ReadmePictureIsCurrent)
 {
     const std::string source = QUENMARK_SOURCE_DIR;
-    const std::pair<const char*, std::vector<std::string>> pictures[] = {
-        {"cantilever.png", {}},
-        {"cantilever-iso.png", {"--view", "iso"}},
-        {"cantilever-displacement.png", {"--size", "600x400", "--color-by", "displacement"}},
-        {"cantilever-stress.png",
-         {"--size", "600x400", "--color-by", "stress_xx", "--colormap", "coolwarm"}},
+    struct ReadmePicture {
+        const char* name;
+        const char* model;
+        std::vector<std::string> options;
     };
-    for (const auto& [name, options] : pictures) {
+    const ReadmePicture pictures[] = {
+        {"cantilever.png", "cantilever.model", {}},
+        {"cantilever-iso.png", "cantilever.model", {"--view", "iso"}},
+        {"cantilever-displacement.png",
+         "cantilever.model",
+         {"--size", "600x400", "--color-by", "displacement"}},
+        {"cantilever-stress.png",
+         "cantilever.model",
+         {"--size", "600x400", "--color-by", "stress_xx", "--colormap", "coolwarm"}},
+        {"cantilever-whole.png",
+         "cantilever.model",
+         {"--view", "iso", "--light", "--warp", "auto", "--edges", "feature", "--rest", "feature"}},
+        {"fichera-corner.png",
+         "fichera-corner.model",
+         {"--view", "iso", "--azimuth", "20", "--elevation", "-5", "--light", "--rest", "none",
+          "--color-by", "temperature", "--size", "600x400"}},
+        {"fichera-corner-view.png",
+         "fichera-corner.model",
+         {"--view", "iso", "--azimuth", "20", "--elevation", "-5", "--light", "--rest", "none",
+          "--arrays", "view"}},
+    };
+    for (const auto& [name, modelName, options] : pictures) {
         SCOPED_TRACE(name);
-        std::vector<std::string> args{source + "/examples/cantilever.model", folder.Path("c.png")};
+        std::vector<std::string> args{source + "/examples/" + modelName, folder.Path("c.png")};
         args.insert(args.end(), options.begin(), options.end());
         const RunResult run = Snapshot(args);
         ASSERT_EQ(0, run.status) << run.out << run.err;

@@ -74,6 +74,7 @@ struct AgreementCase {
     std::function<void(const std::string& path)> write;  // the model file
     int width;
     int height;
+    std::vector<std::string> options = {};  // quenmark-snapshot's besides the size
 };
 
 std::function<void(const std::string&)> MeshFile(const TestMesh& mesh)
@@ -122,6 +123,23 @@ TEST(WindowAgreement, SnapshotMatchesTheViewersWindow)
         // a line through a pixel that framebuffer and window round apart
         // unless they are drawn alike
         {"QuadGridWide", QuadGridFile(10, 5), 777, 313},
+        // of a model of several arrays, the view block's alone is the viewer's
+        {"FicheraViewBlocksArray",
+         [](const std::string& path) {
+             testsupport::WriteText(path, ModelText(testsupport::FicheraCorner()));
+         },
+         400,
+         400,
+         {"--arrays", "view"}},
+        {"BeamViewBlocksArray",
+         [](const std::string& path) {
+             testsupport::MixedMesh beam = testsupport::BeamWithTetCubes();
+             for (const auto& p : beam.pos) beam.disp.push_back({0.0, 0.05 * p[0], 0.0});
+             testsupport::WriteText(path, ModelText(beam));
+         },
+         400,
+         400,
+         {"--arrays", "view"}},
     };
     for (const AgreementCase& row : cases) {
         SCOPED_TRACE(row.name);
@@ -129,8 +147,9 @@ TEST(WindowAgreement, SnapshotMatchesTheViewersWindow)
         const std::string png = folder.Path(std::string(row.name) + ".png");
         row.write(model);
         const std::string size = std::to_string(row.width) + "x" + std::to_string(row.height);
-        const testsupport::RunResult run =
-            testsupport::Run({QUENMARK_SNAPSHOT_EXE, model, png, "--size", size});
+        std::vector<std::string> args = {QUENMARK_SNAPSHOT_EXE, model, png, "--size", size};
+        args.insert(args.end(), row.options.begin(), row.options.end());
+        const testsupport::RunResult run = testsupport::Run(args);
         ASSERT_EQ(0, run.status) << run.out << run.err;
         PngPicture snapshot;
         std::string error;

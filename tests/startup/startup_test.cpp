@@ -66,15 +66,23 @@ TEST_F(StartingUp, TellsTheModelTheColouringAndTheSceneInOrder)
         "view block: element array 2, position 1 (position, 3 components), displacement 2 "
         "(displacement, 2 components)\n"
         "colour by |displacement|: range 0.9 to 1.1 (every shown node has 1), viridis\n"
-        "shown array: 1 outer faces, 4 edges\n"
-        "scene box: x 0 to 2, y 0 to 1, z 0 to 0\n",
+        "drawn arrays (top): 1 (TRI): 2 outer faces, 5 edges, 5 at rest; 2 (QUAD): 1 outer "
+        "faces, 4 edges, 4 at rest\n"
+        "edges: mesh, at rest: mesh\n"
+        "light: off\n"
+        "warp: 1\n"
+        "scene box: x 0 to 2, y 0 to 1, z 0 to 0\n"
+        "labels: 0.9, 0.95, 1, 1.05, 1.1\n",
         errors);
     EXPECT_EQ(std::string::npos, output.find("nodes: 4"));
 
-    // the view block's array, coloured, fitted as seen from +x at zoom 2
-    ASSERT_EQ(1u, started.scene.arrays.size());
-    EXPECT_EQ(started.model->elemAry, started.scene.arrays[0].elems);
-    EXPECT_TRUE(started.scene.arrays[0].surface->IsColoured());
+    // both arrays of the top dimension, in the blocks' order, coloured,
+    // fitted as seen from +x at zoom 2
+    ASSERT_EQ(2u, started.scene.arrays.size());
+    EXPECT_EQ(started.model->registry->Item(1).get(), started.scene.arrays[0].elems);
+    EXPECT_EQ(started.model->elemAry, started.scene.arrays[1].elems);
+    EXPECT_EQ((std::vector<std::int32_t>{1, 2}), started.choice.arrayIds);
+    EXPECT_TRUE(started.scene.surface->IsColoured());
     ASSERT_TRUE(started.scene.IsColoured());
     EXPECT_EQ("|displacement|", started.scene.bar->title);
     EXPECT_EQ(2.0, started.frame.view.camera.zoom);
@@ -94,7 +102,7 @@ TEST_F(StartingUp, QuietAndGreyWithoutTheOptions)
     ASSERT_TRUE(Run(Request("", false), started));
     EXPECT_EQ("", errors);
     EXPECT_FALSE(started.scene.IsColoured());
-    EXPECT_FALSE(started.scene.arrays[0].surface->IsColoured());
+    EXPECT_FALSE(started.scene.surface->IsColoured());
     started.model.reset();
 }
 

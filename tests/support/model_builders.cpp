@@ -69,6 +69,11 @@ std::string ModelText(const TestModel& model)
     return Written([&](field::CBlockWriter& out) {
         WriteNodeBlock(out, model.nodeNum, model.vars);
         out.ElemBlock(1, model.type, elemNum, model.nodesPerElem, model.elems.data());
+        for (const TestBlock& block : model.moreBlocks) {
+            const auto blockElems = static_cast<std::uint32_t>(
+                block.nodesPerElem ? block.elems.size() / block.nodesPerElem : 0);
+            out.ElemBlock(block.id, block.type, blockElems, block.nodesPerElem, block.elems.data());
+        }
         out.ViewBlock("label", "VECTOR", model.elemAryId, model.posVarId, model.dispVarId);
     });
 }

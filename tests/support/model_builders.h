@@ -30,14 +30,24 @@ inline constexpr int kRealDigits = 17;
 // order.
 std::string NodeBlockText(std::uint32_t nodeNum, const std::vector<Var>& vars);
 
-// A whole model file: one node block, one element block (id 1) and the
-// view block (label "label", kind "VECTOR").
+// An element block of its own id.
+struct TestBlock {
+    std::int32_t id = 1;
+    ElemType type = ElemType::QUAD;
+    std::uint32_t nodesPerElem = 4;
+    std::vector<std::uint32_t> elems;  // 0-based node numbers, element after element
+};
+
+// A whole model file: one node block, one element block (id 1), the
+// further blocks in their order, and the view block (label "label", kind
+// "VECTOR").
 struct TestModel {
     std::uint32_t nodeNum = 0;
     std::vector<Var> vars;
     ElemType type = ElemType::QUAD;
     std::uint32_t nodesPerElem = 4;
     std::vector<std::uint32_t> elems;  // 0-based node numbers, element after element
+    std::vector<TestBlock> moreBlocks{};
     // What the view block names.
     std::int32_t elemAryId = 1;
     std::int32_t posVarId = 1;

@@ -42,10 +42,11 @@ protected:
         return CViewController(start, frame, scene, lightFrames);
     }
 
-    // Which of the surface, the displaced and the rest edges are shown.
+    // Whether the surface, the displaced and the rest edges are shown.
     std::array<bool, 3> Shown() const
     {
-        return {frame.shown.surface, frame.shown.displacedEdges, frame.shown.restEdges};
+        return {frame.shown.surface, frame.shown.displacedEdges != EdgeMode::None,
+                frame.shown.restEdges != EdgeMode::None};
     }
 
     testsupport::TallHex block;
@@ -127,7 +128,7 @@ TEST_F(ViewBindings, OnlyChangesRedraw)
     controller.Press(MouseButton::Left, false, 10, 10);
     EXPECT_EQ(Redraw::None, controller.Drag(10, 10, 400, 400).redraw);
     EXPECT_EQ(Redraw::None, controller.Release().redraw);
-    EXPECT_EQ(Redraw::None, controller.Key('w').redraw);
+    EXPECT_EQ(Redraw::None, controller.Key('v').redraw);
     EXPECT_TRUE(viewState.camera.IsDefault());
 }
 
@@ -193,20 +194,52 @@ TEST_F(ViewBindings, KeysShowTheStandardViews)
 TEST_F(ViewBindings, KeysShowAndHideTheLayers)
 {
     CViewController controller = Controller();
-    const std::array<bool, 3> all = {true, true, true};
-    const std::pair<unsigned char, std::array<bool, 3>> rows[] = {{'f', {false, true, true}},
-                                                                  {'e', {true, false, true}},
-                                                                  {'u', {true, true, false}}};
-    for (const auto& [key, shown] : rows) {
-        SCOPED_TRACE(key);
-        EXPECT_EQ(Redraw::Full, controller.Key(key).redraw);
-        EXPECT_EQ(shown, Shown());
-        controller.Key(key);
-        EXPECT_EQ(all, Shown());
+    EXPECT_EQ(Redraw::Full, controller.Key('f').redraw);
+    EXPECT_EQ((std::array<bool, 3>{false, true, true}), Shown());
+    controller.Key('f');
+    EXPECT_EQ((std::array<bool, 3>{true, true, true}), Shown());
+}
+
+// e and u step their layer through the modes, hidden at none, and ask for
+// the layers to be built; l lights the surface or not; w and W double and
+// halve the warp without fitting the view again.
+TEST_F(ViewBindings, KeysStepTheEdgeModesTheLightAndTheWarp)
+{
+    CViewController controller = Controller();
+    const EdgeMode steps[] = {EdgeMode::Surface, EdgeMode::Feature, EdgeMode::None, EdgeMode::Mesh};
+    for (const EdgeMode mode : steps) {
+        SCOPED_TRACE(EdgeModeName(mode));
+        const ViewResponse e = controller.Key('e');
+        EXPECT_TRUE(e.layers);
+        EXPECT_EQ(Redraw::Full, e.redraw);
+        EXPECT_EQ(mode, frame.shown.displacedEdges);
+        EXPECT_EQ(EdgeMode::Mesh, frame.shown.restEdges);
+    }
+    for (const EdgeMode mode : steps) {
+        EXPECT_TRUE(controller.Key('u').layers);
+        EXPECT_EQ(mode, frame.shown.restEdges);
+        EXPECT_EQ(EdgeMode::Mesh, frame.shown.displacedEdges);
     }
     controller.Key('e');
+    controller.Key('e');
+    controller.Key('e');
+    controller.Key('u');
+    controller.Key('u');
     controller.Key('u');
     EXPECT_EQ((std::array<bool, 3>{true, false, false}), Shown());
+
+    EXPECT_TRUE(controller.Key('l').layers);
+    EXPECT_TRUE(frame.shown.lit);
+    controller.Key('l');
+    EXPECT_FALSE(frame.shown.lit);
+
+    const double halfHeight = viewState.halfHeight;
+    const ViewResponse w = controller.Key('w');
+    EXPECT_EQ(2.0, w.warpBy);
+    EXPECT_EQ(Redraw::Full, w.redraw);
+    EXPECT_EQ(0.5, controller.Key('W').warpBy);
+    EXPECT_EQ(halfHeight, viewState.halfHeight);
+    EXPECT_EQ(1.0, controller.Key('x').warpBy);
 }
 
 TEST_F(ViewBindings, KeysSaveHelpAndQuit)

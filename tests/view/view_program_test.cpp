@@ -122,6 +122,18 @@ TEST(ViewCommandLine, HelpVersionAndErrors)
     }
 }
 
+// An element array that --arrays cannot draw is known once the model is
+// loaded: its line alone on standard error, status 2, no window asked for.
+TEST(ViewCommandLine, ArraysTheModelLacksAreRefused)
+{
+    TempFolder folder;
+    const std::string model = folder.Path("quad.model");
+    WriteText(model, ModelText(UnitQuad()));
+    const RunResult run = RunProgram(QUENMARK_VIEW_EXE, {model, "--arrays", "9"}, NoDisplay());
+    EXPECT_EQ(2, run.status);
+    EXPECT_EQ("quenmark-view: --arrays names element array 9; the model has 1\n", run.err);
+}
+
 // Loading is quenmark's: the same lines and status for each model that
 // cannot be shown, and for a good one the same lines up to the window
 // (without a display neither gets one).
@@ -410,17 +422,55 @@ TEST_F(ViewWindow, KeysHideAndShowTheLayers)
     Picture shot = Shot(window);
     EXPECT_TRUE(shot.Is(200, 200, kBackground));
     EXPECT_TRUE(shot.NearBy(67, 200, 1, kEdge));
-    Type(window, "e");
-    AwaitFrames(1);
-    EXPECT_TRUE(Shot(window).NearBy(67, 200, 1, kEdge));  // the rest shape's edges are there
-    Type(window, "u");
-    AwaitFrames(1);
+    // e and u step to none after three modes: then nothing is left
+    for (const char* key : {"e", "e", "e", "u", "u", "u"}) {
+        Type(window, key);
+        AwaitFrames(1);
+    }
     EXPECT_EQ(400L * 400L, Shot(window).Count(kBackground));
     for (const char* key : {"f", "e", "u"}) {
         Type(window, key);
         AwaitFrames(1);
     }
     EXPECT_EQ(0, Differing(Snapshot(model, {}), Shot(window)));
+}
+
+// e and u step the edges of their shape through the modes, l lights the
+// surface, w and W double and halve the warp (r fits the view to it): each
+// picture is quenmark-snapshot's of the same options, pixel for pixel.
+TEST_F(ViewWindow, LayerKeysMatchTheSnapshots)
+{
+    const std::string model = Write(HexBlock(3, 2, 2, 0.35, 0.2));
+    const unsigned long window = Start(model, {"--view", "iso", "--size", "320x240"});
+    ASSERT_NE(0u, window);
+    struct Step {
+        const char* keys;  // typed in turn; an upper-case letter with shift
+        std::vector<std::string> options;
+    };
+    const Step steps[] = {
+        {"e", {"--edges", "surface"}},
+        {"e", {"--edges", "feature"}},
+        {"u", {"--edges", "feature", "--rest", "surface"}},
+        {"uu", {"--edges", "feature", "--rest", "none"}},
+        {"l", {"--edges", "feature", "--rest", "none", "--light"}},
+        {"wr", {"--edges", "feature", "--rest", "none", "--light", "--warp", "2"}},
+        {"uWWr", {"--rest", "mesh", "--edges", "feature", "--light", "--warp", "0.5"}},
+        {"le", {"--edges", "none", "--warp", "0.5"}},
+        {"ewr", {"--warp", "1"}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.keys);
+        for (const char* key = step.keys; *key != '\0'; ++key) {
+            const bool upper = *key >= 'A' && *key <= 'Z';
+            Type(window, std::string(1, static_cast<char>(upper ? *key - 'A' + 'a' : *key)), upper);
+            AwaitFrames(1);
+        }
+        AwaitQuiet();
+        std::vector<std::string> options = {"--view", "iso", "--size", "320x240"};
+        options.insert(options.end(), step.options.begin(), step.options.end());
+        const Picture shot = Shot(window);
+        EXPECT_EQ(0, Differing(Snapshot(model, options), shot));
+    }
 }
 
 // The wheel enlarges about the centre: one step up, 1.25 times.
