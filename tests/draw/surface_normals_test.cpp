@@ -255,3 +255,34 @@ TEST(CullClosedSets, OnlyClosedOutwardVolumes)
 }
 
 }  // namespace
+
+namespace {
+
+// A flat colouring colours one set's faces, each from vertices of its own;
+// the copies, lit and compact, keep it, the lit one with the normal of
+// every corner.
+TEST(FaceSets, FlatColouringOfOneSetComesAlong)
+{
+    const std::vector<double> pos = {0, 0, 1, 0, 2, 0, 0, 1, 1, 1, 2, 1};
+    auto nodes = MakePosDisp(2, pos, 2, std::vector<double>(12, 0.0));
+    auto quad = MakeElems("QUAD", 4, {0, 1, 4, 3});
+    auto tris = MakeElems("TRI", 3, {1, 2, 5, 1, 5, 4});
+    const CNodeCoords coords(*nodes, 1, nullptr);
+    CDrawerFace drawer(coords, {quad.get(), tris.get()});
+    const double kNaN = std::nan("");
+    drawer.SetFlatColouring({2.0, kNaN}, 0.0, 4.0, ColourMap::Gray, 1);
+    ASSERT_TRUE(drawer.IsFlat());
+    EXPECT_EQ(1u, drawer.FlatSet());
+    const std::unique_ptr<CDrawerFace> lit = drawer.LitCopy(30.0);
+    ASSERT_TRUE(lit->IsFlat());
+    EXPECT_EQ(1u, lit->FlatSet());
+    EXPECT_TRUE(lit->IsLit());
+    const std::unique_ptr<CDrawerFace> compact = lit->CompactCopy();
+    EXPECT_TRUE(compact->IsFlat());
+    EXPECT_TRUE(compact->IsLit());
+    drawer.SetColouring({0, 1, 2, 3, 4, 5}, 0.0, 5.0, ColourMap::Gray);
+    EXPECT_FALSE(drawer.IsFlat());
+    EXPECT_TRUE(drawer.IsColoured());
+}
+
+}  // namespace
