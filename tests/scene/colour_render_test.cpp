@@ -311,6 +311,28 @@ TEST_F(ColourRendering, FitLeavesRoomForTheBar)
     for (int x = right + 2; x < stripStart; ++x) EXPECT_EQ(kBackground, shot.At(x, y)) << x;
 }
 
+// Zoomed in until the model fills the picture, the bar's strip still shows
+// the bar alone: the same pixels as when the whole model stands left of it.
+TEST_F(ColourRendering, BarNeverCoversTheModel)
+{
+    UnitQuad({0, 1, 1, 0});
+    Colour({"f", false, 0, 0, ColourMap::Viridis, false});
+    const Picture whole = Redraw("BarBesideTheModel");
+    frame.view.camera.ZoomBy(20.0);
+    const Picture zoomed = Redraw("BarBesideTheZoomedModel");
+    ASSERT_TRUE(frame.bar);
+    const int stripStart = kSize - frame.bar->StripWidth();
+    int differing = 0;
+    for (int y = 0; y < kSize; ++y) {
+        for (int x = stripStart; x < kSize; ++x)
+            differing += whole.At(x, y) == zoomed.At(x, y) ? 0 : 1;
+    }
+    EXPECT_EQ(0, differing);
+    // left of the strip the model fills the picture
+    EXPECT_NE(kBackground, zoomed.At(stripStart - 2, kSize / 2));
+    EXPECT_NE(kBackground, zoomed.At(2, kSize / 2));
+}
+
 // Colouring off again gives the grey picture exactly, and the edges are
 // drawn untextured meanwhile.
 TEST_F(ColourRendering, ClearingGivesTheGreyPictureBack)
