@@ -103,21 +103,37 @@ DrawnEdges SimplifyChains(const DrawnEdges& edges, const CNodeCoords& coords, do
         if (!joinable[e]) result.pairs.push_back(edge);
     }
 
-    // the joinable edges at each node
-    std::vector<std::uint32_t> start(std::size_t{nodeNum} + 1, 0);
+    // the nodes of the joinable edges, numbered among themselves so that
+    // the tables below hold what the edges reach, not every node
+    std::vector<std::uint32_t> local;
     for (std::uint32_t e = 0; e < edgeNum; ++e) {
         if (!joinable[e]) continue;
-        ++start[edges.pairs[e].first + 1];
-        ++start[edges.pairs[e].second + 1];
+        local.push_back(edges.pairs[e].first);
+        local.push_back(edges.pairs[e].second);
     }
-    for (std::uint32_t v = 0; v < nodeNum; ++v) start[v + 1] += start[v];
-    std::vector<std::uint32_t> at(start[nodeNum]);
+    std::sort(local.begin(), local.end());
+    local.erase(std::unique(local.begin(), local.end()), local.end());
+    const auto localOf = [&](std::uint32_t v) {
+        return static_cast<std::uint32_t>(std::lower_bound(local.begin(), local.end(), v) -
+                                          local.begin());
+    };
+    const auto localNum = static_cast<std::uint32_t>(local.size());
+
+    // the joinable edges at each node
+    std::vector<std::uint32_t> start(std::size_t{localNum} + 1, 0);
+    for (std::uint32_t e = 0; e < edgeNum; ++e) {
+        if (!joinable[e]) continue;
+        ++start[localOf(edges.pairs[e].first) + 1];
+        ++start[localOf(edges.pairs[e].second) + 1];
+    }
+    for (std::uint32_t i = 0; i < localNum; ++i) start[i + 1] += start[i];
+    std::vector<std::uint32_t> at(start[localNum]);
     {
         std::vector<std::uint32_t> cursor(start.begin(), start.end() - 1);
         for (std::uint32_t e = 0; e < edgeNum; ++e) {
             if (!joinable[e]) continue;
-            at[cursor[edges.pairs[e].first]++] = e;
-            at[cursor[edges.pairs[e].second]++] = e;
+            at[cursor[localOf(edges.pairs[e].first)]++] = e;
+            at[cursor[localOf(edges.pairs[e].second)]++] = e;
         }
     }
     const auto other = [&](std::uint32_t e, std::uint32_t v) {
@@ -137,13 +153,14 @@ DrawnEdges SimplifyChains(const DrawnEdges& edges, const CNodeCoords& coords, do
         std::uint32_t b;
     };
     std::vector<Pair> pairs;
-    for (std::uint32_t v = 0; v < nodeNum; ++v) {
-        const std::uint32_t degree = start[v + 1] - start[v];
+    for (std::uint32_t n = 0; n < localNum; ++n) {
+        const std::uint32_t v = local[n];
+        const std::uint32_t degree = start[n + 1] - start[n];
         if (degree < 2 || degree > kMostEdgesToJoin) continue;
         const Point centre = pointOf(v);
         pairs.clear();
-        for (std::uint32_t i = start[v]; i < start[v + 1]; ++i) {
-            for (std::uint32_t j = i + 1; j < start[v + 1]; ++j) {
+        for (std::uint32_t i = start[n]; i < start[n + 1]; ++i) {
+            for (std::uint32_t j = i + 1; j < start[n + 1]; ++j) {
                 const Point p = pointOf(other(at[i], v));
                 const Point q = pointOf(other(at[j], v));
                 double dot = 0.0;

@@ -115,19 +115,20 @@ CNodeCoords ShapeCoords(const SceneSource& source, bool displaced)
                        displaced ? DispIdOf(source, disp) : nullptr, source.warp);
 }
 
-// The nodes of edges, ascending, each once.
+// The nodes of edges, ascending, each once (those below nodeNum): sorted
+// rather than marked, so that a small array far up the node numbers costs
+// what it holds.
 std::vector<std::uint32_t> NodesOf(const DrawnEdges& edges, std::uint32_t nodeNum)
 {
-    std::vector<std::uint8_t> on(nodeNum, 0);
+    std::vector<std::uint32_t> nodes;
+    nodes.reserve(2 * std::size_t{edges.edgeNum});
     for (std::uint32_t k = 0; k < edges.edgeNum; ++k) {
         const NodePair& e = edges.pairs[k];
-        if (e.first < nodeNum) on[e.first] = 1;
-        if (e.second < nodeNum) on[e.second] = 1;
+        if (e.first < nodeNum) nodes.push_back(e.first);
+        if (e.second < nodeNum) nodes.push_back(e.second);
     }
-    std::vector<std::uint32_t> nodes;
-    for (std::uint32_t v = 0; v < nodeNum; ++v) {
-        if (on[v]) nodes.push_back(v);
-    }
+    std::sort(nodes.begin(), nodes.end());
+    nodes.erase(std::unique(nodes.begin(), nodes.end()), nodes.end());
     return nodes;
 }
 

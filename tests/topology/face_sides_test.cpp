@@ -92,6 +92,15 @@ const SidesCase kSidesCases[] = {
       {{1, 3}, {{1, false}}},
       {{1, 4}, {{2, true}}}}},
     {"NoFaces", 3, {}, {}},
+    // node numbers far apart: the same sides, found without a row per node
+    {"SparseNodeNumbers",
+     3,
+     {0, 5000000, 9000000, 9000000, 5000000, 7000000},
+     {{{0, 5000000}, {{0, true}}},
+      {{0, 9000000}, {{0, false}}},
+      {{5000000, 7000000}, {{1, true}}},
+      {{5000000, 9000000}, {{0, true}, {1, false}}},
+      {{7000000, 9000000}, {{1, true}}}}},
 };
 
 class FaceSidesCase : public testing::TestWithParam<SidesCase> {};
