@@ -39,8 +39,10 @@ void SortBySide(std::vector<SideWalk>& walks, std::uint32_t nodeNum)
     BuildCompressedRows(nodeNum, start, rows, keys.data(), keys.size(),
                         [&walks](std::size_t p) { return walks[p]; });
     for (std::uint32_t v = 0; v < nodeNum; ++v) {
-        std::stable_sort(rows.begin() + start[v], rows.begin() + start[v + 1],
-                         [](const SideWalk& x, const SideWalk& y) { return x.second < y.second; });
+        std::sort(rows.begin() + start[v], rows.begin() + start[v + 1],
+                  [](const SideWalk& x, const SideWalk& y) {
+                      return x.second != y.second ? x.second < y.second : x.face < y.face;
+                  });
     }
     walks = std::move(rows);
 }
