@@ -21,7 +21,8 @@ WORK/findings/.
 With --vtk-writer (build/release/tests/import/quenmark_vtk_writer), VTK's own
 writers add fresh seeds of the VTK family: .vtu in each of its forms, legacy
 .vtk of versions 4 and 5, text and binary, a .pvtu with its pieces, a .vtm
-with its data sets, an Exodus II file and an EnSight case with its files;
+with its data sets, a .pvd collection of two steps with its files, an
+Exodus II file and an EnSight case with its files;
 with --pvpython, ParaView's CGNS writer adds a .cgns. A seed of several
 files is a bundle: each input made from it is a folder of its own holding
 all of them, one file (the naming one or one it names) mutated. --only
@@ -170,11 +171,13 @@ def mutate(data, rng):
 
 
 # The files of the VTK family's seeds that name others, with the files they
-# name: each a bundle, seeds/NAME.bundle/ holding all of them.
+# name (a string: every file whose name begins with it): each a bundle,
+# seeds/NAME.bundle/ holding all of them.
 VTK_BUNDLES = {
     "cells.pvtu": ["cells_0.vtu", "cells_1.vtu"],
     "cells.vtm": ["cells/cells_0.vtu", "cells/cells_1.vtu"],
-    "plain.0.case": None,  # every file whose name begins with plain.0.
+    "series.pvd": "series_",
+    "plain.0.case": "plain.0.",
 }
 CGNS_SCRIPT = """import sys
 from paraview.simple import *
@@ -199,9 +202,8 @@ def write_vtk_seeds(writer, pvpython, seeds):
             os.remove(script)
         taken = set()
         for index, named in VTK_BUNDLES.items():
-            if named is None:
-                named = [f for f in os.listdir(written) if f.startswith(index.rsplit(".", 1)[0] + ".")
-                         and f != index]
+            if isinstance(named, str):
+                named = [f for f in os.listdir(written) if f.startswith(named) and f != index]
             bundle = os.path.join(seeds, index + ".bundle")
             for name in [index] + named:
                 os.makedirs(os.path.dirname(os.path.join(bundle, name)), exist_ok=True)

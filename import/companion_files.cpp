@@ -163,6 +163,7 @@ struct XmlValue {
     std::size_t begin = 0;
     std::size_t end = 0;
     std::string text;
+    std::string also;  // the element's other attribute asked for, if it has it
 };
 
 // The five entities of XML and character references, as the parser VTK
@@ -209,7 +210,7 @@ bool DecodeXml(std::string_view raw, std::string& text)
 // file order, comments passed over. False when the file declares entities
 // of its own or an element is left open.
 bool FindXmlValues(const std::string& text, std::string_view element, std::string_view attribute,
-                   std::vector<XmlValue>& values, std::string& why)
+                   std::vector<XmlValue>& values, std::string& why, std::string_view also = {})
 {
     const auto isSpace = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
     for (std::size_t at = text.find('<'); at != std::string::npos; at = text.find('<', at + 1)) {
@@ -227,6 +228,8 @@ bool FindXmlValues(const std::string& text, std::string_view element, std::strin
         std::size_t p = at + 1 + element.size();
         if (p < text.size() && !isSpace(text[p]) && text[p] != '/' && text[p] != '>') continue;
         // the attributes up to the end of the tag
+        XmlValue found;
+        bool has = false;
         for (;;) {
             while (p < text.size() && isSpace(text[p])) ++p;
             if (p >= text.size()) {
@@ -258,17 +261,23 @@ bool FindXmlValues(const std::string& text, std::string_view element, std::strin
                 return false;
             }
             p = valueEnd + 1;
-            if (name != attribute) continue;
-            XmlValue value;
-            value.begin = valueBegin;
-            value.end = valueEnd;
+            if (name != attribute && (also.empty() || name != also)) continue;
+            std::string decoded;
             if (!DecodeXml(std::string_view(text).substr(valueBegin, valueEnd - valueBegin),
-                           value.text)) {
+                           decoded)) {
                 why = "a file name in it holds an entity other than XML's own";
                 return false;
             }
-            values.push_back(std::move(value));
+            if (name == attribute) {
+                found.begin = valueBegin;
+                found.end = valueEnd;
+                found.text = std::move(decoded);
+                has = true;
+            } else {
+                found.also = std::move(decoded);
+            }
         }
+        if (has) values.push_back(std::move(found));
         at = p;
     }
     return true;
@@ -277,8 +286,8 @@ bool FindXmlValues(const std::string& text, std::string_view element, std::strin
 bool CopyNamedFiles(CCompanions& companions, const std::string& shown, const std::string& from,
                     InputFormat format, const std::string& copyPath, int depth);
 
-// A .pvtu's pieces (<Piece Source=...>) or a .vtm's data sets
-// (<DataSet file=...>), each a file VTK's XML readers read.
+// A .pvtu's pieces (<Piece Source=...>) or the data sets of a .vtm or a
+// .pvd (<DataSet file=...>), each a file VTK's XML readers read.
 bool CopyXmlNamed(CCompanions& companions, const std::string& shown, const std::string& from,
                   InputFormat format, const std::string& copyPath, int depth)
 {
@@ -462,17 +471,29 @@ std::vector<std::string> NamedCopies(const std::string& copyPath, InputFormat fo
     std::vector<XmlValue> values;
     std::string why;
     const bool pieces = format == InputFormat::Pvtu;
-    if ((!pieces && format != InputFormat::Vtm) || !ReadCopy(copyPath, copyPath, text) ||
-        !FindXmlValues(text, pieces ? "Piece" : "DataSet", pieces ? "Source" : "file", values, why))
+    const bool steps = format == InputFormat::Pvd;
+    if ((!pieces && !steps && format != InputFormat::Vtm) || !ReadCopy(copyPath, copyPath, text) ||
+        !FindXmlValues(text, pieces ? "Piece" : "DataSet", pieces ? "Source" : "file", values, why,
+                       steps ? "timestep" : ""))
         return named;
-    for (const XmlValue& value : values) named.push_back(FolderOf(copyPath) + "/" + value.text);
+    // a collection: the data sets of its first step alone (its timestep as
+    // VTK reads it, a number, 0 where there is none)
+    const auto timeOf = [](const XmlValue& value) {
+        return std::strtod(value.also.c_str(), nullptr);
+    };
+    double first = 0.0;
+    for (std::size_t k = 0; k < values.size(); ++k)
+        if (k == 0 || timeOf(values[k]) < first) first = timeOf(values[k]);
+    for (const XmlValue& value : values)
+        if (!steps || timeOf(value) == first)
+            named.push_back(FolderOf(copyPath) + "/" + value.text);
     return named;
 }
 
 bool HasCompanionFiles(InputFormat format)
 {
     return format == InputFormat::Pvtu || format == InputFormat::Vtm ||
-           format == InputFormat::EnSight;
+           format == InputFormat::Pvd || format == InputFormat::EnSight;
 }
 
 bool CopyCompanionFiles(const std::string& path, InputFormat format, const std::string& copyPath,

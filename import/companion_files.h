@@ -18,8 +18,9 @@
 // Whether inputs of the format name other files.
 bool HasCompanionFiles(InputFormat format);
 
-// The files the copy of a .pvtu or .vtm names once CopyCompanionFiles has
-// rewritten it: the copies of its pieces or data sets, in its folder.
+// The files the copy of a .pvtu, .vtm or .pvd names once
+// CopyCompanionFiles has rewritten it: the copies of its pieces or data
+// sets (of a .pvd's first step), in its folder.
 std::vector<std::string> NamedCopies(const std::string& copyPath, InputFormat format);
 
 // Copies the files that the input at path names, as read from its copy at

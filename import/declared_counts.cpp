@@ -263,9 +263,9 @@ bool ScanXmlPieces(const std::string& path, std::uint64_t& points, std::uint64_t
     return found;
 }
 
-// A VTK XML file of unstructured data, or a .pvtu or .vtm naming such
-// files (their copies), as VTK's readers read them, every point and cell
-// kept.
+// A VTK XML file of unstructured data, or a .pvtu, .vtm or .pvd naming
+// such files (their copies; a .pvd's first step, the mesh read), as VTK's
+// readers read them, every point and cell kept.
 void ScanXml(InputFormat format, const std::string& path, DeclaredCounts& counts, int depth = 0)
 {
     std::uint64_t points = 0;
@@ -471,7 +471,8 @@ DeclaredCounts ScanDeclaredCounts(InputFormat format, const std::string& path, M
     case InputFormat::Vrml:
     case InputFormat::Vtu:
     case InputFormat::Pvtu:
-    case InputFormat::Vtm: ScanXml(format, path, counts); break;
+    case InputFormat::Vtm:
+    case InputFormat::Pvd: ScanXml(format, path, counts); break;
     // VTK's readers tell what these declare (ReaderCounts)
     case InputFormat::Exodus:
     case InputFormat::Cgns:

@@ -35,7 +35,7 @@ constexpr FormatName kFormatNames[] = {
     {"ply2", InputFormat::Ply2},   {"wrl", InputFormat::Vrml},     {"vrml", InputFormat::Vrml},
     {"vtu", InputFormat::Vtu},     {"pvtu", InputFormat::Pvtu},    {"vtm", InputFormat::Vtm},
     {"exo", InputFormat::Exodus},  {"e", InputFormat::Exodus},     {"ex2", InputFormat::Exodus},
-    {"cgns", InputFormat::Cgns},   {"case", InputFormat::EnSight},
+    {"cgns", InputFormat::Cgns},   {"case", InputFormat::EnSight}, {"pvd", InputFormat::Pvd},
 };
 
 const char* FileKind(mode_t mode)
@@ -100,7 +100,7 @@ bool IsMshHeader(std::string_view head)
 
 #ifdef QUENMARK_VTK_READER_INSTALLED
 const char* const kTakenExtensions =
-    ".msh, .vtk, .vtu, .pvtu, .vtm, .e, .exo, .ex2"
+    ".msh, .vtk, .vtu, .pvtu, .vtm, .pvd, .e, .exo, .ex2"
 #ifdef QUENMARK_VTK_READER_CGNS
     ", .cgns"
 #endif
@@ -120,6 +120,7 @@ bool IsVtkFamily(InputFormat format)
     case InputFormat::Vtu:
     case InputFormat::Pvtu:
     case InputFormat::Vtm:
+    case InputFormat::Pvd:
     case InputFormat::Exodus:
     case InputFormat::Cgns:
     case InputFormat::EnSight: return true;

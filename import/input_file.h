@@ -27,6 +27,7 @@ enum class InputFormat {
     Vtu,
     Pvtu,
     Vtm,
+    Pvd,
     Exodus,
     Cgns,
     EnSight,

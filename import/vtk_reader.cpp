@@ -25,6 +25,9 @@
 #include <vtkStreamingDemandDrivenPipeline.h>
 #include <vtkUnsignedCharArray.h>
 #include <vtkUnstructuredGrid.h>
+#include <vtkXMLDataElement.h>
+#include <vtkXMLDataParser.h>
+#include <vtkXMLGenericDataObjectReader.h>
 #include <vtkXMLMultiBlockDataReader.h>
 #include <vtkXMLPUnstructuredGridReader.h>
 #include <vtkXMLUnstructuredGridReader.h>
@@ -40,6 +43,7 @@
 #include <cstdint>
 #include <limits>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -212,16 +216,16 @@ std::int32_t GmshCodeOf(std::string_view name)
 constexpr std::int32_t kOwnCodes = 1000;  // for the types Gmsh has no number of
 
 // The reader of each kind of file.
-enum class Kind { kLegacy, kXml, kXmlParallel, kMultiBlock, kExodus, kCgns, kEnSight };
+enum class Kind { kLegacy, kXml, kXmlParallel, kMultiBlock, kCollection, kExodus, kCgns, kEnSight };
 
 bool KindOfPath(const std::string& path, Kind& kind)
 {
     const std::size_t dot = path.find_last_of('.');
     const std::string extension = dot == std::string::npos ? std::string() : path.substr(dot + 1);
     static const std::pair<const char*, Kind> kKinds[] = {
-        {"vtk", Kind::kLegacy},     {"vtu", Kind::kXml},    {"pvtu", Kind::kXmlParallel},
-        {"vtm", Kind::kMultiBlock}, {"exo", Kind::kExodus}, {"cgns", Kind::kCgns},
-        {"case", Kind::kEnSight},
+        {"vtk", Kind::kLegacy},     {"vtu", Kind::kXml},        {"pvtu", Kind::kXmlParallel},
+        {"vtm", Kind::kMultiBlock}, {"pvd", Kind::kCollection}, {"exo", Kind::kExodus},
+        {"cgns", Kind::kCgns},      {"case", Kind::kEnSight},
     };
     for (const auto& [name, value] : kKinds) {
         if (extension == name) {
@@ -287,6 +291,7 @@ vtkSmartPointer<vtkAlgorithm> MakeReader(Kind kind, const std::string& path, std
         break;
 #endif
     }
+    case Kind::kCollection: break;  // read file by file (CCollectionSteps)
     case Kind::kEnSight: {
 #ifdef QUENMARK_VTK_READER_ENSIGHT
         auto reader = vtkSmartPointer<vtkGenericEnSightReader>::New();
@@ -637,32 +642,45 @@ void DeclaredByReader(vtkAlgorithm* reader, ReaderCounts& declared)
     }
 }
 
-bool Read(const std::string& path, const ViewStepRequest& asked, GmshMesh& mesh, std::string& error,
-          const CFirstError& errors)
-{
-    Kind kind = Kind::kLegacy;
-    if (!KindOfPath(path, kind)) {
-        error = "no VTK reader is chosen by its extension";
-        return false;
-    }
-    vtkSmartPointer<vtkAlgorithm> reader = MakeReader(kind, path, error);
-    if (reader == nullptr) return false;
-    reader->UpdateInformation();
-    if (!errors.First().empty()) {
-        error = errors.First();
-        return false;
-    }
-    const std::vector<double> times = TimeSteps(reader);
-    const auto stepNum = static_cast<std::int32_t>(
-        std::clamp<std::size_t>(times.size(), 1, std::numeric_limits<std::int32_t>::max()));
-    std::vector<std::int32_t> steps = StepsToRead(asked, stepNum);
-    const bool meshOnly = steps.empty();  // a step beyond the file's: the mesh of the first
-    if (meshOnly) steps.push_back(0);
+// Where the steps of a file come from: the data sets of step k.
+class CStepSource {
+public:
+    virtual ~CStepSource() = default;
+    // The time of every step (none: one step at time 0).
+    virtual const std::vector<double>& Times() const = 0;
+    // The leaves of step k and the time they hold, alive until the next
+    // call; false with error set.
+    virtual bool Step(std::int32_t k, std::vector<vtkDataSet*>& leaves, double& time,
+                      std::string& error) = 0;
+    // What the file declares, where its reader says.
+    virtual void Declared(ReaderCounts&) const {}
+};
 
-    CMeshBuilder built(mesh, kind == Kind::kExodus);
-    bool first = true;
-    for (std::int32_t step : steps) {
-        const double time = times.empty() ? 0.0 : times[static_cast<std::size_t>(step)];
+// One of VTK's readers, its steps those it reports.
+class CReaderSteps : public CStepSource {
+public:
+    CReaderSteps(vtkSmartPointer<vtkAlgorithm> source, const CFirstError& seen)
+        : reader(std::move(source)), errors(seen)
+    {
+    }
+
+    bool Open(std::string& error)
+    {
+        reader->UpdateInformation();
+        if (!errors.First().empty()) {
+            error = errors.First();
+            return false;
+        }
+        times = TimeSteps(reader);
+        return true;
+    }
+
+    const std::vector<double>& Times() const override { return times; }
+
+    bool Step(std::int32_t k, std::vector<vtkDataSet*>& leaves, double& time,
+              std::string& error) override
+    {
+        time = times.empty() ? 0.0 : times[static_cast<std::size_t>(k)];
         if (times.empty()) {
             reader->Update();
         } else {
@@ -672,17 +690,147 @@ bool Read(const std::string& path, const ViewStepRequest& asked, GmshMesh& mesh,
             error = errors.First();
             return false;
         }
-        const std::vector<vtkDataSet*> leaves = Leaves(reader->GetOutputDataObject(0));
+        leaves = Leaves(reader->GetOutputDataObject(0));
+        time = TimeValue(reader->GetOutputDataObject(0), time);
+        return true;
+    }
+
+    void Declared(ReaderCounts& declared) const override { DeclaredByReader(reader, declared); }
+
+private:
+    vtkSmartPointer<vtkAlgorithm> reader;
+    const CFirstError& errors;
+    std::vector<double> times;
+};
+
+// A ParaView data collection (.pvd), what FEniCS and deal.II write for a
+// series: <DataSet timestep="T" part="P" file="F"/> for each file, each
+// read by VTK's reader of its XML type (ParaView's own reader of the
+// collection is not VTK's). The distinct timesteps, in increasing order,
+// are the steps, and the parts of a step its blocks, in part order.
+class CCollectionSteps : public CStepSource {
+public:
+    explicit CCollectionSteps(const CFirstError& seen) : errors(seen) {}
+
+    bool Open(const std::string& path, std::string& error)
+    {
+        vtkNew<vtkXMLDataParser> parser;
+        parser->SetFileName(path.c_str());
+        if (!parser->Parse() || !errors.First().empty()) {
+            error = errors.First().empty() ? "its XML cannot be read" : errors.First();
+            return false;
+        }
+        vtkXMLDataElement* root = parser->GetRootElement();
+        vtkXMLDataElement* collection =
+            root == nullptr ? nullptr : root->FindNestedElementWithName("Collection");
+        if (collection == nullptr) {
+            error = "it holds no Collection";
+            return false;
+        }
+        const std::string folder = path.substr(0, path.find_last_of('/') + 1);
+        std::map<double, std::map<int, std::string>> byTime;
+        for (int i = 0; i < collection->GetNumberOfNestedElements(); ++i) {
+            vtkXMLDataElement* entry = collection->GetNestedElement(i);
+            const char* file = entry->GetAttribute("file");
+            if (entry->GetName() == nullptr || std::string_view(entry->GetName()) != "DataSet" ||
+                file == nullptr)
+                continue;
+            double time = 0.0;
+            int part = 0;
+            entry->GetScalarAttribute("timestep", time);
+            entry->GetScalarAttribute("part", part);
+            if (!std::isfinite(time)) {
+                error = "a data set's timestep is not a finite number";
+                return false;
+            }
+            byTime[time][part] = file[0] == '/' ? std::string(file) : folder + file;
+        }
+        if (byTime.empty()) {
+            error = "its Collection names no data set";
+            return false;
+        }
+        for (auto& [time, parts] : byTime) {
+            times.push_back(time);
+            std::vector<std::string> files;
+            for (auto& [part, file] : parts) files.push_back(std::move(file));
+            steps.push_back(std::move(files));
+        }
+        return true;
+    }
+
+    const std::vector<double>& Times() const override { return times; }
+
+    bool Step(std::int32_t k, std::vector<vtkDataSet*>& leaves, double& time,
+              std::string& error) override
+    {
+        time = times[static_cast<std::size_t>(k)];
+        readers.clear();
+        leaves.clear();
+        for (const std::string& file : steps[static_cast<std::size_t>(k)]) {
+            auto reader = vtkSmartPointer<vtkXMLGenericDataObjectReader>::New();
+            reader->SetFileName(file.c_str());
+            reader->Update();
+            if (!errors.First().empty()) {
+                error = errors.First();
+                return false;
+            }
+            const std::vector<vtkDataSet*> part = Leaves(reader->GetOutputDataObject(0));
+            leaves.insert(leaves.end(), part.begin(), part.end());
+            readers.push_back(std::move(reader));
+        }
+        return true;
+    }
+
+private:
+    const CFirstError& errors;
+    std::vector<double> times;
+    std::vector<std::vector<std::string>> steps;  // the files of each step, by part
+    std::vector<vtkSmartPointer<vtkXMLGenericDataObjectReader>> readers;  // of the step read
+};
+
+bool Read(const std::string& path, const ViewStepRequest& asked, GmshMesh& mesh, std::string& error,
+          const CFirstError& errors)
+{
+    Kind kind = Kind::kLegacy;
+    if (!KindOfPath(path, kind)) {
+        error = "no VTK reader is chosen by its extension";
+        return false;
+    }
+    std::unique_ptr<CStepSource> source;
+    if (kind == Kind::kCollection) {
+        auto collection = std::make_unique<CCollectionSteps>(errors);
+        if (!collection->Open(path, error)) return false;
+        source = std::move(collection);
+    } else {
+        vtkSmartPointer<vtkAlgorithm> reader = MakeReader(kind, path, error);
+        if (reader == nullptr) return false;
+        auto steps = std::make_unique<CReaderSteps>(reader, errors);
+        if (!steps->Open(error)) return false;
+        source = std::move(steps);
+    }
+    const std::vector<double>& times = source->Times();
+    const auto stepNum = static_cast<std::int32_t>(
+        std::clamp<std::size_t>(times.size(), 1, std::numeric_limits<std::int32_t>::max()));
+    std::vector<std::int32_t> steps = StepsToRead(asked, stepNum);
+    const bool meshOnly = steps.empty();  // a step beyond the file's: the mesh of the first
+    if (meshOnly) steps.push_back(0);
+
+    CMeshBuilder built(mesh, kind == Kind::kExodus);
+    bool first = true;
+    for (std::int32_t step : steps) {
+        std::vector<vtkDataSet*> leaves;
+        double time = 0.0;
+        if (!source->Step(step, leaves, time, error)) return false;
         if (first) {
             if (leaves.empty()) {
                 error = "VTK's reader gave no data set";
                 return false;
             }
             if (!built.AddMesh(leaves, error)) return false;
-            DeclaredByReader(reader, mesh.declared);
+            source->Declared(mesh.declared);
             first = false;
         }
-        built.AddStep(leaves, step, TimeValue(reader->GetOutputDataObject(0), time));
+        built.AddStep(leaves, step, time);
     }
     built.FinishViews(stepNum, meshOnly);
     return true;

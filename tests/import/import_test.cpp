@@ -568,8 +568,8 @@ TEST(ImportWithoutVtk, RefusesTheVtkFormatsNamingTheBuildOption)
 {
     if (VtkReaderBuilt()) GTEST_SKIP() << "this build reads them with VTK";
     const TempFolder folder;
-    for (const char* name :
-         {"a.vtu", "a.pvtu", "a.vtm", "a.e", "a.exo", "a.ex2", "a.cgns", "a.case", "a.VTU"}) {
+    for (const char* name : {"a.vtu", "a.pvtu", "a.vtm", "a.pvd", "a.e", "a.exo", "a.ex2", "a.cgns",
+                             "a.case", "a.VTU"}) {
         SCOPED_TRACE(name);
         WriteText(folder.Path(name), "<VTKFile/>\n");
         const RunResult run = RunImport({folder.Path(name), folder.Path("out.model")});

@@ -130,6 +130,8 @@ const FormatCase kFormatCases[] = {
     {"LegacyVersion5Binary", {"vtk", "5.1", "binary"}, "cells.vtk", 1, false},
     {"PvtuTwoPieces", {"pvtu"}, "cells.pvtu", 1, false},
     {"VtmTwoBlocks", {"vtm"}, "cells.vtm", 1, true},
+    // a collection as FEniCS writes one: a .vtu of each part at each step
+    {"PvdTwoStepsTwoParts", {"pvd"}, "series.pvd", 2, true},
 };
 
 class ImportVtkFormat : public testing::TestWithParam<FormatCase> {};
@@ -346,6 +348,7 @@ const RefusedCase kRefusedCases[] = {
     {"PieceAFifo", "in/fifo.pvtu", "is a FIFO, not a regular file"},
     {"PieceMissing", "in/missing.pvtu", "which cannot be opened"},
     {"BlockOutsideItsFolder", "in/outside.vtm", "which lies outside the folder of"},
+    {"StepOutsideItsFolder", "in/outside.pvd", "which lies outside the folder of"},
     {"VtuCutShort", "in/cut.vtu", "VTK cannot read"},
     {"LegacyCutShort", "in/cut.vtk", "VTK cannot read"},
 };
@@ -382,6 +385,10 @@ TEST_P(ImportVtkRefused, WithOneLineAndNothingLeft)
                                folder.Path("whole_0.vtu") +
                                "\"/>\n"
                                "</vtkMultiBlockDataSet>\n</VTKFile>\n");
+    testsupport::WriteText(folder.Path("in/outside.pvd"),
+                           "<?xml version=\"1.0\"?>\n<VTKFile type=\"Collection\">\n<Collection>\n"
+                           "<DataSet timestep=\"0\" file=\"../whole_0.vtu\"/>\n"
+                           "</Collection>\n</VTKFile>\n");
     for (const char* whole : {"whole.vtu", "whole.vtk"}) {
         const std::string text = testsupport::ReadText(folder.Path(whole));
         testsupport::WriteText(folder.Path(std::string("in/cut") + (whole + 5)),

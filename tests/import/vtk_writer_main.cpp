@@ -4,6 +4,7 @@
 //   quenmark_vtk_writer vtk FILE [4.2|5.1] [ascii|binary]
 //   quenmark_vtk_writer pvtu FILE        (two pieces beside it)
 //   quenmark_vtk_writer vtm FILE         (two blocks beside it)
+//   quenmark_vtk_writer pvd FILE         (two steps of two parts each beside it)
 //   quenmark_vtk_writer exodus FILE      (two element blocks, three steps)
 //   quenmark_vtk_writer ensight FOLDER NAME
 //   quenmark_vtk_writer seeds FOLDER     (one of each, for the mutation campaign)
@@ -221,6 +222,38 @@ bool WriteVtm(const std::string& path, const Mesh& mesh)
     return writer->Write() == 1;
 }
 
+// A collection as ParaView writes one (its writer is ParaView's, not
+// VTK's): a .vtu of each half of the cells at each step, written by VTK's
+// writer as NAME_STEP_PART.vtu beside it.
+bool WritePvd(const std::string& path, const Mesh& mesh)
+{
+    const std::string folder = path.substr(0, path.find_last_of('/') + 1);
+    std::string name = path.substr(folder.size());
+    name = name.substr(0, name.find_last_of('.'));
+    std::string text =
+        "<?xml version=\"1.0\"?>\n<VTKFile type=\"Collection\" version=\"0.1\">\n"
+        "  <Collection>\n";
+    for (int s = 0; s < mesh.steps; ++s) {
+        for (int part = 0; part < 2; ++part) {
+            const std::string file =
+                name + "_" + std::to_string(s) + "_" + std::to_string(part) + ".vtu";
+            vtkNew<vtkXMLUnstructuredGridWriter> writer;
+            writer->SetFileName((folder + file).c_str());
+            writer->SetInputData(Grid(mesh, s, Half(mesh, part == 1)));
+            if (writer->Write() != 1) return false;
+            char timestep[32];
+            std::snprintf(timestep, sizeof timestep, "%.17g", vtkfixture::TimeOf(s));
+            text += std::string("    <DataSet timestep=\"") + timestep + "\" part=\"" +
+                    std::to_string(part) + "\" file=\"" + file + "\"/>\n";
+        }
+    }
+    text += "  </Collection>\n</VTKFile>\n";
+    std::FILE* out = std::fopen(path.c_str(), "w");
+    if (out == nullptr) return false;
+    const bool written = std::fwrite(text.data(), 1, text.size(), out) == text.size();
+    return std::fclose(out) == 0 && written;
+}
+
 // A source of the mesh at every step, for the Exodus writer, which asks
 // for each step through the pipeline. Its element blocks are told by the
 // cell array ElementBlockIds, its node and element ids by GlobalNodeId and
@@ -364,7 +397,7 @@ bool WriteSeeds(const std::string& folder)
            WriteLegacy(folder + "/cells_v51.vtk", "5.1", "ascii", mesh) &&
            WriteLegacy(folder + "/cells_v51_bin.vtk", "5.1", "binary", mesh) &&
            WritePvtu(folder + "/cells.pvtu", mesh) && WriteVtm(folder + "/cells.vtm", mesh) &&
-           WriteExodus(folder + "/blocks.exo", blocks) &&
+           WritePvd(folder + "/series.pvd", mesh) && WriteExodus(folder + "/blocks.exo", blocks) &&
            WriteEnSight(folder, "plain", vtkfixture::EnSightCells());
 }
 
@@ -391,6 +424,8 @@ int main(int argc, char** argv)
         written = WritePvtu(path, vtkfixture::EveryCellType());
     } else if (kind == "vtm") {
         written = WriteVtm(path, vtkfixture::EveryCellType());
+    } else if (kind == "pvd") {
+        written = WritePvd(path, vtkfixture::EveryCellType());
     } else if (kind == "exodus") {
         written = WriteExodus(path, vtkfixture::TwoBlocks());
     } else if (kind == "ensight") {
