@@ -30,6 +30,7 @@
 #include <vtkXMLGenericDataObjectReader.h>
 #include <vtkXMLMultiBlockDataReader.h>
 #include <vtkXMLPUnstructuredGridReader.h>
+#include <vtkXMLReader.h>
 #include <vtkXMLUnstructuredGridReader.h>
 #ifdef QUENMARK_VTK_READER_CGNS
 #include <vtkCGNSReader.h>
@@ -672,6 +673,7 @@ public:
             return false;
         }
         times = TimeSteps(reader);
+        WrittenTimes();
         return true;
     }
 
@@ -691,16 +693,42 @@ public:
             return false;
         }
         leaves = Leaves(reader->GetOutputDataObject(0));
-        time = TimeValue(reader->GetOutputDataObject(0), time);
+        time = TimeValue(reader->GetOutputDataObject(0),
+                         writtenTimes.empty() ? time : writtenTimes[static_cast<std::size_t>(k)]);
         return true;
     }
 
     void Declared(ReaderCounts& declared) const override { DeclaredByReader(reader, declared); }
 
 private:
+    // VTK's XML reader numbers a file's steps 0, 1, ... as their times; the
+    // writer wrote the times themselves beside them, as the TimeValues of
+    // the data set's element, which are taken when there is one finite
+    // time for each step.
+    void WrittenTimes()
+    {
+        auto* xml = vtkXMLReader::SafeDownCast(reader);
+        vtkXMLDataParser* parser = xml != nullptr ? xml->GetXMLParser() : nullptr;
+        vtkXMLDataElement* root = parser != nullptr ? parser->GetRootElement() : nullptr;
+        vtkXMLDataElement* data = root != nullptr && root->GetNumberOfNestedElements() > 0
+                                      ? root->GetNestedElement(0)
+                                      : nullptr;
+        if (data == nullptr || times.size() < 2 || data->GetAttribute("TimeValues") == nullptr)
+            return;
+        std::vector<double> written(times.size() + 1);
+        const int count = data->GetVectorAttribute("TimeValues", static_cast<int>(written.size()),
+                                                   written.data());
+        if (count != static_cast<int>(times.size())) return;
+        written.resize(times.size());
+        for (double time : written)
+            if (!std::isfinite(time)) return;
+        writtenTimes = std::move(written);
+    }
+
     vtkSmartPointer<vtkAlgorithm> reader;
     const CFirstError& errors;
     std::vector<double> times;
+    std::vector<double> writtenTimes;  // empty: the reader's own
 };
 
 // A ParaView data collection (.pvd), what FEniCS and deal.II write for a

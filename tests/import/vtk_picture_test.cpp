@@ -28,8 +28,7 @@ struct PictureCase {
 };
 
 const PictureCase kPictureCases[] = {
-    // VTK's XML reader numbers the steps of a file as its times
-    {"VtuTwoSteps", {"vtu", "appended"}, "cells.vtu", false, {0.0, 1.0}},
+    {"VtuTwoSteps", {"vtu", "appended"}, "cells.vtu", false, {0.0, 0.5}},
     {"Legacy", {"vtk", "5.1", "binary"}, "cells.vtk", false, {0.0}},
     {"PvtuTwoPieces", {"pvtu"}, "cells.pvtu", false, {0.0}},
     {"ExodusThreeSteps", {"exodus"}, "blocks.exo", true, {0.0, 0.5, 1.0}},

@@ -209,6 +209,8 @@ TEST(ImportVtkResult, HoldsEveryStepAndTheCellDataPerElement)
         ASSERT_TRUE(ReadGmshResult(input, MeshReadOptions{}, result)) << out.Text();
     }
     EXPECT_EQ(2, result.stepNum);
+    // the times the writer gave (VTK's reader itself numbers the steps)
+    EXPECT_EQ((std::vector<double>{0.0, 0.5}), result.stepTimes);
     ASSERT_EQ(5u, result.fields.size());
     for (std::size_t a = 0; a < mesh.arrays.size(); ++a) {
         const ImportedField& field = result.fields[a];
