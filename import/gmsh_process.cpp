@@ -26,6 +26,7 @@
 #include <string_view>
 #include <type_traits>
 
+#include "base/messages.h"
 #include "base/removal_on_signal.h"
 #include "import/import_error.h"
 #include "import/vtk_reading.h"
@@ -1124,6 +1125,8 @@ bool ReadInGmshProcess(const std::string& copyPath, const std::string& folder,
     // the reader's messages name the copy, by its path here or in its own root
     message = ReplaceAll(message, copyPath, shownPath);
     message = ReplaceAll(message, copyPath.substr(copyPath.find_last_of('/')), shownPath);
+    // the child's text, whatever the file made it say, as one printable line
+    message = field::PrintableName(message);
     if (code == kExitSetup) return ImportError("Cannot start " + reader + reading + ": " + message);
     return ImportError(reader + " cannot read '" + shownPath + "': " + message);
 }
