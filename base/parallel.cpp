@@ -81,6 +81,20 @@ int SliceCountForWays(std::size_t items, std::size_t minItems, int minWays)
     return std::min(slices, ThreadCount()) < minWays ? 1 : slices;
 }
 
+void RunWithThreadsOf(int threads, void (*run)(void* body), void* body)
+{
+#ifdef QUENMARK_WITH_TBB
+    if (threads >= 1 && threads < ThreadCount()) {
+        oneapi::tbb::task_arena arena(threads);
+        arena.execute([run, body] { run(body); });
+        return;
+    }
+#else
+    (void)threads;
+#endif
+    run(body);
+}
+
 void ForEachSliceOf(int sliceCount, void (*run)(void* body, int slice), void* body)
 {
     if (sliceCount <= 1) {

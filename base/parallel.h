@@ -61,6 +61,21 @@ void ForEachSlice(int sliceCount, Body&& body)
         const_cast<void*>(static_cast<const void*>(&body)));
 }
 
+// Runs body() with the parallel loops inside it on at most `threads` threads,
+// the calling thread among them (and on it, so that its message sink and
+// fatal handler stay its own): for processes of one host that share its
+// cores. The loops are cut into slices as ThreadCount() has them cut.
+void RunWithThreadsOf(int threads, void (*run)(void* body), void* body);
+
+template <typename Body>
+void RunWithThreads(int threads, Body&& body)
+{
+    using BodyType = std::remove_reference_t<Body>;
+    RunWithThreadsOf(
+        threads, [](void* b) { (*static_cast<BodyType*>(b))(); },
+        const_cast<void*>(static_cast<const void*>(&body)));
+}
+
 // Runs body(begin, end) for the slices of [0, items) that SliceCount(items,
 // minItems) gives, with slice s passed as the third argument.
 template <typename Body>

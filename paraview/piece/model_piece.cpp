@@ -1,5 +1,7 @@
 #include "paraview/piece/model_piece.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <bit>
 #include <iterator>
@@ -741,6 +743,13 @@ ModelPiece ReadModelPiece(const std::string& path, const PieceRequest& request, 
     sharing.NodeUsers();
     if (request.ghostCells) sharing.GhostLayer();
     sharing.NodeRows();
+    // The tables of the sharing are gone: their memory goes back before the
+    // caller copies the piece into its own arrays. (Under AddressSanitizer
+    // the heap is the sanitizer's, and glibc's trim meets arenas it never
+    // set up on this thread.)
+#if !defined(__SANITIZE_ADDRESS__)
+    malloc_trim(0);
+#endif
     return part;
 }
 

@@ -12,8 +12,9 @@ namespace piece {
 
 namespace {
 
-// A share is read in windows of this size, each parsed on every core.
-constexpr std::size_t kWindow = std::size_t{4} << 20;
+// A share is read in windows of this size, each read and parsed on every
+// core.
+constexpr std::size_t kWindow = std::size_t{8} << 20;
 std::atomic<std::size_t> g_testWindow{0};
 
 std::size_t Window()
@@ -123,6 +124,27 @@ std::size_t LineStartIn(const char* data, std::size_t x, std::size_t size)
     const void* newline = std::memchr(data + x, '\n', size - x);
     return newline != nullptr ? static_cast<std::size_t>(static_cast<const char*>(newline) - data) + 1
                               : size;
+}
+
+// Up to size bytes of the file from offset on into out, read on every core:
+// how many, up to where the file ends (or where it was cut short).
+std::size_t ReadOnEveryCore(const CModelFile& file, FileOffset offset, std::size_t size, char* out)
+{
+    const int count = field::SliceCount(size, kMinSliceBytes);
+    std::vector<std::size_t> got(static_cast<std::size_t>(count), 0);
+    field::ForEachSlice(count, [&](int s) {
+        const std::size_t begin = field::SliceBegin(size, count, s);
+        const std::size_t end = field::SliceBegin(size, count, s + 1);
+        got[static_cast<std::size_t>(s)] =
+            ReadPart(file, offset + static_cast<FileOffset>(begin), end - begin, out + begin);
+    });
+    std::size_t read = 0;
+    for (int s = 0; s < count; ++s) {
+        const std::size_t want = field::SliceBegin(size, count, s + 1) - field::SliceBegin(size, count, s);
+        read += got[static_cast<std::size_t>(s)];
+        if (got[static_cast<std::size_t>(s)] < want) break;
+    }
+    return read;
 }
 
 // Takes a slice's findings into the share's.
@@ -241,7 +263,7 @@ ShareRead ParseShare(const CModelFile& file, const RowBlock& block, ShareRange r
     while (at < range.end || kept > 0) {
         const std::size_t room = buffer.size() - kept;
         const auto want = static_cast<std::size_t>(std::min<FileOffset>(room, range.end - at));
-        const std::size_t got = ReadPart(file, at, want, buffer.data() + kept);
+        const std::size_t got = ReadOnEveryCore(file, at, want, buffer.data() + kept);
         at += static_cast<FileOffset>(got);
         const bool cut = got < want;
         const bool last = at >= range.end || cut;

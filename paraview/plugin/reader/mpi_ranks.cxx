@@ -88,18 +88,33 @@ private:
 
 }  // namespace
 
-std::unique_ptr<piece::CRanks> ControllerRanks(vtkMultiProcessController* controller)
+std::unique_ptr<piece::CRanks> ControllerRanks(vtkMultiProcessController* controller,
+                                               int& ranksOnThisHost)
 {
+    ranksOnThisHost = 1;
     if (controller == nullptr || controller->GetNumberOfProcesses() < 2) return nullptr;
     auto* communicator = vtkMPICommunicator::SafeDownCast(controller->GetCommunicator());
     if (communicator == nullptr || communicator->GetMPIComm() == nullptr) return nullptr;
     MPI_Comm* handle = communicator->GetMPIComm()->GetHandle();
     if (handle == nullptr) return nullptr;
+    MPI_Comm host = MPI_COMM_NULL;
+    int rank = 0;
+    MPI_Comm_rank(*handle, &rank);
+    if (MPI_Comm_split_type(*handle, MPI_COMM_TYPE_SHARED, rank, MPI_INFO_NULL, &host) ==
+            MPI_SUCCESS &&
+        host != MPI_COMM_NULL) {
+        MPI_Comm_size(host, &ranksOnThisHost);
+        MPI_Comm_free(&host);
+    }
     return std::make_unique<CMpiRanks>(*handle);
 }
 
 #else
 
-std::unique_ptr<piece::CRanks> ControllerRanks(vtkMultiProcessController*) { return nullptr; }
+std::unique_ptr<piece::CRanks> ControllerRanks(vtkMultiProcessController*, int& ranksOnThisHost)
+{
+    ranksOnThisHost = 1;
+    return nullptr;
+}
 
 #endif

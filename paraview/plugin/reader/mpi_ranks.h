@@ -9,5 +9,7 @@
 class vtkMultiProcessController;
 
 // The ranks of the controller's processes where it runs on MPI with more
-// than one; nullptr otherwise (a single process, or a build without MPI).
-std::unique_ptr<piece::CRanks> ControllerRanks(vtkMultiProcessController* controller);
+// than one, and how many of them run on this host; nullptr otherwise (a
+// single process, or a build without MPI). Collective.
+std::unique_ptr<piece::CRanks> ControllerRanks(vtkMultiProcessController* controller,
+                                               int& ranksOnThisHost);

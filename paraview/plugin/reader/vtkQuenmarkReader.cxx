@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "base/messages.h"
+#include "base/parallel.h"
 #include "mpi_ranks.h"
 #include "paraview/piece/model_piece.h"
 #include "vtkAlgorithm.h"
@@ -131,6 +132,18 @@ void Allocate(Array* array, int comps, vtkIdType tuples)
                     Array::VTK_DATA_ARRAY_FREE);
 }
 
+// Runs body(i) for every i from 0 to count - 1, on every core: the output's
+// arrays are filled by such loops, each item written by one of them.
+template <class Body>
+void ForEachIndex(vtkIdType count, Body&& body)
+{
+    constexpr std::size_t kMinItems = std::size_t{1} << 16;
+    field::ForEachRange(static_cast<std::size_t>(count), kMinItems,
+                        [&](std::size_t begin, std::size_t end, int) {
+                            for (std::size_t i = begin; i < end; ++i) body(static_cast<vtkIdType>(i));
+                        });
+}
+
 // An array of comps components over the piece's rows: the first `use`
 // components of a variable, the others 0. A variable's point data has its
 // own components; the points and the vectors have 3, so that a position of
@@ -146,10 +159,11 @@ vtkNew<vtkDoubleArray> ColumnArray(const piece::ModelPiece& part, const NodeVar&
     const double* values = part.values.data();
     const std::size_t width = part.rowSize;
     double* out = array->GetPointer(0);
-    for (vtkIdType i = 0; i < rows; ++i) {
+    ForEachIndex(rows, [&](vtkIdType i) {
         const double* row = values + static_cast<std::size_t>(i) * width + var.offset;
-        for (std::uint32_t c = 0; c < comps; ++c) *out++ = c < use ? row[c] : 0.0;
-    }
+        double* to = out + static_cast<std::size_t>(i) * comps;
+        for (std::uint32_t c = 0; c < comps; ++c) to[c] = c < use ? row[c] : 0.0;
+    });
     return array;
 }
 
@@ -162,12 +176,16 @@ vtkNew<vtkCellArray> MakeCells(const piece::ModelPiece& part)
     const vtkIdType cells = vtkIdType{part.OwnElemNum()} + part.GhostElemNum();
     vtkNew<IdArray> offsets;
     Allocate(offsets.Get(), 1, cells + 1);
-    for (vtkIdType i = 0; i <= cells; ++i) offsets->SetValue(i, i * per);
+    auto* offset = offsets->GetPointer(0);
+    ForEachIndex(cells + 1, [&](vtkIdType i) { offset[i] = i * per; });
     vtkNew<IdArray> connectivity;
     Allocate(connectivity.Get(), 1, cells * per);
     auto* out = connectivity->GetPointer(0);
     for (const std::vector<std::uint32_t>* elems : {&part.own, &part.ghost}) {
-        for (std::uint32_t node : *elems) *out++ = part.nodeMap.Row(node);
+        const std::uint32_t* nodes = elems->data();
+        ForEachIndex(static_cast<vtkIdType>(elems->size()),
+                     [&](vtkIdType k) { out[k] = part.nodeMap.Row(nodes[k]); });
+        out += elems->size();
     }
     vtkNew<vtkCellArray> cellArray;
     cellArray->SetData(offsets, connectivity);
@@ -222,9 +240,10 @@ void FillOutput(piece::ModelPiece& part, bool ghostCells, vtkUnstructuredGrid* o
     vtkNew<vtkIdTypeArray> nodeIds;
     nodeIds->SetName("GlobalNodeIds");
     Allocate(nodeIds.Get(), 1, rows);
-    for (vtkIdType i = 0; i < rows; ++i) {
-        nodeIds->SetValue(i, vtkIdType{part.GlobalNode(static_cast<std::uint32_t>(i))} + 1);
-    }
+    vtkIdType* nodeId = nodeIds->GetPointer(0);
+    ForEachIndex(rows, [&](vtkIdType i) {
+        nodeId[i] = vtkIdType{part.GlobalNode(static_cast<std::uint32_t>(i))} + 1;
+    });
     pointData->SetGlobalIds(nodeIds);
 
     // Cells: the piece's own elements, then its ghost layer.
@@ -246,10 +265,12 @@ void FillOutput(piece::ModelPiece& part, bool ghostCells, vtkUnstructuredGrid* o
     vtkNew<vtkIdTypeArray> elemIds;
     elemIds->SetName("GlobalElementIds");
     Allocate(elemIds.Get(), 1, cells);
-    for (vtkIdType i = 0; i < ownNum; ++i) elemIds->SetValue(i, part.firstOwnElem + i + 1);
-    for (std::size_t g = 0; g < part.ghostElems.size(); ++g) {
-        elemIds->SetValue(ownNum + static_cast<vtkIdType>(g), vtkIdType{part.ghostElems[g]} + 1);
-    }
+    vtkIdType* elemId = elemIds->GetPointer(0);
+    ForEachIndex(cells, [&](vtkIdType i) {
+        elemId[i] = (i < ownNum ? part.firstOwnElem + i
+                                : vtkIdType{part.ghostElems[static_cast<std::size_t>(i - ownNum)]}) +
+                    1;
+    });
     output->GetCellData()->SetGlobalIds(elemIds);
 
     // Shared nodes and ghost cells, where the mesh is split.
@@ -257,18 +278,20 @@ void FillOutput(piece::ModelPiece& part, bool ghostCells, vtkUnstructuredGrid* o
         vtkNew<vtkUnsignedCharArray> cellGhosts;
         cellGhosts->SetName(vtkDataSetAttributes::GhostArrayName());
         Allocate(cellGhosts.Get(), 1, cells);
-        for (vtkIdType i = 0; i < cells; ++i) {
-            cellGhosts->SetValue(i, i < ownNum ? 0 : vtkDataSetAttributes::DUPLICATECELL);
-        }
+        unsigned char* cellGhost = cellGhosts->GetPointer(0);
+        ForEachIndex(cells, [&](vtkIdType i) {
+            cellGhost[i] = i < ownNum ? 0 : vtkDataSetAttributes::DUPLICATECELL;
+        });
         output->GetCellData()->AddArray(cellGhosts);
         vtkNew<vtkUnsignedCharArray> pointGhosts;
         pointGhosts->SetName(vtkDataSetAttributes::GhostArrayName());
         Allocate(pointGhosts.Get(), 1, rows);
-        for (vtkIdType i = 0; i < rows; ++i) {
-            pointGhosts->SetValue(i, part.nodeShared[static_cast<std::size_t>(i)]
-                                         ? vtkDataSetAttributes::DUPLICATEPOINT
-                                         : 0);
-        }
+        unsigned char* pointGhost = pointGhosts->GetPointer(0);
+        ForEachIndex(rows, [&](vtkIdType i) {
+            pointGhost[i] = part.nodeShared[static_cast<std::size_t>(i)]
+                                ? vtkDataSetAttributes::DUPLICATEPOINT
+                                : 0;
+        });
         pointData->AddArray(pointGhosts);
     }
     output->GetInformation()->Set(vtkDataObject::DATA_NUMBER_OF_GHOST_LEVELS(),
@@ -393,9 +416,10 @@ int vtkQuenmarkReader::RequestData(vtkInformation*, vtkInformationVector**,
     // or one process asking alone) gets the whole mesh on piece 0.
     vtkMultiProcessController* controller = vtkMultiProcessController::GetGlobalController();
     std::unique_ptr<piece::CRanks> shared;
+    int ranksOnThisHost = 1;
     if (pieces > 1 && controller != nullptr && controller->GetNumberOfProcesses() == pieces &&
         controller->GetLocalProcessId() == pieceAsked) {
-        shared = ControllerRanks(controller);
+        shared = ControllerRanks(controller, ranksOnThisHost);
     }
     if (shared == nullptr && pieceAsked > 0) return 1;
     piece::CSingleRank alone;
@@ -413,7 +437,15 @@ int vtkQuenmarkReader::RequestData(vtkInformation*, vtkInformationVector**,
         piece::ModelPiece part = piece::ReadModelPiece(path, request, ranks);
         FillOutput(part, request.ghostCells, output);
     };
-    bool ok = RunRead(library, read, errors);
+    // The processes of one host share its cores: each reads on its part of
+    // them, unless QUENMARK_NUM_THREADS says how many one takes (more
+    // threads than cores wait for each other: bench/README.md).
+    const char* threadsAsked = std::getenv("QUENMARK_NUM_THREADS");
+    const int threads = threadsAsked != nullptr && *threadsAsked != '\0'
+                            ? field::ThreadCount()
+                            : std::max(1, field::ThreadCount() / std::max(1, ranksOnThisHost));
+    bool ok = false;
+    field::RunWithThreads(threads, [&] { ok = RunRead(library, read, errors); });
     if (shared != nullptr) {
         // The pieces are shown together or not at all: a process that could
         // not make its output (out of memory) fails every process, which
