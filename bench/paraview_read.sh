@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Read time, peak memory and bytes read of the ParaView reader per rank, on
-# 1, 2, 4 and 8 ranks (mpirun, pvbatch --symmetric), with one thread a rank
-# and with every thread, beside ParaView's own formats of the same mesh in
+# 1, 2, 4 and 8 ranks (mpirun, pvbatch --symmetric), with one thread a rank,
+# with the default (the host's cores shared among its ranks) and with every
+# thread on every rank, beside ParaView's own formats of the same mesh in
 # the same runs (a .pvtu of 8 pieces and a single .vtu, both written by
 # ParaView from the model file) and one quenmark-snapshot process. Expects a
 # release tree built with the plugin (tools/build.sh where ParaView is
@@ -53,17 +54,19 @@ sys.exit(status)' "$@"
 
 load() { cut -d' ' -f1-3 /proc/loadavg; }
 
-# One reading of file on ranks processes, each rank's line labelled.
+# One reading of file on ranks processes with threads threads each ("" for
+# the reader's default), each rank's line labelled.
 read_on() {
-  local label=$1 ranks=$2 file=$3
-  shift 3
-  local lines out
+  local label=$1 ranks=$2 file=$3 threads=$4
+  local lines out threads_of=()
+  [[ -z $threads ]] || threads_of=(-x "QUENMARK_NUM_THREADS=$threads")
   lines=$(mktemp -d)
-  out=$(env "$@" "${mpi[@]}" -x QUENMARK_NUM_THREADS -np "$ranks" pvbatch --symmetric \
-    bench/paraview_read.py "$plugin" "$file" "$lines" 2>&1) || true
+  out=$(env -u QUENMARK_NUM_THREADS "${mpi[@]}" "${threads_of[@]}" -np "$ranks" \
+    pvbatch --symmetric bench/paraview_read.py "$plugin" "$file" "$lines" 2>&1) || true
   if compgen -G "$lines/rank*.txt" >/dev/null; then
     for ((r = 0; r < ranks; ++r)); do
-      sed "s/^/$label $ranks ranks: /" "$lines/rank$r.txt" 2>/dev/null || echo "$label $ranks ranks: rank $r gave no figures"
+      sed "s/^/$label $ranks ranks: /" "$lines/rank$r.txt" 2>/dev/null ||
+        echo "$label $ranks ranks: rank $r gave no figures"
     done
   else
     echo "$label $ranks ranks: no figures; the run ended with:"
@@ -98,10 +101,11 @@ for size in "${sizes[@]}"; do
       for format in "${formats[@]}"; do
         case $format in
         model)
-          read_on "model-1-thread" "$ranks" "$model" QUENMARK_NUM_THREADS=1
-          read_on "model-all-threads" "$ranks" "$model" QUENMARK_NUM_THREADS="$(nproc)"
+          read_on "model-1-thread" "$ranks" "$model" 1
+          read_on "model-default" "$ranks" "$model" ""
+          read_on "model-all-threads" "$ranks" "$model" "$(nproc)"
           ;;
-        *) read_on "$format" "$ranks" "$base.$format" QUENMARK_NUM_THREADS="$(nproc)" ;;
+        *) read_on "$format" "$ranks" "$base.$format" "" ;;
         esac
       done | tee -a "$log"
     done

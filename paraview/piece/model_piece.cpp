@@ -3,6 +3,7 @@
 #include <malloc.h>
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <iterator>
 #include <new>
@@ -10,6 +11,7 @@
 #include <utility>
 
 #include "base/messages.h"
+#include "base/parallel.h"
 #include "paraview/piece/file_part.h"
 #include "paraview/piece/model_layout.h"
 #include "paraview/piece/row_shares.h"
@@ -271,18 +273,50 @@ std::vector<std::uint32_t> RowStarts(const SharedRead& shared, std::size_t b)
 std::vector<std::uint32_t> SortedNodes(const std::vector<std::uint32_t>& elems)
 {
     if (elems.empty()) return {};
-    const auto [low, high] = std::minmax_element(elems.begin(), elems.end());
-    const std::uint32_t first = *low;
-    std::vector<std::uint64_t> bits((std::size_t{*high - first} >> 6) + 1, 0);
-    for (std::uint32_t node : elems) {
-        bits[(node - first) >> 6] |= std::uint64_t{1} << ((node - first) & 63);
+    // on every core: the range, a bit per node of it, the nodes of the bits
+    constexpr std::size_t kMinItems = std::size_t{1} << 16;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> ranges(
+        static_cast<std::size_t>(field::SliceCount(elems.size(), kMinItems)));
+    field::ForEachRange(elems.size(), kMinItems, [&](std::size_t begin, std::size_t end, int s) {
+        const auto [low, high] = std::minmax_element(elems.begin() + static_cast<std::ptrdiff_t>(begin),
+                                                     elems.begin() + static_cast<std::ptrdiff_t>(end));
+        ranges[static_cast<std::size_t>(s)] = {*low, *high};
+    });
+    std::uint32_t first = ranges[0].first;
+    std::uint32_t last = ranges[0].second;
+    for (const auto& [low, high] : ranges) {
+        first = std::min(first, low);
+        last = std::max(last, high);
     }
-    std::vector<std::uint32_t> nodes;
-    for (std::size_t w = 0; w < bits.size(); ++w) {
-        for (std::uint64_t word = bits[w]; word != 0; word &= word - 1) {
-            nodes.push_back(first + static_cast<std::uint32_t>(w * 64 + std::countr_zero(word)));
+    std::vector<std::uint64_t> bits((std::size_t{last - first} >> 6) + 1, 0);
+    field::ForEachRange(elems.size(), kMinItems, [&](std::size_t begin, std::size_t end, int) {
+        for (std::size_t k = begin; k < end; ++k) {
+            const std::uint32_t at = elems[k] - first;
+            std::atomic_ref<std::uint64_t>(bits[at >> 6])
+                .fetch_or(std::uint64_t{1} << (at & 63), std::memory_order_relaxed);
         }
-    }
+    });
+    const int count = field::SliceCount(bits.size(), kMinItems / 64);
+    std::vector<std::size_t> before(static_cast<std::size_t>(count) + 1, 0);
+    field::ForEachSlice(count, [&](int s) {
+        std::size_t set = 0;
+        for (std::size_t w = field::SliceBegin(bits.size(), count, s);
+             w < field::SliceBegin(bits.size(), count, s + 1); ++w) {
+            set += static_cast<std::size_t>(std::popcount(bits[w]));
+        }
+        before[static_cast<std::size_t>(s) + 1] = set;
+    });
+    for (int s = 0; s < count; ++s) before[static_cast<std::size_t>(s) + 1] += before[static_cast<std::size_t>(s)];
+    std::vector<std::uint32_t> nodes(before.back());
+    field::ForEachSlice(count, [&](int s) {
+        std::uint32_t* out = nodes.data() + before[static_cast<std::size_t>(s)];
+        for (std::size_t w = field::SliceBegin(bits.size(), count, s);
+             w < field::SliceBegin(bits.size(), count, s + 1); ++w) {
+            for (std::uint64_t word = bits[w]; word != 0; word &= word - 1) {
+                *out++ = first + static_cast<std::uint32_t>(w * 64 + std::countr_zero(word));
+            }
+        }
+    });
     return nodes;
 }
 
@@ -564,10 +598,11 @@ private:
 
     // For each rank, the own elements (their number, then their nodes) that
     // use a node it uses too, from the pairs of a node this rank's elements
-    // use and another rank that uses it, which come in order.
+    // use and another rank that uses it, which come in order. On every
+    // core: the elements each slice sends each rank counted first, then
+    // written where the counts put them, so that they keep their order.
     std::vector<std::vector<std::uint32_t>> GhostsFor(const std::vector<std::uint64_t>& others) const
     {
-        std::vector<std::vector<std::uint32_t>> toGhosts(n);
         const std::uint32_t low = used.empty() ? 0 : used.front();
         std::vector<std::uint64_t> sharedNodes(
             used.empty() ? 0 : (std::size_t{used.back() - low} >> 6) + 1);
@@ -575,9 +610,10 @@ private:
             const auto node = static_cast<std::uint32_t>(entry >> 32) - low;
             sharedNodes[node >> 6] |= std::uint64_t{1} << (node & 63);
         }
-        std::vector<std::uint32_t> ranksOfElem;
-        for (std::uint32_t e = 0; e < part.OwnElemNum(); ++e) {
-            ranksOfElem.clear();
+        // The ranks other than this one that use a node of element e, each
+        // once, into ranksOf (room for per * n of them).
+        auto ranksOfElem = [&](std::uint32_t e, std::uint32_t* ranksOf) {
+            std::size_t count = 0;
             const std::uint32_t* nodes = part.own.data() + std::size_t{e} * per;
             for (std::uint32_t k = 0; k < per; ++k) {
                 const std::uint32_t bit = nodes[k] - low;
@@ -585,17 +621,50 @@ private:
                 const std::uint64_t node = nodes[k];
                 for (auto at = std::lower_bound(others.begin(), others.end(), node << 32);
                      at != others.end() && *at >> 32 == node; ++at) {
-                    ranksOfElem.push_back(static_cast<std::uint32_t>(*at));
+                    ranksOf[count++] = static_cast<std::uint32_t>(*at);
                 }
             }
-            if (ranksOfElem.empty()) continue;
-            std::sort(ranksOfElem.begin(), ranksOfElem.end());
-            ranksOfElem.erase(std::unique(ranksOfElem.begin(), ranksOfElem.end()), ranksOfElem.end());
-            for (std::uint32_t q : ranksOfElem) {
-                toGhosts[q].push_back(part.firstOwnElem + e);
-                toGhosts[q].insert(toGhosts[q].end(), nodes, nodes + per);
+            std::sort(ranksOf, ranksOf + count);
+            return static_cast<std::size_t>(std::unique(ranksOf, ranksOf + count) - ranksOf);
+        };
+        constexpr std::size_t kMinElems = std::size_t{1} << 14;
+        const std::uint32_t elems = part.OwnElemNum();
+        const int count = field::SliceCount(elems, kMinElems);
+        const std::size_t record = per + 1;
+        // per slice: a scratch list of ranks, then how many records for each rank
+        std::vector<std::vector<std::uint32_t>> scratch(static_cast<std::size_t>(count),
+                                                        std::vector<std::uint32_t>(per * n));
+        std::vector<std::vector<std::size_t>> sent(static_cast<std::size_t>(count),
+                                                   std::vector<std::size_t>(n + 1, 0));
+        auto eachElem = [&](int s, auto&& take) {
+            std::uint32_t* ranksOf = scratch[static_cast<std::size_t>(s)].data();
+            for (std::size_t e = field::SliceBegin(elems, count, s);
+                 e < field::SliceBegin(elems, count, s + 1); ++e) {
+                const std::size_t found = ranksOfElem(static_cast<std::uint32_t>(e), ranksOf);
+                for (std::size_t k = 0; k < found; ++k) take(static_cast<std::uint32_t>(e), ranksOf[k]);
             }
+        };
+        field::ForEachSlice(count, [&](int s) {
+            eachElem(s, [&](std::uint32_t, std::uint32_t q) { ++sent[static_cast<std::size_t>(s)][q]; });
+        });
+        std::vector<std::vector<std::uint32_t>> toGhosts(n);
+        for (std::size_t q = 0; q < n; ++q) {
+            std::size_t total = 0;
+            for (auto& counts : sent) {
+                const std::size_t records = counts[q];
+                counts[q] = total;  // where the slice's records for q begin
+                total += records;
+            }
+            toGhosts[q].resize(total * record);
         }
+        field::ForEachSlice(count, [&](int s) {
+            std::vector<std::size_t>& at = sent[static_cast<std::size_t>(s)];
+            eachElem(s, [&](std::uint32_t e, std::uint32_t q) {
+                std::uint32_t* out = toGhosts[q].data() + at[q]++ * record;
+                out[0] = part.firstOwnElem + e;
+                std::copy_n(part.own.data() + std::size_t{e} * per, per, out + 1);
+            });
+        });
         return toGhosts;
     }
 

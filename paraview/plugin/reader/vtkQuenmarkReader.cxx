@@ -181,10 +181,27 @@ vtkNew<vtkCellArray> MakeCells(const piece::ModelPiece& part)
     vtkNew<IdArray> connectivity;
     Allocate(connectivity.Get(), 1, cells * per);
     auto* out = connectivity->GetPointer(0);
+    // Where the piece's nodes fill most of their range, a table of the
+    // range's rows looks them up faster than the node map counts them.
+    const std::vector<std::uint32_t>& ids = part.nodeIds;
+    std::vector<std::uint32_t> rows;
+    const std::size_t range = ids.empty() ? 0 : std::size_t{ids.back() - ids.front()} + 1;
+    if (!ids.empty() && range <= 4 * ids.size()) {
+        rows.resize(range);
+        ForEachIndex(static_cast<vtkIdType>(ids.size()), [&](vtkIdType k) {
+            rows[ids[static_cast<std::size_t>(k)] - ids.front()] = static_cast<std::uint32_t>(k);
+        });
+    }
     for (const std::vector<std::uint32_t>* elems : {&part.own, &part.ghost}) {
         const std::uint32_t* nodes = elems->data();
-        ForEachIndex(static_cast<vtkIdType>(elems->size()),
-                     [&](vtkIdType k) { out[k] = part.nodeMap.Row(nodes[k]); });
+        if (rows.empty()) {
+            ForEachIndex(static_cast<vtkIdType>(elems->size()),
+                         [&](vtkIdType k) { out[k] = part.nodeMap.Row(nodes[k]); });
+        } else {
+            const std::uint32_t first = ids.front();
+            ForEachIndex(static_cast<vtkIdType>(elems->size()),
+                         [&](vtkIdType k) { out[k] = rows[nodes[k] - first]; });
+        }
         out += elems->size();
     }
     vtkNew<vtkCellArray> cellArray;
@@ -438,12 +455,13 @@ int vtkQuenmarkReader::RequestData(vtkInformation*, vtkInformationVector**,
         FillOutput(part, request.ghostCells, output);
     };
     // The processes of one host share its cores: each reads on its part of
-    // them, unless QUENMARK_NUM_THREADS says how many one takes (more
-    // threads than cores wait for each other: bench/README.md).
+    // them, rounded up (a core left idle costs more than one shared), unless
+    // QUENMARK_NUM_THREADS says how many one takes.
     const char* threadsAsked = std::getenv("QUENMARK_NUM_THREADS");
+    const int onHost = std::max(1, ranksOnThisHost);
     const int threads = threadsAsked != nullptr && *threadsAsked != '\0'
                             ? field::ThreadCount()
-                            : std::max(1, field::ThreadCount() / std::max(1, ranksOnThisHost));
+                            : (field::ThreadCount() + onHost - 1) / onHost;
     bool ok = false;
     field::RunWithThreads(threads, [&] { ok = RunRead(library, read, errors); });
     if (shared != nullptr) {
