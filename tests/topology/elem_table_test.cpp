@@ -1,11 +1,16 @@
 // The topology operations as free functions over a caller's element table:
 // a part of a larger connectivity, with no element array around it.
 #include <cstdint>
+#include <functional>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "base/messages.h"
+#include "forced_slices.h"
+#include "grid/mesh_grid.h"
+#include "standard_output.h"
 #include "topology/boundary.h"
 #include "topology/edge_list.h"
 #include "topology/elem_table.h"
@@ -98,6 +103,78 @@ TEST(TopologyOverATable, TypesWithoutBoundaryOrEdgesEndTheRunWithTheirLines)
         EXPECT_THROW(field::topology::EdgeList(ElemTableOf(ElemType::POINT, 1, 4, nodes.data())),
                      field::FatalModelExit);
         EXPECT_EQ("Error!-->Not Implimented\nElem Type : 0\n", capture.Text());
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The outer faces of part of a grid, from the whole grid's neighbours, are
+// those Boundary finds for a table of the part alone, row for row, on one
+// thread and in slices; a part of every other cell, of none and of all.
+TEST(BoundaryOfKept, IsTheBoundaryOfTheKeptElementsAlone)
+{
+    for (const ElemType type : {ElemType::HEX, ElemType::TET}) {
+        const grid::StructuredMesh mesh = grid::MakeGrid(type, 5, 4, 3);
+        const auto whole =
+            ElemTableOf(type, mesh.nodesPerElem, mesh.elemNum, mesh.connectivity.data());
+        const std::vector<std::int32_t> neighbors = field::topology::FaceNeighbors(whole);
+        const auto part = [&](auto&& keep) {
+            std::vector<std::uint8_t> kept(mesh.elemNum);
+            std::vector<std::uint32_t> conn;
+            for (std::uint32_t e = 0; e < mesh.elemNum; ++e) {
+                kept[e] = keep(e) ? 1 : 0;
+                if (!kept[e]) continue;
+                const std::uint32_t* row =
+                    mesh.connectivity.data() + std::size_t{e} * mesh.nodesPerElem;
+                conn.insert(conn.end(), row, row + mesh.nodesPerElem);
+            }
+            return std::make_pair(kept, conn);
+        };
+        const std::function<bool(std::uint32_t)> keeps[] = {
+            [](std::uint32_t e) { return (e * 7 / 3) % 2 == 0; },
+            [](std::uint32_t) { return false; },
+            [](std::uint32_t) { return true; },
+            [&](std::uint32_t e) { return e < mesh.elemNum / 2; },
+        };
+        for (const auto& keep : keeps) {
+            const auto [kept, conn] = part(keep);
+            const auto alone =
+                ElemTableOf(type, mesh.nodesPerElem,
+                            static_cast<std::uint32_t>(conn.size() / mesh.nodesPerElem),
+                            conn.data());
+            const field::topology::OwnedElemTable expected = field::topology::Boundary(alone);
+            for (const int slices : {0, 7}) {
+                SCOPED_TRACE(slices);
+                const testsupport::CForcedSlices forced(slices);
+                const field::topology::OwnedElemTable found =
+                    field::topology::BoundaryOfKept(whole, neighbors, kept);
+                EXPECT_EQ(expected.type, found.type);
+                EXPECT_EQ(expected.perElem, found.perElem);
+                EXPECT_EQ(expected.conn, found.conn);
+            }
+        }
+    }
+}
+
+// Marks or neighbours too few for the elements: one line, no faces.
+TEST(BoundaryOfKept, RefusesTablesTooShort)
+{
+    const auto table = ElemTableOf(ElemType::TET, 4, 2, kThreeTets.data());
+    const std::vector<std::int32_t> neighbors = field::topology::FaceNeighbors(table);
+    for (const auto& [marks, across] :
+         {std::make_pair(std::vector<std::uint8_t>{1}, neighbors),
+          std::make_pair(std::vector<std::uint8_t>{1, 1},
+                         std::vector<std::int32_t>(neighbors.begin(), neighbors.end() - 1))}) {
+        testsupport::CCapturedStdout out;
+        const field::topology::OwnedElemTable found =
+            field::topology::BoundaryOfKept(table, across, marks);
+        EXPECT_TRUE(found.conn.empty());
+        EXPECT_EQ(
+            "Error!-->The kept marks or the neighbour table hold fewer entries than the 2 "
+            "elements need\n",
+            out.Text());
     }
 }
 
