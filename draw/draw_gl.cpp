@@ -6,6 +6,7 @@
 #include "draw/colour_map.h"
 #include "draw/drawer_edge.h"
 #include "draw/drawer_face.h"
+#include "draw/probe_mark.h"
 #include "draw/step_label.h"
 
 // The map is loaded into the default texture object whenever it is used:
@@ -261,5 +262,15 @@ bool CStepLabel::Draw() const
 {
     const CWindowPixels pixels(width, height);
     DrawInk(ink);
+    return true;
+}
+
+bool CProbeMark::Draw() const
+{
+    const CWindowPixels pixels(width, height);
+    glColor3d(1, 1, 1);
+    glVertexPointer(2, GL_FLOAT, 0, white.data());
+    glDrawArrays(GL_QUADS, 0, static_cast<GLsizei>(white.size() / 2));
+    DrawInk(black);
     return true;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/messages.h"
@@ -110,6 +111,12 @@ CDrawerEdge::CDrawerEdge(const CNodeCoords& coords, const DrawnEdges& edges)
     : edgeNum(edges.edgeNum),
       // an edge on a node whose position is not a finite number is left out
       vertices(LeaveOutEdgesOnNonFinite(MakeEdgeVertices(edges, coords), edgeNum))
+{
+}
+
+CDrawerEdge::CDrawerEdge(CVertexArray segmentVertices)
+    : edgeNum(segmentVertices.vertexCount / 2),
+      vertices(LeaveOutEdgesOnNonFinite(std::move(segmentVertices), edgeNum))
 {
 }
 

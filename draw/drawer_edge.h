@@ -48,6 +48,10 @@ public:
     // Edges made before at the coordinates of coords (which tested the
     // variables).
     CDrawerEdge(const CNodeCoords& coords, const DrawnEdges& edges);
+    // Segments made by the caller, two vertices each (vertex 2k and 2k + 1
+    // the ends of segment k), not tied to nodes; a segment with an end that
+    // is not finite is left out.
+    explicit CDrawerEdge(CVertexArray segmentVertices);
 
     bool Draw() const override;
     void GetExtents(const std::array<double, 9>& rotation, double& sizeX, double& sizeY,

@@ -240,12 +240,40 @@ std::unique_ptr<CDrawerFace> CDrawerFace::CopyOnto(const std::vector<std::uint32
 
 std::unique_ptr<CDrawerFace> CDrawerFace::CompactCopy() const
 {
+    std::vector<FaceSet> own;
+    own.reserve(sets.size());
+    for (const FaceSet& set : sets) {
+        FaceSet& copy = own.emplace_back();
+        copy.nodesPerFace = set.nodesPerFace;
+        copy.faceNum = set.faceNum;
+        copy.indices = set.indices;
+    }
+    return CompactCopyOf(std::move(own));
+}
+
+std::unique_ptr<CDrawerFace> CDrawerFace::CompactCopyOf(std::vector<FaceSet> given) const
+{
     constexpr std::uint32_t kUnused = ~std::uint32_t{0};
     std::vector<std::uint32_t> renumbered(vertices.vertexCount, kUnused);
     std::vector<std::uint32_t> from;
     std::vector<FaceSet> compactSets;
-    compactSets.reserve(sets.size());
-    for (const FaceSet& set : sets) {
+    compactSets.reserve(given.size());
+    for (FaceSet& set : given) {
+        // faces on a vertex beyond this drawer's or not finite are left out
+        std::uint32_t kept = 0;
+        for (std::uint32_t f = 0; f < set.faceNum; ++f) {
+            const std::uint32_t* face = set.indices.data() + std::size_t{f} * set.nodesPerFace;
+            bool drawn = true;
+            for (std::uint32_t m = 0; m < set.nodesPerFace; ++m) {
+                drawn = drawn && face[m] < vertices.vertexCount && vertices.IsFinite(face[m]);
+            }
+            if (!drawn) continue;
+            std::copy_n(face, set.nodesPerFace,
+                        set.indices.data() + std::size_t{kept} * set.nodesPerFace);
+            ++kept;
+        }
+        set.faceNum = kept;
+        set.indices.resize(std::size_t{kept} * set.nodesPerFace);
         FaceSet& compact = compactSets.emplace_back();
         compact.nodesPerFace = set.nodesPerFace;
         compact.faceNum = set.faceNum;
@@ -271,6 +299,20 @@ std::unique_ptr<CDrawerFace> CDrawerFace::CompactCopy() const
     return copy;
 }
 
+std::unique_ptr<CDrawerFace> CDrawerFace::FromFaces(CVertexArray vertices,
+                                                    std::vector<FaceSet> sets)
+{
+    for (FaceSet& set : sets) {
+        set.faceNum = static_cast<std::uint32_t>(
+            set.nodesPerFace > 0 ? set.indices.size() / set.nodesPerFace : 0);
+        set.indices.resize(std::size_t{set.faceNum} * set.nodesPerFace);
+        if (vertices.nonFinite > 0 && set.nodesPerFace > 0) {
+            DropFacesOnNonFinite(vertices, set.nodesPerFace, set.indices, set.faceNum);
+        }
+    }
+    return std::unique_ptr<CDrawerFace>(new CDrawerFace(std::move(vertices), std::move(sets)));
+}
+
 std::size_t CDrawerFace::CullClosedSets(const std::vector<bool>& volume)
 {
     std::size_t marked = 0;
@@ -280,6 +322,13 @@ std::size_t CDrawerFace::CullClosedSets(const std::vector<bool>& volume)
         marked += set.cullBack ? 1 : 0;
     }
     return marked;
+}
+
+void CDrawerFace::MarkClosedSets(const std::vector<bool>& closed)
+{
+    for (std::size_t k = 0; k < sets.size() && k < closed.size(); ++k) {
+        sets[k].cullBack = closed[k] && sets[k].faceNum > 0;
+    }
 }
 
 std::unique_ptr<CDrawerFace> CDrawerFace::LitCopy(double featureDegrees) const

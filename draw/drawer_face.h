@@ -79,6 +79,15 @@ public:
     // view moves). The extents are those of the used nodes alone. A
     // colouring comes along, normals too.
     std::unique_ptr<CDrawerFace> CompactCopy() const;
+    // The same for other faces on this drawer's vertices, given by their
+    // vertex numbers (a part of the surface): a face on a vertex that is
+    // not finite, or beyond the vertices, is left out.
+    std::unique_ptr<CDrawerFace> CompactCopyOf(std::vector<FaceSet> faces) const;
+    // Faces made by the caller on vertices of its own, a set each (its
+    // nodesPerFace and indices; faceNum is counted), grey: a face on a
+    // vertex that is not finite is left out. Vertex i stands for node i
+    // where it is coloured by node values.
+    static std::unique_ptr<CDrawerFace> FromFaces(CVertexArray vertices, std::vector<FaceSet> sets);
     // The same faces lit by a light at the eye: a vertex for each node and
     // each group of its faces that meet across sides at no more than
     // featureDegrees (and are walked alike or turned back consistently),
@@ -93,6 +102,10 @@ public:
     // lighter picture of the same pixels but at the silhouette, where a
     // back face may share a front face's depth. Gives how many it marked.
     std::size_t CullClosedSets(const std::vector<bool>& volume);
+    // Marks the sets whose closed[k] is true to be drawn without their back
+    // faces, as CullClosedSets does, without looking: for faces known to
+    // close up around a positive volume (a part of a mesh that does).
+    void MarkClosedSets(const std::vector<bool>& closed);
 
     const std::vector<FaceSet>& Sets() const { return sets; }
     // The faces of every set.

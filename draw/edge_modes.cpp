@@ -81,7 +81,8 @@ field::topology::OwnedElemTable MakeOuterFaces(const field::CElemAry& elemAry,
     return faces;
 }
 
-DrawnEdges MakeModeEdges(const field::CElemAry& elemAry, EdgeMode mode, const CNodeCoords& coords)
+DrawnEdges MakeModeEdges(const field::CElemAry& elemAry, EdgeMode mode, const CNodeCoords& coords,
+                         const field::topology::OwnedElemTable* outerFaces)
 {
     const ElemType type = elemAry.GetElemType();
     const bool surfaceArray = type == ElemType::TRI || type == ElemType::QUAD;
@@ -90,7 +91,9 @@ DrawnEdges MakeModeEdges(const field::CElemAry& elemAry, EdgeMode mode, const CN
     }
     DrawnEdges edges;
     if (mode == EdgeMode::None) return edges;
-    const field::topology::OwnedElemTable faces = MakeOuterFaces(elemAry, coords.NodeNum());
+    field::topology::OwnedElemTable made;
+    if (outerFaces == nullptr) made = MakeOuterFaces(elemAry, coords.NodeNum());
+    const field::topology::OwnedElemTable& faces = outerFaces != nullptr ? *outerFaces : made;
     const field::topology::FaceSides sides = field::topology::MakeFaceSides(
         {faces.type, faces.perElem, faces.ElemNum(), faces.conn.data(), coords.NodeNum()});
     if (mode == EdgeMode::Surface) {

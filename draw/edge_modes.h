@@ -41,4 +41,7 @@ field::topology::OwnedElemTable MakeOuterFaces(const field::CElemAry& elemAry,
 // the faces at the coordinates of coords, so that the displaced shape and
 // the rest shape each have their own. Each edge once, first below second
 // for Surface and Feature.
-DrawnEdges MakeModeEdges(const field::CElemAry& elemAry, EdgeMode mode, const CNodeCoords& coords);
+// outerFaces: the array's outer faces (MakeOuterFaces) where the caller
+// has them already.
+DrawnEdges MakeModeEdges(const field::CElemAry& elemAry, EdgeMode mode, const CNodeCoords& coords,
+                         const field::topology::OwnedElemTable* outerFaces = nullptr);

@@ -6,6 +6,8 @@
 #include <limits>
 #include <optional>
 
+#include "scene/cut.h"
+
 namespace {
 
 std::string Number(double value)
@@ -13,17 +15,6 @@ std::string Number(double value)
     char text[32];
     std::snprintf(text, sizeof text, "%g", value);
     return text;
-}
-
-// Every surface the scene has built: flat, lit, lighter.
-std::vector<CDrawerFace*> Surfaces(Scene& scene)
-{
-    std::vector<CDrawerFace*> surfaces;
-    for (CDrawerFace* surface : {scene.surface.get(), scene.litSurface.get(),
-                                 scene.compactSurface.get(), scene.compactLitSurface.get()}) {
-        if (surface != nullptr) surfaces.push_back(surface);
-    }
-    return surfaces;
 }
 
 // The value of the element of every face of the set (of the surface's node
@@ -281,7 +272,8 @@ void ApplyColouring(Scene& scene, const Colouring& colouring)
     }
     scene.colourFlat = colouring.perElement;
     scene.colourFlatSet = flatSet.value_or(0);
-    for (CDrawerFace* surface : Surfaces(scene)) {
+    scene.colourElements = colouring.perElement ? colouring.values : std::vector<double>{};
+    for (CDrawerFace* surface : scene.Surfaces()) {
         if (!colouring.perElement) {
             surface->SetColouring(colouring.values, colouring.min, colouring.max, colouring.map);
         } else if (flatSet) {
@@ -293,14 +285,17 @@ void ApplyColouring(Scene& scene, const Colouring& colouring)
     }
     scene.bar = ColourBarSpec{colouring.scalar.label, colouring.min, colouring.max, colouring.map,
                               colouring.found.noValueNodes > 0};
+    ColourCutLayers(scene);
 }
 
 void ClearColouring(Scene& scene)
 {
-    for (CDrawerFace* surface : Surfaces(scene)) surface->ClearColouring();
+    for (CDrawerFace* surface : scene.Surfaces()) surface->ClearColouring();
     scene.colourValues = {};
     scene.colourFlat = false;
+    scene.colourElements = {};
     scene.bar.reset();
+    ColourCutLayers(scene);
 }
 
 CColourCycle::CColourCycle(Scene& sceneIn, ColourMap mapIn)
@@ -344,4 +339,86 @@ std::string CColourCycle::Next()
     ClearColouring(scene);
     hasCurrent = false;
     return lines + "colour off\n";
+}
+
+namespace {
+
+// The array of the scene a flat colouring colours: the view block's.
+std::optional<std::size_t> FlatArrayOf(const Scene& scene)
+{
+    for (std::size_t k = 0; k < scene.arrays.size(); ++k) {
+        if (scene.arrays[k].elems == scene.source.viewArray) return k;
+    }
+    return std::nullopt;
+}
+
+// Colours faces as the scene's surface is coloured: by node values, or flat
+// in set by faceValues, or grey.
+void ColourLike(const Scene& scene, CDrawerFace& faces, const std::vector<double>& nodeValues,
+                const std::vector<double>* faceValues, std::size_t set)
+{
+    const std::optional<ColourBarSpec>& bar = scene.bar;
+    if (!bar) {
+        faces.ClearColouring();
+    } else if (faceValues == nullptr) {
+        faces.SetColouring(nodeValues, bar->min, bar->max, bar->map);
+    } else {
+        faces.SetFlatColouring(*faceValues, bar->min, bar->max, bar->map, set);
+    }
+}
+
+}  // namespace
+
+void ColourCutLayers(Scene& scene)
+{
+    if (!scene.cuts) return;
+    CutLayers& cuts = *scene.cuts;
+    const bool flat = scene.IsColoured() && scene.colourFlat;
+    const std::optional<std::size_t> flatArray = flat ? FlatArrayOf(scene) : std::nullopt;
+    // an element's value, the element given by its number in the array drawn
+    const auto elementValue = [&](std::size_t k, std::uint32_t e) {
+        if (!cuts.clippers.empty()) e = cuts.clippers[k]->Kept()[e];
+        return e < scene.colourElements.size() ? scene.colourElements[e]
+                                               : std::numeric_limits<double>::quiet_NaN();
+    };
+    if (cuts.clipped) {
+        Scene& clipped = *cuts.clipped;
+        std::vector<double> faceValues;
+        if (flatArray && scene.colourFlatSet < cuts.clippedFaces.size()) {
+            const std::size_t k = *flatArray;
+            std::vector<double> kept(cuts.clippers[k]->Kept().size());
+            for (std::uint32_t e = 0; e < kept.size(); ++e) kept[e] = elementValue(k, e);
+            faceValues = FaceValues(cuts.clippedFaces[scene.colourFlatSet], *cuts.kept[k], kept);
+        }
+        for (CDrawerFace* surface : clipped.Surfaces()) {
+            ColourLike(scene, *surface, scene.colourValues, flatArray ? &faceValues : nullptr,
+                       scene.colourFlatSet);
+        }
+        clipped.bar = scene.bar;
+        clipped.colourValues = flatArray ? faceValues : scene.colourValues;
+        clipped.colourFlat = scene.colourFlat;
+        clipped.colourFlatSet = scene.colourFlatSet;
+    }
+    // the corners' values between their edges' nodes', or each triangle its
+    // polygon's element's
+    std::vector<double> values;
+    if (flatArray && *flatArray < cuts.sections.size()) {
+        const std::size_t k = *flatArray;
+        for (const std::uint32_t p : cuts.sectionTriangles[k]) {
+            values.push_back(elementValue(k, cuts.sections[k].elements[p]));
+        }
+    } else if (scene.IsColoured()) {
+        for (const Section& section : cuts.sections) {
+            for (const EdgePoint& p : section.points) {
+                const std::vector<double>& v = scene.colourValues;
+                const double a = p.first < v.size() ? v[p.first] : 0.0;
+                const double b = p.second < v.size() ? v[p.second] : 0.0;
+                values.push_back((1.0 - p.t) * a + p.t * b);
+            }
+        }
+    }
+    for (CDrawerFace* faces : {cuts.sectionFaces.get(), cuts.litSectionFaces.get()}) {
+        if (faces == nullptr) continue;
+        ColourLike(scene, *faces, values, flatArray ? &values : nullptr, flatArray.value_or(0));
+    }
 }

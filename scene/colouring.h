@@ -96,6 +96,11 @@ std::string ColouringLine(const Colouring& colouring);
 void ApplyColouring(Scene& scene, const Colouring& colouring);
 // The grey surfaces again, without a bar.
 void ClearColouring(Scene& scene);
+// Colours the cut layers (scene/cut.h) as the scene's surface is coloured:
+// by node values (a section's corners by the values between their edge's
+// nodes), or flat by element values (the faces and polygons cut out of the
+// view block's array by their elements'), or grey without a colouring.
+void ColourCutLayers(Scene& scene);
 
 // The node variables one after the other in the node block's order, each
 // by its value or magnitude over its own range, then the grey surface, and

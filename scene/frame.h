@@ -2,6 +2,7 @@
 // draws: two windows of one scene each have a Frame of their own.
 #pragma once
 
+#include <array>
 #include <optional>
 #include <string>
 
@@ -23,6 +24,13 @@ struct Shown {
 // shallower ones): PolygonOffsetUnits of scene/render.h.
 inline constexpr float kOffsetUnits = 4.0f;
 
+// A probed point marked in the picture: the point (model coordinates as
+// drawn) and its label.
+struct ProbeMarkSpec {
+    std::array<double, 3> point{0.0, 0.0, 0.0};
+    std::string label;
+};
+
 class Frame {
 public:
     // The fit, the camera and the window's aspect.
@@ -39,4 +47,9 @@ public:
     // result of one step), and the label as Reshape laid it out.
     std::string stepLabel;
     std::optional<CStepLabel> label;
+    // The picture's size as Reshape last had it.
+    int width = 0;
+    int height = 0;
+    // The probed point, marked over the picture while it is set.
+    std::optional<ProbeMarkSpec> probe;
 };

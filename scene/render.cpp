@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "draw/probe_mark.h"
+
 float PolygonOffsetUnits(int depthBits)
 {
     const float units = kOffsetUnits;
@@ -67,14 +69,52 @@ bool BarShown(const Scene& scene, const Frame& frame)
     return scene.IsColoured() && frame.bar && frame.bar->Shown();
 }
 
-// The layers of a frame, in their order, under the matrices as they are.
-void DrawLayers(const Scene& scene, const Shown& shown, SceneDetail detail)
+// The share of the colour a surface keeps over what lies behind it while a
+// section is shown through it.
+constexpr float kGlassOpacity = 0.5f;
+
+// A surface blended over what is drawn already, without hiding what is
+// drawn after it: its depth is tested, not written.
+void DrawGlass(const CDrawer* drawer)
 {
-    DrawLayer(scene.Surface(shown.lit, detail), shown.surface);
+    if (drawer == nullptr) return;
+    glEnable(GL_BLEND);
+    glBlendColor(0.0f, 0.0f, 0.0f, kGlassOpacity);
+    glBlendFunc(GL_CONSTANT_ALPHA, GL_ONE_MINUS_CONSTANT_ALPHA);
+    glDepthMask(GL_FALSE);
+    drawer->Draw();
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+}
+
+void DrawEdges(const Scene& scene, const Shown& shown, SceneDetail detail)
+{
     for (const ArrayLayers& layers : scene.arrays) {
         DrawLayer(DrawnLayer(layers, true, shown.displacedEdges, detail), true);
         DrawLayer(DrawnLayer(layers, false, shown.restEdges, detail), true);
     }
+}
+
+// The layers of a frame, in their order, under the matrices as they are:
+// the surface and the edges, those of the clipped scene under a clip; under
+// a slice its section and outline first, then the edges, then the surface
+// over them half-transparent (none of them under --slice-only).
+void DrawLayers(const Scene& scene, const Shown& shown, SceneDetail detail)
+{
+    const Scene& drawn = scene.IsCut() && scene.cuts->clipped ? *scene.cuts->clipped : scene;
+    if (!scene.IsCut() || !scene.cut.slice) {
+        DrawLayer(drawn.Surface(shown.lit, detail), shown.surface);
+        DrawEdges(drawn, shown, detail);
+        return;
+    }
+    const CutLayers& cuts = *scene.cuts;
+    const CDrawerFace* section =
+        shown.lit && cuts.litSectionFaces ? cuts.litSectionFaces.get() : cuts.sectionFaces.get();
+    DrawLayer(section, true);
+    DrawLayer(cuts.outline.get(), true);
+    if (scene.cut.sliceOnly) return;
+    DrawEdges(drawn, shown, detail);
+    if (shown.surface) DrawGlass(drawn.Surface(shown.lit, detail));
 }
 
 }  // namespace
@@ -96,6 +136,18 @@ void DrawScene(const Scene& scene, const Frame& frame, SceneDetail detail)
     // the colour bar of a coloured scene, and the step's label, over it
     if (scene.IsColoured() && frame.bar) frame.bar->Draw();
     if (frame.label) frame.label->Draw();
+    // the probed point, over everything
+    if (frame.probe && frame.width > 0 && frame.height > 0) {
+        const std::array<double, 2> at =
+            WindowPoint(frame.view, frame.probe->point, frame.width, frame.height);
+        if (std::isfinite(at[0]) && std::isfinite(at[1]) && std::fabs(at[0]) < 1e6 &&
+            std::fabs(at[1]) < 1e6) {
+            CProbeMark(static_cast<int>(std::floor(at[0])), static_cast<int>(std::floor(at[1])),
+                       frame.probe->label, ColourBarScale(frame.width, frame.height), frame.width,
+                       frame.height)
+                .Draw();
+        }
+    }
 }
 
 void Reshape(const Scene& scene, Frame& frame, int width, int height)
@@ -114,6 +166,8 @@ void Reshape(const Scene& scene, Frame& frame, int width, int height)
     }
     frame.label.reset();
     if (!frame.stepLabel.empty()) frame.label.emplace(frame.stepLabel, width, height);
+    frame.width = width;
+    frame.height = height;
     frame.offsetUnits = OffsetUnitsOfCurrentBuffer();
     SetProjection(view, width, height);
 }

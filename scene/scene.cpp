@@ -195,7 +195,8 @@ void BuildEdgeLayers(const Scene& scene, ArrayLayers& layers, EdgeMode displaced
         const EdgeMode mode = displaced ? displacedMode : restMode;
         if (!(displaced ? needDisplaced : needRest)) continue;
         if (shared && !displaced) break;
-        DrawnEdges edges = MakeModeEdges(*layers.elems, mode, ShapeCoords(scene.source, displaced));
+        DrawnEdges edges = MakeModeEdges(*layers.elems, mode, ShapeCoords(scene.source, displaced),
+                                         layers.outerFaces);
         build(mode, displaced, edges);
         if (shared) build(restMode, false, edges);
         if (SlotOf(type, mode) == 0) meshEdges = std::move(edges);
@@ -240,11 +241,23 @@ void BuildLightEdgeLayers(Scene& scene, ArrayLayers& layers, bool displaced, boo
             largest > 0.0 && std::isfinite(largest) ? kShareOfTheSize * largest : 1e-12;
     }
     const CNodeCoords rests = ShapeCoords(scene.source, false);
-    const DrawnEdges edges = MakeModeEdges(*layers.elems, EdgeMode::Surface, rests);
+    // a clip's part: the sides of its closed outer faces, found in one walk
+    DrawnEdges edges;
+    if (layers.outerFaces != nullptr) {
+        edges.pairs = ClosedSurfaceSides(*layers.outerFaces);
+        edges.edgeNum = static_cast<std::uint32_t>(edges.pairs.size());
+    } else {
+        edges = MakeModeEdges(*layers.elems, EdgeMode::Surface, rests);
+    }
     const auto build = [&](bool shape, std::unique_ptr<CDrawerEdge>& layer) {
         const CNodeCoords coords = ShapeCoords(scene.source, shape);
-        layer = std::make_unique<CDrawerEdge>(coords,
-                                              SimplifyChains(edges, coords, scene.lightTolerance));
+        // a clip's part changes with every move of its plane: its lines
+        // are drawn as they are, since joining them takes longer than
+        // drawing them
+        layer = std::make_unique<CDrawerEdge>(coords, layers.outerFaces != nullptr
+                                                          ? edges
+                                                          : SimplifyChains(edges, coords,
+                                                                           scene.lightTolerance));
         if (!IsZero(scene.origin)) layer->MoveOrigin(scene.origin);
     };
     if (needDisplaced) build(true, layers.lightDisplaced);
@@ -389,8 +402,47 @@ const CDrawerFace* Scene::Surface(bool lit, SceneDetail detail) const
     return Surface(lit);
 }
 
+std::vector<CDrawerFace*> Scene::Surfaces()
+{
+    std::vector<CDrawerFace*> built;
+    for (CDrawerFace* face :
+         {surface.get(), litSurface.get(), compactSurface.get(), compactLitSurface.get()}) {
+        if (face != nullptr) built.push_back(face);
+    }
+    return built;
+}
+
+const FaceSet* Scene::FacesOf(std::size_t k) const
+{
+    // the surface has a set for every array of a type with faces, in order
+    std::size_t set = 0;
+    for (std::size_t a = 0; a < arrays.size() && a <= k; ++a) {
+        const ElemType type = arrays[a].elems->GetElemType();
+        const bool faces = type == ElemType::TRI || type == ElemType::QUAD ||
+                           type == ElemType::TET || type == ElemType::HEX;
+        if (!faces) {
+            if (a == k) return nullptr;
+            continue;
+        }
+        if (a == k) return set < surface->Sets().size() ? &surface->Sets()[set] : nullptr;
+        ++set;
+    }
+    return nullptr;
+}
+
+CutLayers::CutLayers() = default;
+CutLayers::~CutLayers() = default;
+
 void PrepareLayers(Scene& scene, const Shown& shown, SceneDetail detail)
 {
+    // the cut's layers as the frame shows them too
+    if (scene.cuts) {
+        CutLayers& cuts = *scene.cuts;
+        if (cuts.clipped) PrepareLayers(*cuts.clipped, shown, detail);
+        if (shown.lit && cuts.sectionFaces && !cuts.litSectionFaces) {
+            cuts.litSectionFaces = cuts.sectionFaces->LitCopy(kFeatureDegrees);
+        }
+    }
     if (shown.lit && !scene.litSurface) {
         scene.litSurface = scene.surface->LitCopy(kFeatureDegrees);
     }
@@ -458,6 +510,8 @@ void SetWarp(Scene& scene, double warp)
         for (std::unique_ptr<CDrawerEdge>& layer : layers.displaced) layer.reset();
         layers.lightDisplaced.reset();
     }
+    // the cut's layers lie on the old surface: ApplyCut makes them again
+    scene.cuts.reset();
 }
 
 AutoWarp FindAutoWarp(const SceneSource& source)

@@ -16,9 +16,13 @@
 #include "draw/drawer_face.h"
 #include "draw/edge_modes.h"
 #include "model/elem_ary.h"
+#include "model/elem_ary_uns.h"
 #include "model/node_ary.h"
+#include "scene/clip.h"
 #include "scene/frame.h"
+#include "scene/section.h"
 #include "scene/view_state.h"
+#include "topology/elem_table.h"
 
 // What a scene is built from: the model's node array, the element arrays
 // to draw (each gets edge layers of its own, and its faces a set in the
@@ -54,6 +58,10 @@ struct ArrayLayers {
     // until needed.
     std::vector<std::uint32_t> edgeNodes;
     bool hasEdgeNodes = false;
+    // The array's outer faces where they are known already (a clip's, from
+    // its clipper), which the surface and feature modes are then found
+    // from; nullptr: made when needed.
+    const field::topology::OwnedElemTable* outerFaces = nullptr;
 
     // The layer of mode, or nullptr for None and for one not built.
     const CDrawerEdge* Displaced(EdgeMode mode) const;
@@ -62,6 +70,57 @@ struct ArrayLayers {
 
 // The full layers, or while the camera moves their lighter stand-ins.
 enum class SceneDetail { Full, Light };
+
+// What is cut out of the arrays and through them.
+struct CutRequest {
+    // The elements whose centroid lies on the side the clip does not keep
+    // are taken away: the rest is drawn with its own surface and edges.
+    std::optional<Clip> clip;
+    // The section of the volume arrays (of the elements the clip keeps),
+    // drawn under the surfaces made half-transparent, with its outline.
+    std::optional<Plane> slice;
+    // The section and its outline alone: no surfaces and no edges.
+    bool sliceOnly = false;
+
+    bool Cuts() const { return clip || slice; }
+    friend bool operator==(const CutRequest&, const CutRequest&) = default;
+};
+
+class Scene;
+
+// The layers a cut gives a scene (scene/cut.h makes them).
+struct CutLayers {
+    CutLayers();
+    CutLayers(const CutLayers&) = delete;
+    CutLayers& operator=(const CutLayers&) = delete;
+    ~CutLayers();
+
+    // Under a clip, for every array of the scene: its clipper (the kept
+    // elements and their outer faces) and the kept elements as an array of
+    // their own; and the scene of those arrays, drawn in place of the
+    // scene's own layers: its surface the clippers' outer faces on the
+    // vertices of the scene's surface that they use, its edge layers and
+    // lighter stand-ins built as the scene's are, never fitted, measured
+    // from the scene's origin. Empty without a clip.
+    std::vector<std::unique_ptr<CClipper>> clippers;
+    std::vector<std::unique_ptr<field::CElemAry_UNS>> kept;
+    std::unique_ptr<Scene> clipped;
+    // The faces of the clipped scene's surface by their nodes, a set for
+    // every array with faces, in the surface's order.
+    std::vector<FaceSet> clippedFaces;
+    // Under a slice, for every array, its section (of the kept elements
+    // under a clip); the polygons of all of them as triangles on a vertex
+    // for every corner, a face set each, coloured as the surface is, and
+    // lit where the frame is (built when first shown); the outline where
+    // the plane crosses the drawn outer faces (for a surface array, its
+    // section). Empty without a slice.
+    std::vector<Section> sections;
+    // For every array, the polygon of each of its triangles in sectionFaces.
+    std::vector<std::vector<std::uint32_t>> sectionTriangles;
+    std::unique_ptr<CDrawerFace> sectionFaces;
+    std::unique_ptr<CDrawerFace> litSectionFaces;
+    std::unique_ptr<CDrawerEdge> outline;
+};
 
 class Scene {
 public:
@@ -94,6 +153,9 @@ public:
     std::vector<double> colourValues;
     bool colourFlat = false;
     std::size_t colourFlatSet = 0;
+    // For a flat colouring, the value of every element of the view block's
+    // array, for faces cut out of it later.
+    std::vector<double> colourElements;
     // The model point every layer's coordinates are measured from (see
     // ArrayOrigin): (0, 0, 0) unless the scene lies far from the model's
     // origin.
@@ -101,8 +163,18 @@ public:
     // The corners of the box AssembleScene was given to fit besides the
     // layers, as a drawer that draws nothing; null without one.
     std::unique_ptr<CDrawer> fitBox;
+    // What the cut layers were made for (ApplyCut), and the layers while
+    // something is cut.
+    CutRequest cut;
+    std::unique_ptr<CutLayers> cuts;
 
     bool IsColoured() const { return bar.has_value(); }
+    bool IsCut() const { return cuts != nullptr; }
+    // Every surface the scene has built: flat, lit, lighter.
+    std::vector<CDrawerFace*> Surfaces();
+    // The face set of array k in the surface (its nodes' numbers are the
+    // surface's vertex numbers); nullptr for an array without faces.
+    const FaceSet* FacesOf(std::size_t k) const;
     bool HasLight() const { return hasLight; }
     // The surface a frame draws: lit or flat, and while the camera moves its
     // lighter copy where there is one.
@@ -133,7 +205,8 @@ Scene AssembleScene(const SceneSource& source, CViewState& view, const Shown& sh
 // Builds what shown needs that the scene does not have yet: the edge layers
 // of its modes, the lit surface, and for SceneDetail::Light the lighter
 // picture's surfaces and the joined surface edges that stand in for every
-// edge of a volume.
+// edge of a volume; of the cut's layers too (the clipped scene's, the lit
+// section).
 void PrepareLayers(Scene& scene, const Shown& shown, SceneDetail detail = SceneDetail::Full);
 
 // The mode a frame draws for an array in place of mode: the mode's own, or
@@ -152,6 +225,7 @@ const CDrawerEdge* DrawnLayer(const ArrayLayers& layers, bool displaced, EdgeMod
 // Draws the displaced surface and edges at position + warp x displacement
 // from now on: the displaced layers are built again (the colouring comes
 // along), those of other modes when next shown. The fit is left as it is.
+// The cut layers go (scene.cut stays): ApplyCut makes them again.
 void SetWarp(Scene& scene, double warp);
 
 // The factor --warp auto picks: the largest displacement of the nodes the

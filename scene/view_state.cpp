@@ -39,3 +39,15 @@ OrthoBox ProjectionBox(const CViewState& view)
            depth};
     return box;
 }
+
+std::array<double, 2> WindowPoint(const CViewState& view, const std::array<double, 3>& p, int width,
+                                  int height)
+{
+    const Rotation& r = view.camera.rotation;
+    const double d[3] = {p[0] - view.center.x, p[1] - view.center.y, p[2] - view.center.z};
+    const double across = r[0] * d[0] + r[1] * d[1] + r[2] * d[2];
+    const double up = r[3] * d[0] + r[4] * d[1] + r[5] * d[2];
+    const OrthoBox box = ProjectionBox(view);
+    return {(across - box.left) / (box.right - box.left) * width,
+            (up - box.bottom) / (box.top - box.bottom) * height};
+}

@@ -1,6 +1,8 @@
 // The fitted view of a scene and its orthographic projection.
 #pragma once
 
+#include <array>
+
 #include "draw/drawer.h"
 #include "scene/camera.h"
 
@@ -51,3 +53,8 @@ struct OrthoBox {
 // scene's width would take more of that part than it takes of a square
 // window (two thirds), so that the bar never covers the fitted scene.
 OrthoBox ProjectionBox(const CViewState& view);
+
+// Where model point p lands in a width x height picture of view: its window
+// coordinates from the lower left corner (GL's), pixel k spanning k to k + 1.
+std::array<double, 2> WindowPoint(const CViewState& view, const std::array<double, 3>& p, int width,
+                                  int height);

@@ -14,6 +14,7 @@
 #include "draw/colour_map.h"
 #include "model_builders.h"
 #include "offscreen/offscreen_context.h"
+#include "offscreen_frame.h"
 #include "picture.h"
 #include "scene/colouring.h"
 #include "scene/render.h"
@@ -74,12 +75,7 @@ protected:
 
     Picture Redraw(const std::string& name)
     {
-        Reshape(scene, frame, kSize, kSize);
-        DrawScene(scene, frame);
-        EXPECT_EQ(static_cast<GLenum>(GL_NO_ERROR), glGetError());
-        Picture shot{kSize, kSize, context->ReadRgb()};
-        shot.Save(name);
-        return shot;
+        return testsupport::DrawnFrame(scene, frame, *context, kSize, kSize, name);
     }
 
     // The model x at the centre of picture column px, through the

@@ -17,6 +17,7 @@
 #include "model/model_file.h"
 #include "model_builders.h"
 #include "offscreen/offscreen_context.h"
+#include "offscreen_frame.h"
 #include "picture.h"
 #include "scene/colouring.h"
 #include "scene/render.h"
@@ -48,12 +49,9 @@ protected:
 
     Picture Redraw()
     {
-        Reshape(scene, frame, 400, 400);
-        DrawScene(scene, frame);
-        EXPECT_EQ(static_cast<GLenum>(GL_NO_ERROR), glGetError());
-        Picture shot{400, 400, context->ReadRgb()};
-        shot.Save(testing::UnitTest::GetInstance()->current_test_info()->name());
-        return shot;
+        return testsupport::DrawnFrame(
+            scene, frame, *context, 400, 400,
+            testing::UnitTest::GetInstance()->current_test_info()->name());
     }
 
     // Where model point (x, y) lands with the fitted view.
