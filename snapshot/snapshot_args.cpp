@@ -6,6 +6,7 @@
 #include "cli/step_option.h"
 #include "startup/camera_options.h"
 #include "startup/colour_options.h"
+#include "startup/cut_options.h"
 #include "startup/scene_options.h"
 
 cli::CCommandLine SnapshotCommandLine(SnapshotOptions& options)
@@ -16,15 +17,16 @@ cli::CCommandLine SnapshotCommandLine(SnapshotOptions& options)
         "           " +
             std::string(kCameraUsage) + " [--info]\n           " + std::string(kColourUsage) +
             " [--timings]\n           [--step N|last] [--steps A:B]\n           " +
-            std::string(kSceneUsage) + "\n",
+            std::string(kSceneUsage) + "\n           " + std::string(kCutUsage) + "\n",
         "Draws the picture that quenmark shows for MODEL, without a display,\n"
         "and writes it to OUT.png as an 8-bit RGB PNG. MODEL may also be a mesh\n"
         "or result of a format quenmark-import takes, opened directly. The camera options turn\n"
         "and enlarge the view; --color-by colours the surface by a node\n"
         "variable, with a colour bar beside the model; the scene options choose\n"
         "the element arrays drawn, their edges, a light and the deformation's\n"
-        "scale. Without them it is quenmark's own picture for a model of one\n"
-        "element array (--arrays view: for any model).\n");
+        "scale; --clip, --slice and --probe show the inside. Without them it\n"
+        "is quenmark's own picture for a model of one element array (--arrays\n"
+        "view: for any model).\n");
     cli::AddSizeOption(commandLine, kMaxSnapshotSide, "picture size in pixels (default 400x400)",
                        options.width, options.height);
     AddCameraOptions(commandLine, options.camera);
@@ -35,6 +37,7 @@ cli::CCommandLine SnapshotCommandLine(SnapshotOptions& options)
                         "warp, box, colour bar labels) on standard error",
                         [&options] { options.info = true; });
     AddColourOptions(commandLine, options.colour);
+    AddCutOptions(commandLine, options.cut);
     commandLine.AddValue("step", 0, "N|last",
                          "show time step N of a result (from 0), or its last\n"
                          "(default 0)",
@@ -68,6 +71,7 @@ cli::CCommandLine SnapshotCommandLine(SnapshotOptions& options)
             return false;
         }
         error = ColourOptionsProblem(options.colour);
+        if (error.empty()) error = CutOptionsProblem(options.cut);
         if (!error.empty()) return false;
         if (options.hasStep && options.hasSteps) {
             error = "--step and --steps do not go together";
@@ -127,5 +131,6 @@ StartRequest SnapshotStartRequest(const SnapshotOptions& options)
                         options.hasSteps ? options.firstStep : options.step,
                         options.scene,
                         options.width,
-                        options.height};
+                        options.height,
+                        options.cut};
 }

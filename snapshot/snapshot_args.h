@@ -7,6 +7,7 @@
 #include "cli/command_line.h"
 #include "scene/camera.h"
 #include "scene/colouring.h"
+#include "startup/cut_options.h"
 #include "startup/scene_options.h"
 #include "startup/startup.h"
 
@@ -25,10 +26,12 @@ struct SnapshotOptions {
     std::int32_t firstStep = 0;
     std::int32_t lastStep = 0;
     SceneRequest scene;  // --arrays, --edges, --rest, --light, --warp
+    CutOptions cut;      // --clip, --clip-keep, --slice, --slice-only, --probe
 };
 
 // What StartUp is asked for by the options: the model, the camera, the
-// colouring, --info and the step drawn first (of --steps, the first). The
+// colouring, --info, the step drawn first (of --steps, the first), the
+// scene's layers and the cut. The
 // one place that hands quenmark-snapshot's options to the start-up, for
 // the program and for the Python module's pictures.
 StartRequest SnapshotStartRequest(const SnapshotOptions& options);

@@ -15,6 +15,7 @@
 #include "base/write_beside.h"
 #include "offscreen/offscreen_context.h"
 #include "picture/png_writer.h"
+#include "scene/probe.h"
 #include "scene/render.h"
 #include "snapshot/snapshot_args.h"
 #include "startup/startup.h"
@@ -98,6 +99,13 @@ int main(int argc, char** argv)
                 if (!ColourAsAsked("quenmark-snapshot", options.colour, started)) {
                     status = cli::kUsageStatus;
                     break;
+                }
+                // the probe's values at this step
+                if (options.cut.probe) {
+                    std::fputs(ProbeAndMark(started.scene, started.frame, *options.cut.probe,
+                                            started.choice.arrayIds)
+                                   .c_str(),
+                               stderr);
                 }
             }
             // one frame as the window gets its first: the reshape, then the

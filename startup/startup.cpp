@@ -7,7 +7,9 @@
 
 #include "cli/file_error.h"
 #include "model/model_file.h"
+#include "scene/cut.h"
 #include "scene/model_info.h"
+#include "scene/probe.h"
 
 namespace {
 
@@ -127,10 +129,17 @@ bool AssembleStarted(const char* program, const StartRequest& request, const Loa
     Scene assembled = AssembleScene(source, fitted.view, fitted.shown,
                                     input != nullptr ? input->FitBox() : nullptr);
     if (coloured) ApplyColouring(assembled, colouring);
+    const CutRequest cut = request.cut.Request();
+    if (cut.Cuts()) ApplyCut(assembled, cut, fitted.shown);
     if (request.info) {
         std::fputs(
             SceneInfo(assembled, fitted.shown, chosen, request.width, request.height).c_str(),
             stderr);
+        std::fputs(CutInfo(assembled, chosen.arrayIds).c_str(), stderr);
+    }
+    if (request.cut.probe) {
+        std::fputs(ProbeAndMark(assembled, fitted, *request.cut.probe, chosen.arrayIds).c_str(),
+                   stderr);
     }
     scene = std::move(assembled);
     frame = std::move(fitted);
@@ -143,10 +152,12 @@ void ShowStep(Started& started, std::int32_t step)
     started.input->ShowStep(step);
     const CViewState kept = started.frame.view;
     const SceneSource source = started.scene.source;
+    const CutRequest cut = started.scene.cut;
     // the old layers go before the new ones are made
     started.scene = Scene{};
     started.scene =
         AssembleScene(source, started.frame.view, started.frame.shown, started.input->FitBox());
+    if (cut.Cuts()) ApplyCut(started.scene, cut, started.frame.shown);
     CViewState& view = started.frame.view;
     view.aspect = kept.aspect;
     view.halfHeight = kept.halfHeight;

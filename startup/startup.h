@@ -16,6 +16,7 @@
 #include "scene/frame.h"
 #include "scene/model_info.h"
 #include "scene/scene.h"
+#include "startup/cut_options.h"
 #include "startup/open_input.h"
 #include "startup/scene_options.h"
 
@@ -29,6 +30,7 @@ struct StartRequest {
     SceneRequest scene;     // --arrays, --edges, --rest, --light, --warp
     int width = 400;        // the picture's size, for the colour bar's labels
     int height = 400;
+    CutOptions cut;  // --clip, --clip-keep, --slice, --slice-only, --probe
 };
 
 // A program's model, its scene and the scene's first frame.
@@ -60,8 +62,10 @@ std::unique_ptr<LoadedModel> LoadModelTelling(const char* program, const std::st
 // "program: reason", on standard error), the warp found, then the scene
 // assembled in the camera's frame with the layers asked for (a result of
 // several steps fitted to the box of all its steps, its step's label in
-// the frame) and coloured; with info, SceneInfo goes to standard error. A
-// model the viewer cannot show ends the process as quenmark ends it. False,
+// the frame), coloured and cut; with info, SceneInfo and CutInfo go to
+// standard error; then the probe asked for, its lines on standard error
+// and its mark in the frame. A model the viewer cannot show ends the
+// process as quenmark ends it. False,
 // with the model torn down and nothing built, when the mesh cannot be read
 // or holds no such step (started.failure 1; 2 for a request that names
 // what it lacks), or when the arrays or the colouring are refused
@@ -70,13 +74,14 @@ bool StartUp(const char* program, const StartRequest& request, Started& started)
 
 // StartUp's steps after the load, for a model that the caller loaded or
 // made: the arrays and the colouring checked, the warp found, the scene of
-// the chosen arrays assembled and coloured into scene and frame (choice,
-// when given, telling how), SceneInfo with info (not ModelInfo, which comes
-// with the load). With input (what StartUp opened), its element variables
-// may be coloured by, and a result of several steps is fitted to the box of
-// all of them and names its step in the frame. False, with nothing built,
-// when the arrays or the colouring are refused (their line on standard
-// error).
+// the chosen arrays assembled, coloured and cut into scene and frame
+// (choice, when given, telling how), SceneInfo and CutInfo with info (not
+// ModelInfo, which comes with the load), then the probe asked for, its
+// lines on standard error and its mark in the frame. With input (what
+// StartUp opened), its element variables may be coloured by, and a result
+// of several steps is fitted to the box of all of them and names its step
+// in the frame. False, with nothing built, when the arrays or the colouring
+// are refused (their line on standard error).
 bool AssembleStarted(const char* program, const StartRequest& request, const LoadedModel& model,
                      Scene& scene, Frame& frame, const COpenedInput* input = nullptr,
                      SceneChoice* choice = nullptr);
@@ -84,7 +89,7 @@ bool AssembleStarted(const char* program, const StartRequest& request, const Loa
 // The scene of started built again at another step of its input, of the
 // same arrays at the same warp, with the frame's layers, in the frame's
 // camera with the frame's fit kept (a result's fit takes in every step) and
-// the step's label; grey.
+// the step's label, cut as the scene was; grey.
 void ShowStep(Started& started, std::int32_t step);
 
 // Colours the scene as colour asks (a node variable, or an element

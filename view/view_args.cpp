@@ -5,6 +5,7 @@
 #include "cli/step_option.h"
 #include "startup/camera_options.h"
 #include "startup/colour_options.h"
+#include "startup/cut_options.h"
 #include "startup/scene_options.h"
 
 const char* ViewBindingsText()
@@ -28,6 +29,16 @@ const char* ViewBindingsText()
            "                       the view to it); the scale on standard error\n"
            "  c                    colour by the next node variable (after the last:\n"
            "                       grey again); its range on standard error\n"
+           "  k                    clip: take away the elements on the near side of a\n"
+           "                       plane through the centre, normal to the axis nearest\n"
+           "                       to the view; again: no clip\n"
+           "  K                    slice: the section by that plane, under the surface\n"
+           "                       made half-transparent; again: no slice\n"
+           "  PageUp, PageDown     move the plane along its normal by a fiftieth of the\n"
+           "                       model's size (the plane on standard error)\n"
+           "  p                    probe the point under the cursor: its element, the\n"
+           "                       nearest node and every node variable there on\n"
+           "                       standard error, a cross and its value in the picture\n"
            "  . ,                  the next and the previous time step of a result\n"
            "  s                    write the picture to quenmark-view-NNNN.png\n"
            "  h                    print these bindings and the displacement's scale\n"
@@ -42,7 +53,8 @@ cli::CCommandLine ViewCommandLine(ViewOptions& options)
         "usage: quenmark-view MODEL [--view VIEW] [--azimuth DEG] [--elevation DEG]\n"
         "           [--zoom F] [--size WIDTHxHEIGHT] [--step N|last] [--info] [--timings]\n"
         "           " +
-            std::string(kColourUsage) + "\n           " + std::string(kSceneUsage) + "\n",
+            std::string(kColourUsage) + "\n           " + std::string(kSceneUsage) +
+            "\n           " + std::string(kCutUsage) + "\n",
         "Shows MODEL as quenmark does, in a window that the mouse and keys turn,\n"
         "move and zoom. It loads the model exactly as quenmark does (the same lines\n"
         "on standard output, the same errors and exit statuses); the camera options\n"
@@ -52,6 +64,8 @@ cli::CCommandLine ViewCommandLine(ViewOptions& options)
         "format quenmark-import takes, opened directly.\n");
     AddCameraOptions(commandLine, options.camera);
     AddColourOptions(commandLine, options.colour);
+    AddCutOptions(commandLine, options.cut);
+    AddCutOptions(commandLine, options.cut);
     AddSceneOptions(commandLine, options.scene);
     cli::AddSizeOption(commandLine, kMaxWindowSide, "window size in pixels (default 400x400)",
                        options.width, options.height);
@@ -80,6 +94,8 @@ cli::CCommandLine ViewCommandLine(ViewOptions& options)
                 return false;
             }
             error = ColourOptionsProblem(options.colour);
+            if (error.empty()) error = CutOptionsProblem(options.cut);
+            if (error.empty()) error = CutOptionsProblem(options.cut);
             if (!error.empty()) return false;
             options.modelPath = arguments[0];
             return true;

@@ -7,6 +7,7 @@
 #include "cli/command_line.h"
 #include "scene/camera.h"
 #include "scene/colouring.h"
+#include "startup/cut_options.h"
 #include "startup/scene_options.h"
 
 struct ViewOptions {
@@ -19,6 +20,7 @@ struct ViewOptions {
     ColourRequest colour;   // --color-by, --range, --colormap: the starting colouring
     std::int32_t step = 0;  // --step N|last (cli::kLastStep): the starting step
     SceneRequest scene;     // --arrays, --edges, --rest, --light, --warp: the starting layers
+    CutOptions cut;         // --clip, --clip-keep, --slice, --slice-only, --probe: the start
 };
 
 // The largest window side accepted.

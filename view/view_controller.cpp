@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "scene/cut.h"
+
 namespace {
 
 ViewResponse Full()
@@ -18,8 +20,73 @@ ViewResponse Full()
 
 CViewController::CViewController(const CameraRequest& startIn, Frame& frameIn, const Scene& sceneIn,
                                  bool lightFramesIn)
-    : start(startIn), frame(frameIn), view(frameIn.view), scene(sceneIn), lightFrames(lightFramesIn)
+    : start(startIn), frame(frameIn), view(frameIn.view), scene(sceneIn),
+      lightFrames(lightFramesIn), cut(sceneIn.cut)
 {
+}
+
+Plane CViewController::StartingPlane() const
+{
+    // the rotation's third row points towards the eye
+    const Rotation& r = view.camera.rotation;
+    std::size_t axis = 0;
+    for (std::size_t a = 1; a < 3; ++a) {
+        if (std::fabs(r[6 + a]) > std::fabs(r[6 + axis])) axis = a;
+    }
+    Plane plane;
+    plane.normal = {0.0, 0.0, 0.0};
+    plane.normal[axis] = r[6 + axis] < 0.0 ? -1.0 : 1.0;
+    const double centre[3] = {view.center.x, view.center.y, view.center.z};
+    plane.offset = plane.normal[axis] * centre[axis];
+    return plane;
+}
+
+double CViewController::PlaneStep() const { return ModelSize(scene) / 50.0; }
+
+void CViewController::TellCut(bool clipChanged, bool sliceChanged)
+{
+    cutText.clear();
+    if (clipChanged) {
+        cutText += cut.clip ? "clip: " + PlaneText(cut.clip->plane) + ", the " +
+                                  (cut.clip->keep == KeptSide::Negative ? "negative" : "positive") +
+                                  " side kept\n"
+                            : "clip off\n";
+    }
+    if (sliceChanged) {
+        cutText += cut.slice ? "slice: " + PlaneText(*cut.slice) + "\n" : "slice off\n";
+    }
+}
+
+ViewResponse CViewController::ToggleCut(bool clip)
+{
+    if (clip) {
+        if (cut.clip) {
+            cut.clip.reset();
+        } else {
+            cut.clip = Clip{cut.slice ? *cut.slice : StartingPlane(), KeptSide::Negative};
+        }
+    } else if (cut.slice) {
+        cut.slice.reset();
+    } else {
+        cut.slice = cut.clip ? cut.clip->plane : StartingPlane();
+    }
+    TellCut(clip, !clip);
+    ViewResponse response = Full();
+    response.cut = true;
+    return response;
+}
+
+ViewResponse CViewController::Special(ViewKey key)
+{
+    if (!cut.clip && !cut.slice) return {};
+    const double step = key == ViewKey::PageUp ? PlaneStep() : -PlaneStep();
+    if (cut.clip) cut.clip->plane = cut.clip->plane.Moved(step);
+    if (cut.slice) cut.slice = cut.slice->Moved(step);
+    TellCut(cut.clip.has_value(), cut.slice.has_value());
+    ViewResponse response = Moved();
+    response.cut = true;
+    response.settle = lightFrames;
+    return response;
 }
 
 void CViewController::Show(const CameraRequest& request)
@@ -133,6 +200,13 @@ ViewResponse CViewController::Key(unsigned char key)
     case 'w': return warp(2.0);
     case 'W': return warp(0.5);
     case 'f': return toggle(frame.shown.surface);
+    case 'k': return ToggleCut(true);
+    case 'K': return ToggleCut(false);
+    case 'p': {
+        ViewResponse response = Full();
+        response.probe = true;
+        return response;
+    }
     case 'c': {
         ViewResponse response = Full();
         response.colour = true;

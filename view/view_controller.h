@@ -20,7 +20,12 @@ struct ViewResponse {
     int step = 0;         // show the next (1) or the previous (-1) time step
     bool layers = false;  // the frame shows other layers: build what they need
     double warpBy = 1.0;  // multiply the scene's warp by this (w, W)
+    bool cut = false;     // the clip or the slice changed: make the cut layers of Cut()
+    bool probe = false;   // probe the point under the cursor
 };
+
+// The keys beyond the characters that quenmark-view takes.
+enum class ViewKey { PageUp, PageDown };
 
 enum class MouseButton { Left, Middle, Right };
 
@@ -42,6 +47,23 @@ public:
     ViewResponse Wheel(int direction);
     // A typed character; see ViewBindingsText.
     ViewResponse Key(unsigned char key);
+    // PageUp and PageDown: the planes of the clip and the slice shown move
+    // along their normals (towards the positive side for PageUp) by
+    // PlaneStep().
+    ViewResponse Special(ViewKey key);
+
+    // The clip and the slice the frame shows: at first the scene's (the
+    // command line's), then as k, K, PageUp and PageDown change them.
+    const CutRequest& Cut() const { return cut; }
+    // What the last change of the cut was, for standard error, each line
+    // with its newline: "clip: z=0.5, the negative side kept", "slice off".
+    const std::string& CutText() const { return cutText; }
+    // The plane a clip or a slice starts with: through the scene's centre,
+    // normal to the axis nearest to the direction towards the eye, its
+    // normal towards the eye, so that a clip takes away the near half.
+    Plane StartingPlane() const;
+    // A fiftieth of the model's size (ModelSize).
+    double PlaneStep() const;
 
     bool Dragging() const { return mode != Mode::None; }
 
@@ -56,12 +78,18 @@ private:
     // The camera of a standard view at the starting zoom, fitted afresh.
     void Show(const CameraRequest& request);
     ViewResponse Moved() const;
+    // Turns the clip (or the slice) on with the other's plane, or the
+    // starting one, or off.
+    ViewResponse ToggleCut(bool clip);
+    void TellCut(bool clipChanged, bool sliceChanged);
 
     CameraRequest start;
     Frame& frame;
     CViewState& view;  // the frame's
     const Scene& scene;
     bool lightFrames;
+    CutRequest cut;
+    std::string cutText;
     Mode mode = Mode::None;
     bool movedSincePress = false;
     int lastX = 0;

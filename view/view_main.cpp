@@ -15,7 +15,7 @@ int main(int argc, char** argv)
     Started started;
     if (!StartUp("quenmark-view",
                  {options.modelPath, options.camera, options.colour, options.info, options.step,
-                  options.scene, options.width, options.height},
+                  options.scene, options.width, options.height, options.cut},
                  started)) {
         return started.failure;
     }

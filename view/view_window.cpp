@@ -11,6 +11,8 @@
 #include "picture/pixel_rows.h"
 #include "picture/png_writer.h"
 #include "scene/colouring.h"
+#include "scene/cut.h"
+#include "scene/probe.h"
 #include "scene/render.h"
 #include "view/view_controller.h"
 
@@ -34,6 +36,7 @@ struct ViewWindow {
     bool colourCycled = false;
     std::unique_ptr<CViewController> controller;
     std::unique_ptr<CColourCycle> colours;
+    std::vector<std::int32_t> arrayIds;  // the model's ids of the scene's arrays
     int width = 0;
     int height = 0;
     // The camera moved since the projection was set: set it again before
@@ -41,6 +44,7 @@ struct ViewWindow {
     // own calls, as quenmark's window does.
     bool projectionStale = false;
     bool drawLight = false;
+    bool cutStale = false;  // the controller's cut differs from the scene's layers
     bool saveRequested = false;
     bool lightFrames = false;  // moves draw the lighter picture
     bool shown = false;        // the first frame is drawn
@@ -91,6 +95,16 @@ void Display()
         Reshape(*window.scene, *window.frame, window.width, window.height);
         window.projectionStale = false;
     }
+    // the cut's layers for the frame to come: the lighter ones while the
+    // plane moves, the full ones once it rests
+    Scene& scene = *window.scene;
+    const SceneDetail detail = window.drawLight ? SceneDetail::Light : SceneDetail::Full;
+    if (window.cutStale) {
+        ApplyCut(scene, window.controller->Cut(), window.frame->shown, detail);
+        window.cutStale = false;
+    } else if (scene.IsCut()) {
+        PrepareLayers(scene, window.frame->shown, detail);
+    }
     const bool light = window.drawLight && window.scene->HasLight();
     if (light) {
         DrawScene(*window.scene, *window.frame, SceneDetail::Light);
@@ -128,7 +142,8 @@ void Settle(int serial)
     glutPostRedisplay();
 }
 
-void Apply(const ViewResponse& response)
+// x, y: where the cursor was, for the probe.
+void Apply(const ViewResponse& response, int x = 0, int y = 0)
 {
     if (response.help) {
         std::fputs(ViewBindingsText(), stderr);
@@ -141,8 +156,23 @@ void Apply(const ViewResponse& response)
     Scene& scene = *window.scene;
     if (response.warpBy != 1.0) {
         SetWarp(scene, scene.source.warp * response.warpBy);
+        // the cut's layers lay on the old shape
+        window.cutStale = scene.cut.Cuts();
         window.warpText = WarpText(scene.source.warp, nullptr);
         std::fprintf(stderr, "warp: %s\n", window.warpText.c_str());
+    }
+    // the cut's layers are made when the next frame is drawn, once for
+    // however many moves came before it; the probe needs them now
+    if (response.cut) {
+        std::fputs(window.controller->CutText().c_str(), stderr);
+        window.cutStale = true;
+    }
+    if (response.probe) {
+        if (window.cutStale) {
+            ApplyCut(scene, window.controller->Cut(), window.frame->shown);
+            window.cutStale = false;
+        }
+        std::fputs(ProbePixelAndMark(scene, *window.frame, x, y, window.arrayIds).c_str(), stderr);
     }
     // the layers the frame shows now, built where they are new; the
     // lighter picture's too, once it has been made ready
@@ -197,11 +227,17 @@ void StepBy(int delta)
     glutPostRedisplay();
 }
 
-void OnKey(unsigned char key, int, int)
+void OnKey(unsigned char key, int x, int y)
 {
     const ViewResponse response = window.controller->Key(key);
-    Apply(response);
+    Apply(response, x, y);
     if (response.step != 0) StepBy(response.step);
+}
+
+void OnSpecial(int key, int, int)
+{
+    if (key == GLUT_KEY_PAGE_UP) Apply(window.controller->Special(ViewKey::PageUp));
+    if (key == GLUT_KEY_PAGE_DOWN) Apply(window.controller->Special(ViewKey::PageDown));
 }
 
 void OnMouse(int button, int state, int x, int y)
@@ -249,6 +285,7 @@ void RunViewWindow(const ViewOptions& options, Started& started)
     window.controller = std::make_unique<CViewController>(options.camera, started.frame,
                                                           started.scene, window.lightFrames);
     window.colours = std::make_unique<CColourCycle>(started.scene, options.colour.map);
+    window.arrayIds = started.choice.arrayIds;
     NodeScalar start;
     std::string unused;
     if (!options.colour.variable.empty() &&
@@ -269,6 +306,7 @@ void RunViewWindow(const ViewOptions& options, Started& started)
     glutDisplayFunc(Display);
     glutReshapeFunc(OnReshape);
     glutKeyboardFunc(OnKey);
+    glutSpecialFunc(OnSpecial);
     glutMouseFunc(OnMouse);
     glutMotionFunc(OnMotion);
     glutMouseWheelFunc(OnWheel);

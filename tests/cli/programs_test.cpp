@@ -180,6 +180,64 @@ std::vector<Row> Rows()
              "light: off\n"
              "warp: 1\n"
              "scene box: x 0 to 10.375, y -2.5 to 2, z 0 to 2\n")},
+        // planes, sides and points the cut options refuse
+        {"SnapshotClipWithoutValue",
+         "quenmark-snapshot",
+         {"MODEL", "OUT", "--clip", "x="},
+         2,
+         kNothing,
+         Begins("quenmark-snapshot: bad plane 'x=' (x=V, y=V, z=V or NX,NY,NZ,D, each a finite "
+                "number)\n" +
+                Usage("quenmark-snapshot"))},
+        {"SnapshotClipWithoutNormal",
+         "quenmark-snapshot",
+         {"MODEL", "OUT", "--clip", "0,0,0,1"},
+         2,
+         kNothing,
+         Begins("quenmark-snapshot: bad plane '0,0,0,1' (its normal NX,NY,NZ is zero)\n" +
+                Usage("quenmark-snapshot"))},
+        {"SnapshotSliceNotANumber",
+         "quenmark-snapshot",
+         {"MODEL", "OUT", "--slice", "nan,0,1,0"},
+         2,
+         kNothing,
+         Begins("quenmark-snapshot: bad plane 'nan,0,1,0' (x=V, y=V, z=V or NX,NY,NZ,D, each a "
+                "finite number)\n" +
+                Usage("quenmark-snapshot"))},
+        {"SnapshotClipKeepBadSide",
+         "quenmark-snapshot",
+         {"MODEL", "OUT", "--clip", "z=1", "--clip-keep", "above"},
+         2,
+         kNothing,
+         Begins("quenmark-snapshot: bad side 'above' for --clip-keep (negative or positive)\n")},
+        {"SnapshotClipKeepWithoutClip",
+         "quenmark-snapshot",
+         {"MODEL", "OUT", "--clip-keep", "positive"},
+         2,
+         kNothing,
+         Begins("quenmark-snapshot: --clip-keep needs --clip\n")},
+        {"SnapshotSliceOnlyWithoutSlice",
+         "quenmark-snapshot",
+         {"MODEL", "OUT", "--slice-only"},
+         2,
+         kNothing,
+         Begins("quenmark-snapshot: --slice-only needs --slice\n")},
+        {"SnapshotProbeBadPoint",
+         "quenmark-snapshot",
+         {"MODEL", "OUT", "--probe", "1,2"},
+         2,
+         kNothing,
+         Begins("quenmark-snapshot: bad point '1,2' for --probe (X,Y,Z, three finite numbers)\n")},
+        {"SnapshotCutInfo",
+         "quenmark-snapshot",
+         {"--info", "MODEL", "OUT", "--clip", "x=5", "--slice", "0,1,0,0.5"},
+         0,
+         Has("VECTOR\n\n"),
+         Has("clip: x=5, the negative side kept\n"
+             "clip of array 1: 20 of 40 elements kept, 48 outer faces\n"
+             "slice: y=0.5\n"
+             "slice of array 1: 10 polygons\n"
+             "slice outline: 14 segments\n")},
         // the viewer ends here without a word of its own, by design
         {"SnapshotMissingVariable",
          "quenmark-snapshot",
@@ -233,6 +291,20 @@ std::vector<Row> Rows()
                 "directory\n")},
 
         // quenmark-view: rows that end before a window would open
+        {"ViewSliceNotANumber",
+         "quenmark-view",
+         {"MODEL", "--slice", "nan,0,1,0"},
+         2,
+         kNothing,
+         Begins("quenmark-view: bad plane 'nan,0,1,0' (x=V, y=V, z=V or NX,NY,NZ,D, each a "
+                "finite number)\n" +
+                Usage("quenmark-view"))},
+        {"ViewClipWithoutNormal",
+         "quenmark-view",
+         {"MODEL", "--clip=0,0,0,1"},
+         2,
+         kNothing,
+         Begins("quenmark-view: bad plane '0,0,0,1' (its normal NX,NY,NZ is zero)\n")},
         {"ViewOptEqualsValue",
          "quenmark-view",
          {"--view=iso", "MISSING"},

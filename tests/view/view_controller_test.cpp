@@ -258,6 +258,85 @@ TEST_F(ViewBindings, KeysSaveHelpAndQuit)
 
 // c asks the window to colour by the next variable and to draw it all; the
 // camera and the layers stay.
+// k and K put the clip and the slice through the centre of the 2 x 1 x 4
+// block, normal to the axis nearest to the eye and pointing at it, each
+// with the other's plane where that is on; PageUp and PageDown move what
+// is on by a fiftieth of the block's largest side, 4.
+TEST_F(ViewBindings, CutKeysPlaceAndMoveThePlanes)
+{
+    CViewController controller = Controller(true);
+    EXPECT_EQ(0.08, controller.PlaneStep());
+    // nothing to move yet
+    EXPECT_EQ(Redraw::None, controller.Special(ViewKey::PageUp).redraw);
+
+    ViewResponse response = controller.Key('k');
+    EXPECT_TRUE(response.cut);
+    EXPECT_EQ(Redraw::Full, response.redraw);
+    ASSERT_TRUE(controller.Cut().clip);
+    EXPECT_EQ((Plane{{0, 0, 1}, 2.0}), controller.Cut().clip->plane);
+    EXPECT_EQ(KeptSide::Negative, controller.Cut().clip->keep);
+    EXPECT_FALSE(controller.Cut().slice);
+    EXPECT_EQ("clip: z=2, the negative side kept\n", controller.CutText());
+
+    // moved while the light frames are drawn, the full one after a pause
+    response = controller.Special(ViewKey::PageUp);
+    EXPECT_TRUE(response.cut);
+    EXPECT_EQ(Redraw::Light, response.redraw);
+    EXPECT_TRUE(response.settle);
+    response = controller.Special(ViewKey::PageUp);
+    EXPECT_EQ((Plane{{0, 0, 1}, 2.16}), controller.Cut().clip->plane);
+    EXPECT_EQ("clip: z=2.16, the negative side kept\n", controller.CutText());
+
+    // the slice takes the clip's plane; both move together
+    controller.Key('K');
+    ASSERT_TRUE(controller.Cut().slice);
+    EXPECT_EQ(controller.Cut().clip->plane, *controller.Cut().slice);
+    EXPECT_EQ("slice: z=2.16\n", controller.CutText());
+    controller.Special(ViewKey::PageDown);
+    EXPECT_EQ((Plane{{0, 0, 1}, 2.08}), *controller.Cut().slice);
+    EXPECT_EQ(*controller.Cut().slice, controller.Cut().clip->plane);
+    EXPECT_EQ("clip: z=2.08, the negative side kept\nslice: z=2.08\n", controller.CutText());
+    controller.Key('k');
+    EXPECT_FALSE(controller.Cut().clip);
+    EXPECT_EQ("clip off\n", controller.CutText());
+    controller.Key('K');
+    EXPECT_FALSE(controller.Cut().Cuts());
+    EXPECT_EQ("slice off\n", controller.CutText());
+
+    // from -x the plane's normal points to -x; from iso the first of the
+    // equally near axes, x
+    controller.Key('X');
+    controller.Key('K');
+    EXPECT_EQ((Plane{{-1, 0, 0}, -1.0}), *controller.Cut().slice);
+    controller.Key('K');
+    controller.Key('i');
+    controller.Key('k');
+    EXPECT_EQ((std::array<double, 3>{1, 0, 0}), controller.Cut().clip->plane.normal);
+    EXPECT_NEAR(1.0, controller.Cut().clip->plane.offset, 1e-12);
+}
+
+// A cut the command line gave is where the keys start from.
+TEST_F(ViewBindings, CutStartsAsTheSceneIs)
+{
+    scene.cut.slice = Plane{{0, 1, 0}, 0.25};
+    CViewController controller = Controller();
+    ASSERT_TRUE(controller.Cut().slice);
+    controller.Key('k');
+    EXPECT_EQ((Plane{{0, 1, 0}, 0.25}), controller.Cut().clip->plane);
+    // without light frames a move is drawn in full at once
+    const ViewResponse response = controller.Special(ViewKey::PageDown);
+    EXPECT_EQ(Redraw::Full, response.redraw);
+    EXPECT_FALSE(response.settle);
+}
+
+TEST_F(ViewBindings, PProbesUnderTheCursor)
+{
+    CViewController controller = Controller();
+    const ViewResponse response = controller.Key('p');
+    EXPECT_TRUE(response.probe);
+    EXPECT_EQ(Redraw::Full, response.redraw);
+}
+
 TEST_F(ViewBindings, CStepsTheColouring)
 {
     CViewController controller = Controller(true);

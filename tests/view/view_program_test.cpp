@@ -764,3 +764,113 @@ TEST(ViewColour, RefusedBeforeTheWindow)
 }
 
 }  // namespace
+
+namespace {
+
+// What the cut lines on standard error leave on: the options of the last
+// "clip: PLANE, ..." line unless a "clip off" came after it, and of the
+// last "slice: PLANE" line unless a "slice off" came after it.
+std::vector<std::string> CutOptionsOf(const std::string& errors)
+{
+    std::string clip;
+    std::string slice;
+    std::size_t at = 0;
+    while (at < errors.size()) {
+        const std::size_t end = std::min(errors.find('\n', at), errors.size());
+        const std::string line = errors.substr(at, end - at);
+        if (line.rfind("clip: ", 0) == 0) clip = line.substr(6, line.find(", the ") - 6);
+        if (line == "clip off") clip.clear();
+        if (line.rfind("slice: ", 0) == 0) slice = line.substr(7);
+        if (line == "slice off") slice.clear();
+        at = end + 1;
+    }
+    std::vector<std::string> options;
+    if (!clip.empty()) options.insert(options.end(), {"--clip", clip});
+    if (!slice.empty()) options.insert(options.end(), {"--slice", slice});
+    return options;
+}
+
+// The "probe: " lines of text from the first that begins with prefix on.
+std::string ProbeLinesFrom(const std::string& text, const std::string& prefix)
+{
+    std::string lines;
+    bool on = false;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const std::size_t end = std::min(text.find('\n', at), text.size());
+        const std::string line = text.substr(at, end - at);
+        on = on || line.rfind(prefix, 0) == 0;
+        if (on && line.rfind("probe: ", 0) == 0) lines += line + "\n";
+        at = end + 1;
+    }
+    return lines;
+}
+
+// k, K, PageUp and PageDown give quenmark-snapshot's picture of the clip
+// and slice they put on standard error; p over the model probes the point
+// under the cursor, its lines those of quenmark-snapshot's --probe at the
+// point they name, its picture with the mark the snapshot's.
+TEST_F(ViewWindow, CutKeysAndTheProbeMatchTheSnapshots)
+{
+    const std::string model = folder.Path("grid.model");
+    ASSERT_TRUE(grid::WriteModelFile(model, grid::MakeHexGrid(5, 4, 3), 0.05));
+    const std::vector<std::string> start = {"--view", "iso",     "--azimuth",  "25",
+                                            "--size", "360x300", "--color-by", "disp"};
+    const unsigned long window = Start(model, start);
+    ASSERT_NE(0u, window);
+    const auto expectSnapshot = [&](const std::string& name, std::size_t cutOptions) {
+        AwaitFrames(1);
+        AwaitQuiet();
+        std::vector<std::string> options = start;
+        const std::vector<std::string> cut = CutOptionsOf(view->Errors());
+        EXPECT_EQ(cutOptions, cut.size()) << view->Errors();
+        options.insert(options.end(), cut.begin(), cut.end());
+        const Picture shot = Shot(window);
+        shot.Save("CutKeys" + name);
+        EXPECT_EQ(0, Differing(Snapshot(model, options), shot)) << testing::PrintToString(options);
+        return options;
+    };
+    Type(window, "k");
+    expectSnapshot("Clip", 2);
+    for (int step = 0; step < 3; ++step) Type(window, "Page_Up");
+    expectSnapshot("ClipUp", 2);
+    Type(window, "K", true);
+    expectSnapshot("ClipAndSlice", 4);
+    Type(window, "k");
+    expectSnapshot("Slice", 2);
+    Type(window, "Page_Down");
+    const std::vector<std::string> sliced = expectSnapshot("SliceDown", 2);
+
+    // the probe, over the model at the window's centre
+    client->MovePointer(window, 180, 150);
+    client->TypeKey("p");
+    AwaitFrames(1);
+    AwaitQuiet();
+    const std::string errors = view->Errors();
+    const std::string first = "probe: drawn point ";
+    const std::size_t probed = errors.rfind(first);
+    ASSERT_NE(std::string::npos, probed) << errors;
+    const std::string line = errors.substr(probed, errors.find('\n', probed) - probed);
+    const std::string how = ", under the cursor at 180,150";
+    ASSERT_EQ(line.size() - how.size(), line.find(how)) << line;
+    const std::string point = line.substr(first.size(), line.size() - how.size() - first.size());
+    std::vector<std::string> options = sliced;
+    options.insert(options.end(), {"--probe", point});
+    const std::string png = folder.Path("probe.png");
+    std::vector<std::string> args{model, png};
+    args.insert(args.end(), options.begin(), options.end());
+    const RunResult snapshot = RunProgram(QUENMARK_SNAPSHOT_EXE, args);
+    ASSERT_EQ(0, snapshot.status) << snapshot.err;
+    const Picture shot = Shot(window);
+    shot.Save("CutKeysProbe");
+    EXPECT_EQ(0, Differing(FromPng(png), shot));
+    // the point found again at no distance, then the same lines
+    EXPECT_NE(std::string::npos, snapshot.err.find(first + point + ", 0 from " + point + "\n"))
+        << snapshot.err;
+    const std::string fromView = ProbeLinesFrom(errors.substr(probed), "probe: element ");
+    EXPECT_EQ(ProbeLinesFrom(snapshot.err, "probe: element "), fromView);
+    EXPECT_NE(std::string::npos, fromView.find("on the section")) << fromView;
+    EXPECT_NE(std::string::npos, fromView.find("\nprobe: disp:3 = ")) << fromView;
+}
+
+}  // namespace
