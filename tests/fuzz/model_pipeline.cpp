@@ -1,10 +1,15 @@
 #include "model_pipeline.h"
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
+#include <string>
 
 #include "base/messages.h"
 #include "model/load.h"
 #include "model/model_file.h"
+#include "scene/cut.h"
+#include "scene/probe.h"
 #include "scene/scene.h"
 #include "scene_oracle.h"
 
@@ -50,6 +55,73 @@ void AssembleWholeScene(const LoadedModel& model)
     PrepareLayers(scene, {true, EdgeMode::Mesh, EdgeMode::Feature, false}, SceneDetail::Light);
     SetWarp(scene, 2.0 * scene.source.warp);
     PrepareLayers(scene, {true, EdgeMode::Surface, EdgeMode::Mesh, true});
+    // clipped and sliced through the middle, lit, and the lighter picture
+    // of a moving plane
+    const std::array<double, 3> centre{view.center.x, view.center.y, view.center.z};
+    Plane plane;
+    if (!MakePlane({1.0, 1.0, 0.0}, centre[0] + centre[1], plane)) return;
+    const Shown lit{true, EdgeMode::Feature, EdgeMode::Surface, true};
+    ApplyCut(scene, {Clip{plane, KeptSide::Negative}, plane, false}, lit);
+    ApplyCut(scene, {Clip{plane.Moved(1.0), KeptSide::Positive}, std::nullopt, false}, lit,
+             SceneDetail::Light);
+    ProbeNearest(scene, lit, centre);
+}
+
+// What a clip and a slice through the fitted centre and a probe there
+// must give on any model the viewer draws: kept elements ascending within
+// the array, polygons of three corners or more on edges of the model's
+// nodes, a probe on one of its element's nodes with weights that add up to
+// 1. Empty, or the first thing that is not so.
+std::string CutProblem(Scene& scene, const CViewState& view)
+{
+    const std::array<double, 3> centre{view.center.x, view.center.y, view.center.z};
+    Plane across;
+    Plane along;
+    if (!MakePlane({1.0, 0.0, 0.0}, centre[0], across) ||
+        !MakePlane({0.0, 1.0, 1.0}, centre[1] + centre[2], along)) {
+        return "";
+    }
+    const auto nodeNum = static_cast<std::uint32_t>(scene.source.nodes->GetNodeNum());
+    for (const KeptSide keep : {KeptSide::Positive, KeptSide::Negative}) {
+        ApplyCut(scene, CutRequest{Clip{across, keep}, along, false});
+        if (!scene.IsCut() || scene.cuts->clippers.size() != scene.arrays.size() ||
+            scene.cuts->sections.size() != scene.arrays.size()) {
+            return "cut layers for every array";
+        }
+        const CutLayers& cuts = *scene.cuts;
+        for (std::size_t k = 0; k < scene.arrays.size(); ++k) {
+            const std::uint32_t elemNum = scene.arrays[k].elems->GetElemNum();
+            const std::vector<std::uint32_t>& kept = cuts.clippers[k]->Kept();
+            if (!std::is_sorted(kept.begin(), kept.end()) ||
+                std::adjacent_find(kept.begin(), kept.end()) != kept.end() ||
+                (!kept.empty() && kept.back() >= elemNum)) {
+                return "the kept elements ascend within the array";
+            }
+            const Section& section = cuts.sections[k];
+            if (section.start.size() != section.PolygonNum() + 1 ||
+                section.start.back() != section.points.size()) {
+                return "the section's polygons hold its points";
+            }
+            for (std::uint32_t p = 0; p < section.PolygonNum(); ++p) {
+                if (section.start[p + 1] < section.start[p] + 3) return "three corners or more";
+                if (section.elements[p] >= cuts.kept[k]->GetElemNum()) return "a kept element";
+            }
+            for (const EdgePoint& e : section.points) {
+                if (e.first >= nodeNum || e.second >= nodeNum || !(e.t >= 0.0 && e.t < 1.0)) {
+                    return "corners on the model's edges";
+                }
+            }
+        }
+    }
+    const std::optional<ProbeHit> hit = ProbeNearest(scene, Shown{}, centre);
+    if (hit) {
+        double sum = 0.0;
+        for (const double w : hit->weights) sum += w;
+        if (std::isfinite(sum) && std::fabs(sum - 1.0) > 1e-6) return "probe weights add up to 1";
+        if (std::find(hit->nodes.begin(), hit->nodes.end(), hit->nearestNode) == hit->nodes.end())
+            return "the probe's nearest node is its element's";
+    }
+    return "";
 }
 
 }  // namespace
@@ -64,7 +136,7 @@ PipelineOutcome RunModelPipeline(const std::string& path)
         // the scene of the viewer's drawer list, which would stay for the
         // window; here it goes with the model
         CViewState view;
-        const Scene scene = AssembleScene(
+        Scene scene = AssembleScene(
             {model->nodes.get(), {model->elemAry}, model->view->posVarId, model->view->dispVarId},
             view);
         outcome.result = PipelineResult::kLoaded;
@@ -72,6 +144,14 @@ PipelineOutcome RunModelPipeline(const std::string& path)
             if (!SceneMatchesReference(*model->nodes, *uns, *model->view, scene,
                                        outcome.mismatch)) {
                 outcome.result = PipelineResult::kWrongScene;
+            }
+        }
+        // the inside of what is drawn: a clip, a slice and a probe
+        if (outcome.result == PipelineResult::kLoaded) {
+            const std::string problem = CutProblem(scene, view);
+            if (!problem.empty()) {
+                outcome.result = PipelineResult::kWrongScene;
+                outcome.mismatch = "cut: " + problem;
             }
         }
         AssembleWholeScene(*model);

@@ -24,7 +24,9 @@ struct PipelineOutcome {
 // Loads the model file at path, picks and checks the element array and the
 // variables that its view block names and assembles the scene (drawers and
 // fitted view; no OpenGL call is made), then compares the scene of a small
-// array with the reference of scene_oracle.h. The caller installs
+// array with the reference of scene_oracle.h, clips, slices and probes the
+// scene through its centre and checks what that gives, and builds the
+// whole result's layers and cuts too. The caller installs
 // testsupport::ThrowFatalModelExit (fatal.h) as the fatal handler first, so
 // that the process (and every object on the way up) survives a fatal model
 // error.
