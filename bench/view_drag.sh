@@ -5,7 +5,8 @@
 # release against the first frame. Expects a built release tree.
 #   bench/view_drag.sh [RUNS] [MODEL] [SECONDS] [VIEW] [OPTION...]
 #   (VIEW: the starting --view, +z; OPTIONs go to quenmark-view, such as
-#   --light or --edges surface)
+#   --light or --edges surface). QUENMARK_DRAG_PLANE=k (the clip) or K (the
+#   slice): the plane moved with PageUp and PageDown instead of the drag.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bin=build/release
@@ -14,6 +15,7 @@ model=${2:-}
 seconds=${3:-4}
 view=${4:-+z}
 shift $(($# < 4 ? $# : 4))
+plane=${QUENMARK_DRAG_PLANE:-}
 source bench/xvfb_session.sh
 if [[ -z $model ]]; then
   model=$work/hex1m.model
@@ -21,9 +23,9 @@ if [[ -z $model ]]; then
 fi
 start_xvfb 1280x1024x24 -noreset
 echo "model $(basename "$model"), $(stat -c %s "$model") bytes, display $DISPLAY, $(nproc) cores," \
-  "viewer options: ${*:-none}"
+  "viewer options: ${*:-none}${plane:+, plane moved with PageUp and PageDown after $plane}"
 for ((run = 1; run <= runs; run++)); do
   echo "run $run (load average $(cut -d' ' -f1-3 /proc/loadavg)):"
-  "$bin/bench/quenmark-view-drag" --seconds "$seconds" --view "$view" "$bin/bin/quenmark-view" \
-    "$model" "$@"
+  "$bin/bench/quenmark-view-drag" --seconds "$seconds" --view "$view" ${plane:+--plane "$plane"} \
+    "$bin/bin/quenmark-view" "$model" "$@"
 done

@@ -1,13 +1,18 @@
-// quenmark-view-drag [--seconds S] [--size WxH] [--view V] VIEW MODEL
-// [OPTION...]: how fast quenmark-view answers a drag, on the X display of
-// $DISPLAY. Starts VIEW on MODEL with --timings (and --view V, and the
+// quenmark-view-drag [--seconds S] [--size WxH] [--view V] [--plane k|K] VIEW
+// MODEL [OPTION...]: how fast quenmark-view answers a drag, on the X display
+// of $DISPLAY. Starts VIEW on MODEL with --timings (and --view V, and the
 // viewer's options given after MODEL), waits for its first frame, drags the left button
 // across the window in small steps for S seconds (a pointer move every
 // 5 ms), lets go and waits for the frame after the release. Prints the
 // first frame's drawing time, the frames drawn during the drag per second
-// of it with their times, and the frame after the release.
+// of it with their times, and the frame after the release. With --plane,
+// types k (the clip) or K (the slice) first and waits for its frame, then
+// instead of the drag moves the plane with PageUp and PageDown (a key every
+// 5 ms, a second up, a second down), and waits for the full frame after
+// the last key.
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -86,6 +91,7 @@ int main(int argc, char** argv)
     double seconds = 3.0;
     std::string size = "800x600";
     std::string startView = "+z";
+    std::string planeKey;
     int arg = 1;
     while (arg + 1 < argc && argv[arg][0] == '-' && argv[arg][1] == '-') {
         if (std::strcmp(argv[arg], "--seconds") == 0) {
@@ -94,15 +100,18 @@ int main(int argc, char** argv)
             size = argv[arg + 1];
         } else if (std::strcmp(argv[arg], "--view") == 0) {
             startView = argv[arg + 1];
+        } else if (std::strcmp(argv[arg], "--plane") == 0) {
+            planeKey = argv[arg + 1];
         } else {
             break;
         }
         arg += 2;
     }
-    if (argc - arg < 2 || !(seconds > 0)) {
+    if (argc - arg < 2 || !(seconds > 0) ||
+        !(planeKey.empty() || planeKey == "k" || planeKey == "K")) {
         std::fputs(
-            "usage: quenmark-view-drag [--seconds S] [--size WxH] [--view V] VIEW MODEL "
-            "[OPTION...]\n",
+            "usage: quenmark-view-drag [--seconds S] [--size WxH] [--view V] [--plane k|K] VIEW "
+            "MODEL [OPTION...]\n",
             stderr);
         return 2;
     }
@@ -163,26 +172,54 @@ int main(int argc, char** argv)
     const int cx = left + width / 2;
     const int cy = top + height / 2;
     const double radius = 0.25 * std::min(width, height);
-    XTestFakeMotionEvent(display, screen, cx + int(radius), cy, CurrentTime);
-    XTestFakeButtonEvent(display, 1, True, CurrentTime);
-    XSync(display, False);
+    const auto type = [&](KeySym symbol, bool shift) {
+        const KeyCode shiftCode = XKeysymToKeycode(display, XK_Shift_L);
+        const KeyCode code = XKeysymToKeycode(display, symbol);
+        if (shift) XTestFakeKeyEvent(display, shiftCode, True, CurrentTime);
+        XTestFakeKeyEvent(display, code, True, CurrentTime);
+        XTestFakeKeyEvent(display, code, False, CurrentTime);
+        if (shift) XTestFakeKeyEvent(display, shiftCode, False, CurrentTime);
+        XSync(display, False);
+    };
+    const bool plane = !planeKey.empty();
+    if (plane) {
+        // the keys go to the window under the pointer; the cut's first
+        // picture, in full, before the plane moves
+        XTestFakeMotionEvent(display, screen, cx, cy, CurrentTime);
+        const std::size_t shown = reader.frames.size();
+        type(XK_k, planeKey == "K");
+        WaitFrames(reader, shown + 1, 60.0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        reader.Poll();
+    } else {
+        XTestFakeMotionEvent(display, screen, cx + int(radius), cy, CurrentTime);
+        XTestFakeButtonEvent(display, 1, True, CurrentTime);
+        XSync(display, False);
+    }
     const std::size_t before = reader.frames.size();
     const Clock::time_point dragStart = Clock::now();
     int moves = 0;
     while (Clock::now() - dragStart < std::chrono::duration<double>(seconds)) {
         const double t = std::chrono::duration<double>(Clock::now() - dragStart).count();
-        const double angle = 2.0 * M_PI * t / seconds;
-        XTestFakeMotionEvent(display, screen, cx + int(radius * std::cos(angle)),
-                             cy + int(radius * std::sin(angle)), CurrentTime);
-        XSync(display, False);
+        if (plane) {
+            // a second up, a second down
+            type(static_cast<long>(t) % 2 == 0 ? XK_Page_Up : XK_Page_Down, false);
+        } else {
+            const double angle = 2.0 * M_PI * t / seconds;
+            XTestFakeMotionEvent(display, screen, cx + int(radius * std::cos(angle)),
+                                 cy + int(radius * std::sin(angle)), CurrentTime);
+            XSync(display, False);
+        }
         ++moves;
         reader.Poll();
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     // the frames of the drag are those drawn until the button goes up
     WaitFrames(reader, reader.frames.size(), 0.0);
-    XTestFakeButtonEvent(display, 1, False, CurrentTime);
-    XSync(display, False);
+    if (!plane) {
+        XTestFakeButtonEvent(display, 1, False, CurrentTime);
+        XSync(display, False);
+    }
     const Clock::time_point released = Clock::now();
     const std::size_t atRelease = reader.frames.size();
     std::vector<double> dragTimes;
@@ -208,19 +245,20 @@ int main(int argc, char** argv)
     std::printf("window %dx%d; start to first frame %.0f ms; first frame drawn in %.1f ms\n", width,
                 height, toFirst, reader.frames[0].ms);
     std::printf(
-        "drag of %.2f s, %d pointer moves: %zu frames, %.1f frames per second;"
+        "%s of %.2f s, %d %s: %zu frames, %.1f frames per second;"
         " frame times median %.1f ms, max %.1f ms (%s)\n",
-        dragSeconds, moves, dragTimes.size(), dragTimes.size() / dragSeconds, median(dragTimes),
+        plane ? "plane moves" : "drag", dragSeconds, moves, plane ? "keys" : "pointer moves",
+        dragTimes.size(), dragTimes.size() / dragSeconds, median(dragTimes),
         dragTimes.empty() ? 0.0 : dragTimes.back(),
         atRelease > before && reader.frames[atRelease - 1].light ? "light" : "full");
     if (gotRelease && after != nullptr) {
         const double shown =
             std::chrono::duration<double, std::milli>(after->seen - released).count();
         std::printf(
-            "frame after the release: %s, drawn in %.1f ms (%.2f of the first frame's"
-            " drawing), shown %.0f ms after the release (%.2f of start to first frame)\n",
-            after->light ? "light" : "full", after->ms, after->ms / reader.frames[0].ms, shown,
-            shown / toFirst);
+            "frame after the %s: %s, drawn in %.1f ms (%.2f of the first frame's"
+            " drawing), shown %.0f ms after it (%.2f of start to first frame)\n",
+            plane ? "last key" : "release", after->light ? "light" : "full", after->ms,
+            after->ms / reader.frames[0].ms, shown, shown / toFirst);
     } else {
         std::printf("no full frame after the release (%zu frames after it)\n",
                     reader.frames.size() - atRelease);
