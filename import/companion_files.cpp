@@ -111,10 +111,12 @@ public:
 
     // The file that name, given by the file shown (whose folder is from),
     // leads to, copied under copyName (a fresh "part_N.ext" unless given)
-    // unless copied before; real gets its real path. False after a line.
+    // unless copied before (fresh tells); real gets its real path. False
+    // after a line.
     bool Take(const std::string& shown, const std::string& from, const std::string& name,
-              std::string& copyName, std::string& real)
+              std::string& copyName, std::string& real, bool* fresh = nullptr)
     {
+        if (fresh != nullptr) *fresh = false;
         const std::string named = "'" + shown + "' names '" + Printable(name, 200) + "'";
         if (name.empty()) return ImportError(named + ", an empty file name");
         const std::string candidate = name[0] == '/' ? name : from + "/" + name;
@@ -144,6 +146,7 @@ public:
                              O_NOFOLLOW, folder + "/" + copyName, size))
             return false;
         copies.emplace(real, copyName);
+        if (fresh != nullptr) *fresh = true;
         return true;
     }
 
@@ -303,7 +306,8 @@ bool CopyXmlNamed(CCompanions& companions, const std::string& shown, const std::
     for (const XmlValue& value : values) {
         std::string copyName;
         std::string real;
-        if (!companions.Take(shown, from, value.text, copyName, real)) return false;
+        bool fresh = false;
+        if (!companions.Take(shown, from, value.text, copyName, real, &fresh)) return false;
         const std::string extension = ExtensionOf(real);
         static constexpr std::string_view kDataSets[] = {"vtu", "vtp",  "vts", "vtr",
                                                          "vti", "pvtu", "vtm"};
@@ -312,7 +316,9 @@ bool CopyXmlNamed(CCompanions& companions, const std::string& shown, const std::
         if (!known)
             return ImportError("'" + shown + "' names '" + Printable(value.text, 200) +
                                "', which is not a file of VTK's XML formats");
-        if (!pieces && depth < kMaxDepth && (extension == "vtm" || extension == "pvtu")) {
+        // the files a file named in turn names, once (a file naming itself
+        // is copied and rewritten once, and left to VTK's reader)
+        if (!pieces && fresh && depth < kMaxDepth && (extension == "vtm" || extension == "pvtu")) {
             const InputFormat nested = extension == "vtm" ? InputFormat::Vtm : InputFormat::Pvtu;
             if (!CopyNamedFiles(companions, Printable(value.text, 200), FolderOf(real), nested,
                                 companions.CopyPath(copyName), depth + 1))
