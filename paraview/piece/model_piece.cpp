@@ -25,6 +25,8 @@ namespace {
 struct RankRead {
     bool ok = true;  // false: it ran out of memory
     std::uint64_t digest = 0;
+    std::int32_t chosenId = 0;  // the element array it reads
+    bool ghosts = false;        // whether it asks for a ghost layer
     std::vector<ShareRead> blocks;
     std::vector<ShareRead> firstRows;
 };
@@ -77,6 +79,8 @@ std::string Pack(const RankRead& read)
     CPacker out;
     out.Put(read.ok);
     out.Put(read.digest);
+    out.Put(read.chosenId);
+    out.Put(read.ghosts);
     PackReads(out, read.blocks);
     PackReads(out, read.firstRows);
     return out.Bytes();
@@ -88,6 +92,8 @@ RankRead Unpack(const std::string& bytes)
     RankRead read;
     read.ok = in.Get<bool>();
     read.digest = in.Get<std::uint64_t>();
+    read.chosenId = in.Get<std::int32_t>();
+    read.ghosts = in.Get<bool>();
     read.blocks = UnpackReads(in);
     read.firstRows = UnpackReads(in);
     return read;
@@ -144,6 +150,8 @@ SharedRead ReadShares(const std::string& path, const PieceRequest& request, CRan
                                         &shared.nodeValues, nodes);
         }
         mine.digest = shared.layout.Digest();
+        mine.chosenId = shared.chosenId;
+        mine.ghosts = request.ghostCells;
     } catch (const std::bad_alloc&) {
         mine = RankRead{};
         mine.ok = false;
@@ -165,6 +173,10 @@ void CheckTheRanksAgree(const SharedRead& shared)
     for (const RankRead& rank : shared.ranks) {
         if (rank.digest != shared.ranks[0].digest) {
             field::FatalError("The model file reads differently in the processes that share it");
+        }
+        if (rank.chosenId != shared.ranks[0].chosenId) {
+            field::FatalError(
+                "The processes that share the model file ask for different element arrays");
         }
     }
 }
@@ -417,9 +429,10 @@ public:
         });
     }
 
-    // The ghost layer: every element of another piece that uses a node this
-    // piece's elements use. Each rank then asks for the rows of the nodes
-    // of its ghosts that its own elements do not use.
+    // The ghost layer of the ranks that ask for one: every element of
+    // another piece that uses a node its elements use. Each of them then
+    // asks for the rows of the nodes of its ghosts that its own elements do
+    // not use. Every rank takes part, whether it asks or not.
     void GhostLayer()
     {
         // node << 32 | another rank that uses it, in order
@@ -641,7 +654,9 @@ private:
             for (std::size_t e = field::SliceBegin(elems, count, s);
                  e < field::SliceBegin(elems, count, s + 1); ++e) {
                 const std::size_t found = ranksOfElem(static_cast<std::uint32_t>(e), ranksOf);
-                for (std::size_t k = 0; k < found; ++k) take(static_cast<std::uint32_t>(e), ranksOf[k]);
+                for (std::size_t k = 0; k < found; ++k) {
+                    if (shared.ranks[ranksOf[k]].ghosts) take(static_cast<std::uint32_t>(e), ranksOf[k]);
+                }
             }
         };
         field::ForEachSlice(count, [&](int s) {
@@ -810,7 +825,12 @@ ModelPiece ReadModelPiece(const std::string& path, const PieceRequest& request, 
     CPieceSharing sharing(shared, ranks, part);
     sharing.OwnElements();
     sharing.NodeUsers();
-    if (request.ghostCells) sharing.GhostLayer();
+    // Processes may ask for ghosts differently (filters of their own): the
+    // layer is made when any does, with every rank.
+    if (std::any_of(shared.ranks.begin(), shared.ranks.end(),
+                    [](const RankRead& rank) { return rank.ghosts; })) {
+        sharing.GhostLayer();
+    }
     sharing.NodeRows();
     // The tables of the sharing are gone: their memory goes back before the
     // caller copies the piece into its own arrays. (Under AddressSanitizer

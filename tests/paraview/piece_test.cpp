@@ -73,12 +73,15 @@ struct RankRead {
 };
 
 // Reads path on n ranks at once, each a thread with its lines and fatal
-// errors its own.
-std::vector<RankRead> ReadOnRanks(const std::string& path, int n, PieceRequest request = {})
+// errors its own, rank r with requests[r] (or the last one given).
+std::vector<RankRead> ReadOnRanks(const std::string& path, int n,
+                                  const std::vector<PieceRequest>& requests)
 {
     std::vector<RankRead> reads(static_cast<std::size_t>(n));
     testsupport::RunOnRanks(n, [&](piece::CRanks& ranks) {
-        RankRead& read = reads[static_cast<std::size_t>(ranks.Rank())];
+        const auto r = static_cast<std::size_t>(ranks.Rank());
+        const PieceRequest request = requests[std::min(r, requests.size() - 1)];
+        RankRead& read = reads[r];
         const std::uint64_t before = ThreadBytesRead();
         {
             field::CThreadCapture capture;
@@ -94,6 +97,11 @@ std::vector<RankRead> ReadOnRanks(const std::string& path, int n, PieceRequest r
         read.bytesRead = ThreadBytesRead() - before;
     });
     return reads;
+}
+
+std::vector<RankRead> ReadOnRanks(const std::string& path, int n, PieceRequest request = {})
+{
+    return ReadOnRanks(path, n, std::vector<PieceRequest>{request});
 }
 
 // Element e of the piece (own first, then ghosts) in global node numbers,
@@ -122,7 +130,8 @@ std::uint32_t GlobalElem(const ModelPiece& part, std::uint32_t e)
 // whole model's nodes and values for its elements, only the nodes they
 // use (and on piece 0 those no element uses), one layer of ghosts where
 // asked for; every node owned by exactly one piece.
-void ExpectPiecesMakeTheWhole(const Whole& whole, const std::vector<RankRead>& reads, bool ghosts)
+void ExpectPiecesMakeTheWhole(const Whole& whole, const std::vector<RankRead>& reads,
+                              const std::vector<bool>& ghostsOf)
 {
     const std::uint32_t elemNum = whole.elems->GetElemNum();
     const auto nodeNum = static_cast<std::uint32_t>(whole.model->nodes->GetNodeNum());
@@ -133,6 +142,7 @@ void ExpectPiecesMakeTheWhole(const Whole& whole, const std::vector<RankRead>& r
     std::vector<int> nodeOwners(nodeNum, 0);
     std::uint32_t next = 0;  // own elements follow one another over the pieces
     for (std::size_t p = 0; p < reads.size(); ++p) {
+        const bool ghosts = ghostsOf[std::min(p, ghostsOf.size() - 1)];
         SCOPED_TRACE("piece " + std::to_string(p) + " of " + std::to_string(reads.size()) +
                      (ghosts ? " with ghosts" : ""));
         ASSERT_FALSE(reads[p].fatal) << reads[p].output;
@@ -193,6 +203,11 @@ void ExpectPiecesMakeTheWhole(const Whole& whole, const std::vector<RankRead>& r
     EXPECT_EQ(elemNum, next);
     EXPECT_EQ(std::vector<int>(elemNum, 1), ownedBy);
     EXPECT_EQ(std::vector<int>(nodeNum, 1), nodeOwners);
+}
+
+void ExpectPiecesMakeTheWhole(const Whole& whole, const std::vector<RankRead>& reads, bool ghosts)
+{
+    ExpectPiecesMakeTheWhole(whole, reads, std::vector<bool>{ghosts});
 }
 
 // Shares read in windows of a few hundred bytes, so that rows meet the
@@ -618,4 +633,26 @@ TEST(ModelPiece, AShareOfAFileCutShortWhileItIsReadEndsWhereItsBytesEnd)
     EXPECT_EQ(rowsLeft, read.fault.row);
     EXPECT_EQ(rowsLeft, read.rows);
     EXPECT_EQ(rowsLeft * nodes.fields, values.size());
+}
+
+TEST(ModelPiece, RanksThatAskForGhostsOrNotReadTogether)
+{
+    // Each rank's filters ask for ghosts or not: those that ask get their
+    // layer, the others none, and the read goes through on every rank.
+    testsupport::TempFolder folder;
+    const std::string path = folder.Path("grid.model");
+    ASSERT_TRUE(grid::WriteModelFile(path, grid::MakeGrid(ElemType::HEX, 4, 3, 3)));
+    const Whole whole(path);
+    const std::vector<RankRead> reads =
+        ReadOnRanks(path, 3, {{false, 0}, {true, 0}, {false, 0}});
+    EXPECT_GT(reads[1].part.GhostElemNum(), 0u);
+    ExpectPiecesMakeTheWhole(whole, reads, {false, true, false});
+}
+
+TEST(ModelPiece, RanksThatAskForDifferentArraysRefuseTogether)
+{
+    testsupport::TempModelFile file(kTwoBlocks);
+    ExpectEveryRankRefuses(
+        ReadOnRanks(file.path, 2, {{false, 1}, {false, 2}}),
+        "Error!-->The processes that share the model file ask for different element arrays\n");
 }
