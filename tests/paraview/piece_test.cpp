@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "base/messages.h"
+#include "base/parallel.h"
 #include "case_name.h"
 #include "fatal.h"
 #include "forced_slices.h"
@@ -68,14 +69,16 @@ struct RankRead {
     bool fatal = false;
     bool outOfMemory = false;
     std::string output;           // the lines it wrote
-    std::uint64_t bytesRead = 0;  // from the file, and a few from /proc
+    // From the file, and a few from /proc, on the rank's thread: all of a
+    // rank's reading where its loops run on that thread alone (oneThread).
+    std::uint64_t bytesRead = 0;
     ModelPiece part;
 };
 
 // Reads path on n ranks at once, each a thread with its lines and fatal
 // errors its own, rank r with requests[r] (or the last one given).
 std::vector<RankRead> ReadOnRanks(const std::string& path, int n,
-                                  const std::vector<PieceRequest>& requests)
+                                  const std::vector<PieceRequest>& requests, bool oneThread = false)
 {
     std::vector<RankRead> reads(static_cast<std::size_t>(n));
     testsupport::RunOnRanks(n, [&](piece::CRanks& ranks) {
@@ -86,7 +89,9 @@ std::vector<RankRead> ReadOnRanks(const std::string& path, int n,
         {
             field::CThreadCapture capture;
             try {
-                read.part = piece::ReadModelPiece(path, request, ranks);
+                field::RunWithThreads(oneThread ? 1 : field::ThreadCount(), [&] {
+                    read.part = piece::ReadModelPiece(path, request, ranks);
+                });
             } catch (const field::FatalModelExit&) {
                 read.fatal = true;
             } catch (const std::bad_alloc&) {
@@ -593,12 +598,13 @@ TEST(ModelPiece, EachRankReadsItsShareOfTheFile)
 {
     // 4 ranks on a grid of 40 x 40 x 40 HEX cells (about 7 MB): each reads
     // its quarter and the blocks' heads, its first row's of each block and
-    // a few windows of rows to find where the rows end.
+    // a few windows of rows to find where the rows end. Each on one thread,
+    // so that the thread's count of bytes read is the rank's.
     testsupport::TempFolder folder;
     const std::string path = folder.Path("grid.model");
     ASSERT_TRUE(grid::WriteModelFile(path, grid::MakeGrid(ElemType::HEX, 40, 40, 40)));
     const auto size = static_cast<double>(testsupport::ReadText(path).size());
-    const std::vector<RankRead> reads = ReadOnRanks(path, 4, {true, 0});
+    const std::vector<RankRead> reads = ReadOnRanks(path, 4, {{true, 0}}, true);
     for (std::size_t r = 0; r < reads.size(); ++r) {
         SCOPED_TRACE("rank " + std::to_string(r));
         ASSERT_FALSE(reads[r].fatal) << reads[r].output;
