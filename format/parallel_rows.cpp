@@ -28,17 +28,18 @@ std::atomic<std::uint64_t> g_blocksTaken{0};
 // Bytes each slice reads at once: the threads read the file into buffers of
 // their own, so that a file cut short while it is read gives short reads
 // (and the serial reader's message) rather than a fault on a mapped page
-// that is gone, and the memory taken stays this much per thread.
-constexpr std::size_t kReadSize = std::size_t{1} << 20;
+// that is gone. Small enough that what a thread's heap keeps of them does
+// not count, large enough that the reads cost nothing beside the parsing.
+constexpr std::size_t kReadSize = std::size_t{1} << 16;
 
 // The lines of [begin, end) of the file, read in buffers of kReadSize:
 // Next gives each line with its newline, as long as it fits in the line
-// buffer; Gap tells where a read fell short of end (the file has been cut
-// short since it was opened).
+// buffer; Long and Short tell why it gave none: a longer line, or a read
+// that fell short of end (the file has been cut short since it was opened).
 class CLinesOfRange {
 public:
     CLinesOfRange(const CModelFile& file, FileOffset begin, FileOffset end)
-        : file_(file), next_(begin), end_(end), buffer_(kReadSize + kMaxLine)
+        : file_(file), next_(begin), end_(end), buffer_(kBufferSize)
     {
     }
 
@@ -82,7 +83,7 @@ private:
         pos_ = 0;
         len_ = keep;
         const std::size_t want = static_cast<std::size_t>(
-            std::min<FileOffset>(end_ - next_, static_cast<FileOffset>(buffer_.size() - keep)));
+            std::min<FileOffset>(end_ - next_, static_cast<FileOffset>(kBufferSize - keep)));
         const long long got = file_.ReadAt(buffer_.data() + keep, want, next_);
         if (got < static_cast<long long>(want)) short_ = true;
         if (got <= 0) return false;
@@ -90,6 +91,8 @@ private:
         next_ += got;
         return true;
     }
+
+    static constexpr std::size_t kBufferSize = kReadSize + kMaxLine;
 
     const CModelFile& file_;
     FileOffset next_;  // the next byte to read
@@ -111,7 +114,7 @@ FileOffset LineStartFrom(const CModelFile& file, FileOffset begin, FileOffset p,
     char before = 0;
     if (file.ReadAt(&before, 1, p - 1) != 1) return end;
     if (before == '\n') return p;
-    std::vector<char> buffer(std::min<std::size_t>(kReadSize, 1 << 16));
+    std::vector<char> buffer(kReadSize);
     for (FileOffset at = p; at < end;) {
         const std::size_t want = static_cast<std::size_t>(
             std::min<FileOffset>(end - at, static_cast<FileOffset>(buffer.size())));
@@ -146,7 +149,7 @@ void CountLines(const CModelFile& file, SliceLines& slice)
     FileOffset lineStart = slice.begin;
     for (FileOffset at = slice.begin; at < slice.end;) {
         const std::size_t want = static_cast<std::size_t>(
-            std::min<FileOffset>(slice.end - at, static_cast<FileOffset>(buffer.size())));
+            std::min<FileOffset>(slice.end - at, static_cast<FileOffset>(kReadSize)));
         const long long got = file.ReadAt(buffer.data(), want, at);
         if (got < static_cast<long long>(want)) slice.shortRead = true;
         if (got <= 0) break;
