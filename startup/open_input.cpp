@@ -113,10 +113,7 @@ std::string COpenedInput::StepLabel() const
     return StepNum() > 1 ? mesh->StepLabel() : std::string();
 }
 
-const std::array<double, 6>* COpenedInput::FitBox() const
-{
-    return StepNum() > 1 ? &box : nullptr;
-}
+const std::array<double, 6>* COpenedInput::FitBox() const { return StepNum() > 1 ? &box : nullptr; }
 
 std::vector<ElementVariable> COpenedInput::ElementVariables() const
 {

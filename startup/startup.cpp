@@ -1,15 +1,46 @@
 #include "startup/startup.h"
 
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 
+#include "base/messages.h"
 #include "cli/file_error.h"
 #include "model/model_file.h"
 #include "scene/cut.h"
 #include "scene/model_info.h"
 #include "scene/probe.h"
+
+void CapRendererThreads()
+{
+    struct rlimit limit {};
+    if (::getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return;
+    constexpr rlim_t kPerThread = rlim_t{256} << 20;
+    const long cores = std::max(1L, ::sysconf(_SC_NPROCESSORS_ONLN));
+    const rlim_t threads = std::clamp<rlim_t>(limit.rlim_cur / 2 / kPerThread, 1,
+                                              static_cast<rlim_t>(cores));
+    // Mesa's, and the parallel loops' own, where the caller chose neither
+    for (const char* name : {"LP_NUM_THREADS", "QUENMARK_NUM_THREADS"})
+        ::setenv(name, std::to_string(threads).c_str(), 0);
+}
+
+int TellOutOfMemory(const char* program, const std::string& path, const char* what)
+{
+    if (what == nullptr) {
+        std::fprintf(stderr, "%s: not enough memory to draw '%s'\n", program,
+                     field::PrintableName(path).c_str());
+    } else {
+        std::fprintf(stderr, "%s: cannot go on: %s\n", program, field::PrintableName(what).c_str());
+    }
+    std::fflush(stderr);
+    return EXIT_FAILURE;
+}
 
 namespace {
 

@@ -20,6 +20,23 @@
 #include "startup/open_input.h"
 #include "startup/scene_options.h"
 
+// Caps the threads of Mesa's software renderer (llvmpipe) and of the
+// parallel loops where the process has an address-space limit, unless the
+// caller chose them (LP_NUM_THREADS, QUENMARK_NUM_THREADS): each thread
+// takes its stack, a heap arena and (the renderer's) its tiles and compiled
+// code, up to 256 MiB of address space, and both start one per core, so
+// that under a limit of 1 GB on a machine of many cores the drawing failed
+// inside the driver. The threads
+// of each then take at most half of the limit, one at the least. Without a
+// limit nothing changes (the pictures are the same on any count). To be
+// called before the first context is made and the first loop runs.
+void CapRendererThreads();
+
+// For a program that draws: what ends it when memory (or a thread) cannot
+// be had, "program: not enough memory to draw 'path'" (or "program: cannot
+// go on: what") on standard error, and the status it ends with (1).
+int TellOutOfMemory(const char* program, const std::string& path, const char* what);
+
 // What a program's command line asks of its model and its picture.
 struct StartRequest {
     std::string modelPath;  // a model file, or a mesh that quenmark-import takes

@@ -226,6 +226,59 @@ TEST_F(SnapshotProgram, OneThreadAndAllGiveTheSamePicture)
     }
 }
 
+// Under an address-space limit of 1 GB the bundled example draws as it does
+// without one: the software renderer's threads and the parallel loops'
+// are capped to the limit (the renderer starts one per core, each taking
+// up to 256 MiB of address space).
+TEST_F(SnapshotProgram, TheExampleDrawsUnderOneGigabyteOfAddressSpace)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer's shadow memory is address space";
+#endif
+    const std::string model = std::string(QUENMARK_SOURCE_DIR) + "/examples/cantilever.model";
+    ProcessOptions free;
+    free.unset = {"LP_NUM_THREADS", "QUENMARK_NUM_THREADS"};
+    const RunResult reference = Snapshot({model, folder.Path("free.png")}, free);
+    ASSERT_EQ(0, reference.status) << reference.err;
+    ProcessOptions limited = free;
+    limited.limits = {{RLIMIT_AS, 1000000000, 1000000000}};
+    const RunResult run = Snapshot({model, folder.Path("limited.png")}, limited);
+    EXPECT_EQ(0, run.status) << run.out << run.err;
+    EXPECT_EQ(reference.out, run.out);
+    EXPECT_TRUE(ReadText(folder.Path("free.png")) == ReadText(folder.Path("limited.png")))
+        << "the pictures differ";
+}
+
+// A limit the model and its drawing do not fit in: wherever the memory
+// runs out (the load, the scene, the renderer's context or its drawing),
+// the program ends with a line and status 1, never on a signal.
+TEST_F(SnapshotProgram, MemoryThatRunsOutGivesALine)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer's shadow memory is address space";
+#endif
+    const std::string model = folder.Path("hex.model");
+    ASSERT_TRUE(grid::WriteModelFile(model, grid::MakeGrid(ElemType::HEX, 60, 60, 60)));
+    for (const unsigned long long megabytes : {150ull, 200ull, 300ull, 500ull, 700ull}) {
+        SCOPED_TRACE(std::to_string(megabytes) + " MB");
+        ProcessOptions limited;
+        limited.unset = {"LP_NUM_THREADS", "QUENMARK_NUM_THREADS"};
+        limited.limits = {{RLIMIT_AS, megabytes << 20, megabytes << 20}};
+        const RunResult run = Snapshot({model, folder.Path("out.png")}, limited);
+        ASSERT_FALSE(run.timedOut);
+        EXPECT_TRUE(run.status == 0 || run.status == 1)
+            << "status " << run.status << " (-1: a signal)\n"
+            << run.err;
+        if (run.status == 1) {
+            const bool told =
+                run.err.find("quenmark-snapshot: ") != std::string::npos ||
+                run.out.find("Error!-->Cannot create an offscreen OpenGL context") !=
+                    std::string::npos;
+            EXPECT_TRUE(told) << run.out << run.err;
+        }
+    }
+}
+
 // The offscreen context puts its clip origin at the upper left where GL
 // offers glClipControl, at 4.5 or as an extension of an older version (2.1
 // has no GL_MAJOR_VERSION to ask), and turns the rows over where it offers
