@@ -149,6 +149,7 @@ public:
     std::uint32_t GetVertexCount() const override { return vertexCount; }
     // the arrays were measured from the scene's origin before they were written
     void MoveOrigin(const std::array<double, 3>&) override {}
+    void Scale(int) override {}
 
 private:
     GLint dim;
@@ -184,6 +185,7 @@ public:
     }
     std::uint32_t GetVertexCount() const override { return 2 * edgeNum; }
     void MoveOrigin(const std::array<double, 3>&) override {}
+    void Scale(int) override {}
 
 private:
     GLint dim;

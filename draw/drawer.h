@@ -42,4 +42,8 @@ public:
     // CVertexArray::MoveOrigin): drawn under a modelview moved by it, the
     // picture stays, and the extents stay in model coordinates.
     virtual void MoveOrigin(const std::array<double, 3>& origin) = 0;
+    // Multiplies the drawer's coordinates by 2^exponent (see
+    // CVertexArray::Scale): the scene is then drawn in those units, its
+    // extents too.
+    virtual void Scale(int exponent) = 0;
 };

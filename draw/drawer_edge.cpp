@@ -47,6 +47,7 @@ CVertexArray LeaveOutEdgesOnNonFinite(CVertexArray vertices, std::uint32_t& edge
     }
     CVertexArray finite(vertices.dim, 2 * static_cast<std::uint32_t>(kept.size()));
     finite.origin = vertices.origin;
+    finite.scaleExponent = vertices.scaleExponent;
     const auto edgeValues = 2 * static_cast<std::size_t>(vertices.dim);
     const double* from = vertices.coords.data();
     finite.Fill(kept.size(), 2, [&](std::size_t i, double* out) {
@@ -121,6 +122,8 @@ CDrawerEdge::CDrawerEdge(CVertexArray segmentVertices)
 }
 
 void CDrawerEdge::MoveOrigin(const std::array<double, 3>& origin) { vertices.MoveOrigin(origin); }
+
+void CDrawerEdge::Scale(int exponent) { vertices.Scale(exponent); }
 
 void CDrawerEdge::GetExtents(const std::array<double, 9>& rotation, double& sizeX, double& sizeY,
                              double& sizeZ, double& centerX, double& centerY, double& centerZ) const

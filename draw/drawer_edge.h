@@ -63,6 +63,7 @@ public:
         return vertices.vertexCount - vertices.nonFinite;
     }
     void MoveOrigin(const std::array<double, 3>& origin) override;
+    void Scale(int exponent) override;
 
     std::uint32_t EdgeNum() const { return edgeNum; }
     const CVertexArray& Vertices() const { return vertices; }

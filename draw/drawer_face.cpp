@@ -199,6 +199,7 @@ std::unique_ptr<CDrawerFace> CDrawerFace::CopyOnto(const std::vector<std::uint32
     const auto used = static_cast<std::uint32_t>(from.size());
     CVertexArray copied(vertices.dim, used);
     copied.origin = vertices.origin;  // the faces' vertices are all finite
+    copied.scaleExponent = vertices.scaleExponent;
     const auto dim = static_cast<std::size_t>(vertices.dim);
     for (std::uint32_t k = 0; k < used; ++k) {
         for (std::size_t c = 0; c < dim; ++c) {
@@ -216,6 +217,7 @@ std::unique_ptr<CDrawerFace> CDrawerFace::CopyOnto(const std::vector<std::uint32
         copy->flatSet = flatSet;
         copy->flatVertices = CVertexArray(flatVertices.dim, flatVertices.vertexCount);
         copy->flatVertices.origin = flatVertices.origin;
+        copy->flatVertices.scaleExponent = flatVertices.scaleExponent;
         std::copy(flatVertices.coords.begin(), flatVertices.coords.end(),
                   copy->flatVertices.coords.begin());
         copy->flatTexCoords = flatTexCoords;
@@ -363,6 +365,12 @@ void CDrawerFace::MoveOrigin(const std::array<double, 3>& origin)
     if (flat) flatVertices.MoveOrigin(origin);
 }
 
+void CDrawerFace::Scale(int exponent)
+{
+    vertices.Scale(exponent);
+    if (flat) flatVertices.Scale(exponent);
+}
+
 void CDrawerFace::GetExtents(const std::array<double, 9>& rotation, double& sizeX, double& sizeY,
                              double& sizeZ, double& centerX, double& centerY, double& centerZ) const
 {
@@ -439,6 +447,7 @@ void CDrawerFace::SetFlatColouring(const std::vector<double>& faceValues, double
     for (std::size_t f = 0; f < set.faceNum; ++f) valuedNum += valued(f) ? 1 : 0;
     flatVertices = CVertexArray(vertices.dim, set.faceNum * n);
     flatVertices.origin = vertices.origin;
+    flatVertices.scaleExponent = vertices.scaleExponent;
     flatTexCoords.assign(std::size_t{set.faceNum} * n, 0.0f);
     flatFaces.assign(set.faceNum, 0);
     std::size_t front = 0;

@@ -72,6 +72,7 @@ public:
         return vertices.vertexCount - vertices.nonFinite;
     }
     void MoveOrigin(const std::array<double, 3>& origin) override;
+    void Scale(int exponent) override;
 
     // The same faces with a vertex only for each node they use, renumbered
     // in the order of first use: the same picture from far fewer vertices

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "base/messages.h"
 #include "draw/node_coords.h"
 
 namespace {
@@ -54,7 +55,7 @@ std::string DescribeNodeVariables(const field::CNodeAry& nodes)
         const NodeVar* var = nodes.FindVar(static_cast<std::uint32_t>(varId));
         if (var == nullptr) continue;
         if (!text.empty()) text += ", ";
-        text += var->name + " (" + Components(var->compNum) + ")";
+        text += field::PrintableName(var->name) + " (" + Components(var->compNum) + ")";
     }
     return text.empty() ? "none" : text;
 }
@@ -78,8 +79,9 @@ bool ChooseNodeScalar(const field::CNodeAry& nodes, std::string_view text, NodeS
                 if (digits.empty() || digits.front() == '+' || code != std::errc() ||
                     end != digits.data() + digits.size() || component < 1 ||
                     component > var->compNum) {
-                    error = "bad component '" + std::string(digits) + "' in '" + std::string(text) +
-                            "': node variable '" + var->name + "' has " + Components(var->compNum) +
+                    error = "bad component '" + field::PrintableName(digits) + "' in '" +
+                            field::PrintableName(text) + "': node variable '" +
+                            field::PrintableName(var->name) + "' has " + Components(var->compNum) +
                             " (1 to " + std::to_string(var->compNum) + ")";
                     return false;
                 }
@@ -87,12 +89,12 @@ bool ChooseNodeScalar(const field::CNodeAry& nodes, std::string_view text, NodeS
         }
     }
     if (var == nullptr) {
-        error = "no node variable '" + std::string(text) + "'; the model has " +
+        error = "no node variable '" + field::PrintableName(text) + "'; the model has " +
                 DescribeNodeVariables(nodes);
         return false;
     }
     if (var->compNum == 0) {
-        error = "node variable '" + var->name + "' has no components";
+        error = "node variable '" + field::PrintableName(var->name) + "' has no components";
         return false;
     }
     scalar.varId = id;

@@ -1,6 +1,7 @@
 #include "draw/vertex_array.h"
 
 #include <cassert>
+#include <cmath>
 #include <cstring>
 #include <limits>
 
@@ -103,6 +104,16 @@ void CVertexArray::MoveOrigin(const std::array<double, 3>& to)
         for (std::size_t k = 0; k < vertexCount; ++k) values[k * stride + c] -= by;
     }
     origin = {to[0], to[1], dim == 3 ? to[2] : 0.0};
+}
+
+void CVertexArray::Scale(int exponent)
+{
+    if (exponent == 0) return;
+    double* values = coords.data();
+    const std::size_t count = coords.size();
+    for (std::size_t k = 0; k < count; ++k) values[k] = std::ldexp(values[k], exponent);
+    for (double& c : origin) c = std::ldexp(c, exponent);
+    scaleExponent += exponent;
 }
 
 void CVertexArray::Report(const std::array<double, 9>& m, const Box& box, double& sizeX,

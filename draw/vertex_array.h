@@ -66,7 +66,7 @@ inline bool IsFiniteVertex(const double* p, std::int32_t dim)
 // through Fill, which also counts in nonFinite the vertices with a
 // coordinate that is not a finite number. The coordinates are measured from
 // origin, a point in model coordinates: (0, 0, 0) unless MoveOrigin moved
-// it.
+// it; both are the model's times 2^scaleExponent once Scale scaled them.
 class CVertexArray {
 public:
     CVertexArray(std::int32_t dimIn, std::uint32_t vertexCountIn);
@@ -106,11 +106,20 @@ public:
     // the vertices then hold small numbers that single precision keeps.
     void MoveOrigin(const std::array<double, 3>& to);
 
+    // Multiplies every coordinate, and origin, by 2^exponent, which loses
+    // nothing: for a scene too large (or too small) for single precision,
+    // drawn at a size near 1 (AssembleScene). Coordinates that are not
+    // finite stay so.
+    void Scale(int exponent);
+
     CVertexCoords coords;
     std::int32_t dim;
     std::uint32_t vertexCount;
     std::uint32_t nonFinite = 0;            // vertices with a coordinate not finite
     std::array<double, 3> origin{0, 0, 0};  // the model point coordinates start from
+    // The coordinates (and origin) are the model's times 2^scaleExponent
+    // (Scale); 0 but for a scene too large or too small for single precision.
+    int scaleExponent = 0;
 
     // The rotation the scene is fitted with, bit for bit: about z by 0, so
     // cos 0, -sin 0 (which is -0.0), 0 in the first row. Fill measures the

@@ -6,6 +6,7 @@
 #include <limits>
 #include <optional>
 
+#include "base/messages.h"
 #include "scene/cut.h"
 
 namespace {
@@ -117,7 +118,8 @@ bool SetRange(const ColourRequest& request, Colouring& made, std::string& error)
         made.min = request.min;
         made.max = request.max;
     } else if (!made.found.hasValues) {
-        error = "'" + made.scalar.label + "' has no finite value at the " +
+        const std::string name = field::PrintableName(made.scalar.label);
+        error = "'" + name + "' has no finite value at the " +
                 std::to_string(made.found.usedNodes) +
                 (made.perElement ? " shown elements" : " nodes of the shown elements") +
                 ", so it has no range; give one with --range MIN,MAX";
@@ -127,8 +129,11 @@ bool SetRange(const ColourRequest& request, Colouring& made, std::string& error)
         made.max = made.found.max;
         if (!(made.min < made.max)) {
             const double widen = made.min != 0.0 ? std::fabs(made.min) * 0.1 : 1.0;
-            made.min -= widen;
-            made.max += widen;
+            // near the largest double the widening goes one way only
+            const double lower = made.min - widen;
+            const double upper = made.max + widen;
+            made.min = std::isfinite(lower) ? lower : made.min;
+            made.max = std::isfinite(upper) ? upper : made.max;
         }
     }
     return true;
@@ -170,7 +175,8 @@ bool PrepareElementColouring(const ColourRequest& request,
             component = digits ? static_cast<std::uint32_t>(std::stoul(k)) : 0;
             if (component == 0 || component > var.comps) {
                 named = true;
-                error = "element variable '" + var.name + "' has " + std::to_string(var.comps) +
+                error = "element variable '" + field::PrintableName(var.name) + "' has " +
+                        std::to_string(var.comps) +
                         (var.comps == 1 ? " component" : " components") + ", not '" + k + "'";
                 return false;
             }
@@ -230,8 +236,8 @@ bool PrepareColouringTelling(const char* program, const ColourRequest& request,
 
 std::string ColouringLine(const Colouring& colouring)
 {
-    std::string line = "colour by " + colouring.scalar.label + ": range " + Number(colouring.min) +
-                       " to " + Number(colouring.max);
+    std::string line = "colour by " + field::PrintableName(colouring.scalar.label) + ": range " +
+                       Number(colouring.min) + " to " + Number(colouring.max);
     if (colouring.given) {
         line += " (given";
         if (colouring.found.hasValues) {
@@ -333,8 +339,8 @@ std::string CColourCycle::Next()
             hasCurrent = true;
             return lines + ColouringLine(colouring) + "\n";
         }
-        lines +=
-            "colour by " + scalar.label + ": no finite value at the shown nodes, passed over\n";
+        lines += "colour by " + field::PrintableName(scalar.label) +
+                 ": no finite value at the shown nodes, passed over\n";
     }
     ClearColouring(scene);
     hasCurrent = false;

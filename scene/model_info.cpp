@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <vector>
+
+#include "base/messages.h"
 
 namespace {
 
@@ -29,7 +32,8 @@ std::string VariableText(const field::CNodeAry& nodes, std::int32_t id)
 {
     const NodeVar* var = nodes.FindVar(static_cast<std::uint32_t>(id));
     if (var == nullptr) return std::to_string(id) + " (absent)";
-    return std::to_string(id) + " (" + var->name + ", " + Components(var->compNum) + ")";
+    return std::to_string(id) + " (" + field::PrintableName(var->name) + ", " +
+           Components(var->compNum) + ")";
 }
 
 std::string Number(double value)
@@ -120,8 +124,9 @@ std::string SceneInfo(const Scene& scene, const Shown& shown, const SceneChoice&
         std::array<double, 3> center{};
         drawer->GetExtents(identity, size[0], size[1], size[2], center[0], center[1], center[2]);
         for (int a = 0; a < 3; ++a) {
-            const double lo = center[a] - size[a] / 2;
-            const double hi = center[a] + size[a] / 2;
+            // in the model's units, whatever power of two the scene is drawn at
+            const double lo = std::ldexp(center[a] - size[a] / 2, -scene.scaleExponent);
+            const double hi = std::ldexp(center[a] + size[a] / 2, -scene.scaleExponent);
             low[a] = first ? lo : std::min(low[a], lo);
             high[a] = first ? hi : std::max(high[a], hi);
         }

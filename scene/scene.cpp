@@ -64,12 +64,23 @@ public:
         return corners.vertexCount - corners.nonFinite;
     }
     void MoveOrigin(const std::array<double, 3>& origin) override { corners.MoveOrigin(origin); }
+    void Scale(int exponent) override { corners.Scale(exponent); }
 
 private:
     CVertexArray corners;
 };
 
 }  // namespace
+
+int ScaleExponentFor(const CViewState& view)
+{
+    const double size = std::max({view.sizeX, view.sizeY, view.sizeZ});
+    if (!std::isfinite(size)) return -1024;
+    if (!(size > 0.0) || (size >= std::ldexp(1.0, -100) && size <= std::ldexp(1.0, 64))) return 0;
+    int exponent = 0;
+    std::frexp(size, &exponent);
+    return -exponent;
+}
 
 std::array<double, 3> ArrayOrigin(const CViewState& view)
 {
@@ -83,6 +94,14 @@ std::array<double, 3> ArrayOrigin(const CViewState& view)
 }
 
 namespace {
+
+// A drawer built from the model's coordinates, brought to the scene's: at
+// its scale, measured from its origin.
+void Place(const Scene& scene, CDrawer& drawer)
+{
+    if (scene.scaleExponent != 0) drawer.Scale(scene.scaleExponent);
+    if (!IsZero(scene.origin)) drawer.MoveOrigin(scene.origin);
+}
 
 // The slot of a mode among an array's layers: a TRI or QUAD array's
 // surface edges are all its edges, so both modes share the mesh layer.
@@ -139,14 +158,15 @@ std::vector<std::uint32_t> NodesOf(const DrawnEdges& edges, std::uint32_t nodeNu
 class CNodeCloud : public CDrawer {
 public:
     CNodeCloud(const std::vector<std::uint32_t>& nodes, const CNodeCoords& coords,
-               const std::array<double, 3>& origin)
+               const Scene& scene)
         : vertices(coords.Dim(), static_cast<std::uint32_t>(nodes.size()))
     {
         vertices.Fill(nodes.size(), 1, [&](std::size_t i, double* out) {
             coords.Write(nodes[i], out);
             return true;
         });
-        if (!IsZero(origin)) vertices.MoveOrigin(origin);
+        vertices.Scale(scene.scaleExponent);
+        if (!IsZero(scene.origin)) vertices.MoveOrigin(scene.origin);
     }
     bool Draw() const override { return true; }
     void GetExtents(const std::array<double, 9>& rotation, double& sizeX, double& sizeY,
@@ -159,6 +179,7 @@ public:
         return vertices.vertexCount - vertices.nonFinite;
     }
     void MoveOrigin(const std::array<double, 3>& to) override { vertices.MoveOrigin(to); }
+    void Scale(int exponent) override { vertices.Scale(exponent); }
 
 private:
     CVertexArray vertices;
@@ -185,7 +206,7 @@ void BuildEdgeLayers(const Scene& scene, ArrayLayers& layers, EdgeMode displaced
     const auto build = [&](EdgeMode mode, bool displaced, const DrawnEdges& edges) {
         auto& slot = (displaced ? layers.displaced : layers.rest)[SlotOf(type, mode)];
         slot = std::make_unique<CDrawerEdge>(ShapeCoords(scene.source, displaced), edges);
-        if (!IsZero(scene.origin)) slot->MoveOrigin(scene.origin);
+        Place(scene, *slot);
     };
     // one list of the same edges for both shapes
     const bool shared = needDisplaced && needRest &&
@@ -235,7 +256,9 @@ void BuildLightEdgeLayers(Scene& scene, ArrayLayers& layers, bool displaced, boo
         double centre[3] = {0.0, 0.0, 0.0};
         scene.surface->GetExtents(CVertexArray::kFillFrame, size[0], size[1], size[2], centre[0],
                                   centre[1], centre[2]);
-        const double largest = std::max({size[0], size[1], size[2]});
+        // the surface's side as drawn, back in the model's units
+        const double largest =
+            std::ldexp(std::max({size[0], size[1], size[2]}), -scene.scaleExponent);
         constexpr double kShareOfTheSize = 1e-4;
         scene.lightTolerance =
             largest > 0.0 && std::isfinite(largest) ? kShareOfTheSize * largest : 1e-12;
@@ -258,7 +281,7 @@ void BuildLightEdgeLayers(Scene& scene, ArrayLayers& layers, bool displaced, boo
                                                           ? edges
                                                           : SimplifyChains(edges, coords,
                                                                            scene.lightTolerance));
-        if (!IsZero(scene.origin)) layer->MoveOrigin(scene.origin);
+        Place(scene, *layer);
     };
     if (needDisplaced) build(true, layers.lightDisplaced);
     if (needRest) build(false, layers.lightRest);
@@ -289,7 +312,7 @@ std::vector<const CDrawer*> FitLayers(const Scene& scene,
             }
             clouds.push_back(std::make_unique<CNodeCloud>(array.edgeNodes,
                                                           ShapeCoords(scene.source, displaced),
-                                                          scene.origin));
+                                                          scene));
             layers.push_back(clouds.back().get());
         }
     }
@@ -351,6 +374,25 @@ Scene AssembleScene(const SceneSource& source, CViewState& view, const Shown& sh
     if (fitBox != nullptr) scene.fitBox = std::make_unique<CFitBox>(*fitBox);
     FitView(scene, view);
     ReportLeftOutNodes(leftOut, static_cast<std::uint32_t>(nodeAry.GetNodeNum()));
+
+    // a scene too large or too small for single precision is drawn at a
+    // size near 1: a power of two, so that every coordinate keeps its bits
+    // (a scene wider than the largest double first comes within it)
+    for (int pass = 0; pass < 2; ++pass) {
+        const int exponent = ScaleExponentFor(view);
+        if (exponent == 0) break;
+        scene.scaleExponent += exponent;
+        scene.surface->Scale(exponent);
+        for (ArrayLayers& layers : scene.arrays) {
+            for (auto* slots : {&layers.displaced, &layers.rest}) {
+                for (std::unique_ptr<CDrawerEdge>& layer : *slots) {
+                    if (layer) layer->Scale(exponent);
+                }
+            }
+        }
+        if (scene.fitBox) scene.fitBox->Scale(exponent);
+        FitView(scene, view);
+    }
 
     // a scene far from the model's origin is drawn from its centre
     scene.origin = ArrayOrigin(view);
@@ -491,7 +533,7 @@ void SetWarp(Scene& scene, double warp)
     scene.source.warp = warp;
     auto surface =
         std::make_unique<CDrawerFace>(ShapeCoords(scene.source, true), scene.source.arrays);
-    if (!IsZero(scene.origin)) surface->MoveOrigin(scene.origin);
+    Place(scene, *surface);
     if (scene.surface->IsColoured() && scene.bar) {
         const ColourBarSpec& bar = *scene.bar;
         if (scene.colourFlat) {
@@ -557,6 +599,7 @@ void FitView(const Scene& scene, CViewState& view)
     std::vector<std::unique_ptr<CDrawer>> clouds;
     FitView(FitLayers(scene, clouds), view);
     view.origin = CVector3D(scene.origin[0], scene.origin[1], scene.origin[2]);
+    view.scaleExponent = scene.scaleExponent;
 }
 
 void FitView(const std::vector<std::unique_ptr<CDrawer>>& drawers, CViewState& view)

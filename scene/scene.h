@@ -160,6 +160,11 @@ public:
     // ArrayOrigin): (0, 0, 0) unless the scene lies far from the model's
     // origin.
     std::array<double, 3> origin{0.0, 0.0, 0.0};
+    // The layers' coordinates (and origin, and the fit of a view to them)
+    // are the model's times 2^scaleExponent: 0 but for a scene too large or
+    // too small for single-precision vertices (ScaleExponentFor), which is
+    // drawn at a size near 1.
+    int scaleExponent = 0;
     // The corners of the box AssembleScene was given to fit besides the
     // layers, as a drawer that draws nothing; null without one.
     std::unique_ptr<CDrawer> fitBox;
@@ -193,6 +198,10 @@ public:
 // and fits view to them in the frame of its camera (see FitView). Nodes
 // whose position or displacement is not finite are left out of the layers
 // and the fit, with one line on standard error that counts them. A scene
+// too large or too small for single precision (ScaleExponentFor) is then
+// scaled by a power of two to a size near 1, so that any finite model
+// draws as it does at that size: the layers, the fit and the view are in
+// those units, and the scene's and the view's scaleExponent say so. A scene
 // far from the model's origin (ArrayOrigin of the fit) then has its layers
 // measured from its centre, and the scene's and the view's origin say so.
 // With fitBox (a box in model coordinates: lower x, y, z, then upper), the
@@ -238,6 +247,14 @@ struct AutoWarp {
 };
 AutoWarp FindAutoWarp(const SceneSource& source);
 
+// The power of two a fitted view's scene is scaled by: 0 while its largest
+// size lies within 2^-100 to 2^64, where single precision holds the
+// vertices and the projection alike; else -e for the size's exponent e
+// (frexp), so that the scene measures from 0.5 to 1 across. A size that is
+// not finite (its vertices lie farther apart than the largest double) is
+// taken as 2^1024. 0 for a size of 0.
+int ScaleExponentFor(const CViewState& view);
+
 // The point a fitted view's drawers are measured from: along each axis on
 // which the centre lies farther from the model's origin than 1024 times
 // the largest of the view's sizes, the centre; along the others, 0.
@@ -252,8 +269,8 @@ void FitView(const std::vector<std::unique_ptr<CDrawer>>& drawers, CViewState& v
 void FitView(const std::vector<const CDrawer*>& drawers, CViewState& view);
 // The same over the scene as its mesh layers have it, whatever the modes
 // shown: the surface (every node, displaced) and the nodes of every
-// array's edges, displaced and at rest. The view's origin becomes the
-// scene's.
+// array's edges, displaced and at rest. The view's origin and scale
+// exponent become the scene's.
 void FitView(const Scene& scene, CViewState& view);
 // What that fit measures: the surface, then for each array its displaced
 // and its rest mesh layer or, where that is not built, a cloud of the

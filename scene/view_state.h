@@ -24,6 +24,9 @@ public:
     // lies far from the model's origin, the centre (set by AssembleScene
     // and FitView from Scene::origin).
     CVector3D origin;
+    // The power of two the scene is drawn at (Scene::scaleExponent): every
+    // length and point of this view is the model's times 2^scaleExponent.
+    int scaleExponent = 0;
     // Half the diagonal of the fitted box: every vertex lies within it of
     // center, however the camera turns about it.
     double radius = 0.0;

@@ -71,7 +71,7 @@ std::unique_ptr<COpenedInput> COpenedInput::Open(const char* program, const std:
             const std::vector<ElementVariable> elements = opened->ElementVariables();
             if (elements.empty()) text += " none";
             for (std::size_t k = 0; k < elements.size(); ++k)
-                text += (k == 0 ? " " : ", ") + elements[k].name + " (" +
+                text += (k == 0 ? " " : ", ") + field::PrintableName(elements[k].name) + " (" +
                         std::to_string(elements[k].comps) +
                         (elements[k].comps == 1 ? " component)" : " components)");
             text += "\nsteps: " + std::to_string(opened->StepNum()) + ", " +

@@ -175,11 +175,13 @@ bool FiniteVertex(const field::CNodeAry& nodes, std::uint32_t node, std::uint32_
     return true;
 }
 
-// A vertex as a drawer holds it: measured from the drawer's origin.
+// A vertex as a drawer holds it: at the drawer's scale, measured from its
+// origin.
 double FromOrigin(double value, const CVertexArray& vertices, std::int32_t c)
 {
     const double origin = vertices.origin[static_cast<std::size_t>(c)];
-    return origin != 0.0 ? value - origin : value;
+    const double scaled = std::ldexp(value, vertices.scaleExponent);
+    return origin != 0.0 ? scaled - origin : scaled;
 }
 
 bool EdgeDrawerMatches(const CDrawerEdge* edgeDrawer, const std::vector<NodePair>& allEdges,

@@ -100,4 +100,34 @@ TEST(ColourCycleAlone, NothingToColourBy)
     EXPECT_FALSE(scene.IsColoured());
 }
 
+// Values near the largest double: a range of one such value widens the way
+// that stays finite, and a range across them all has finite ends; a name
+// with control characters is written escaped in every line.
+TEST(ColourLines, RangesStayFiniteAndNamesPrintable)
+{
+    constexpr double kMax = std::numeric_limits<double>::max();
+    const auto nodes = testsupport::MakeNodeAry(4, {{1, 2, "pos", {0, 0, 1, 0, 1, 1, 0, 1}},
+                                                    {2, 2, "disp", std::vector<double>(8, 0.0)},
+                                                    {3, 1, "top", {kMax, kMax, kMax, kMax}},
+                                                    {4, 1, "across", {-kMax, kMax, -kMax, kMax}},
+                                                    {5, 1, "esc\x1b[2Japed", {0, 1, 2, 3}}});
+    const auto quad = testsupport::MakeElems("QUAD", 4, {0, 1, 2, 3});
+    CViewState view;
+    Scene scene = AssembleScene({nodes.get(), {quad.get()}, 1, 2}, view);
+    CColourCycle cycle(scene, ColourMap::Viridis);
+    cycle.StartAt(2);
+    EXPECT_EQ(
+        "colour by top: range 1.61792e+308 to 1.79769e+308 (every shown node has "
+        "1.79769e+308), viridis\n",
+        cycle.Next());
+    EXPECT_EQ(
+        "colour by across: range -1.79769e+308 to 1.79769e+308 (the values of the shown "
+        "nodes), viridis\n",
+        cycle.Next());
+    EXPECT_EQ(
+        "colour by esc\\x1b[2Japed: range 0 to 3 (the values of the shown nodes), "
+        "viridis\n",
+        cycle.Next());
+}
+
 }  // namespace

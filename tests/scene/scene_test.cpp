@@ -42,6 +42,7 @@ public:
     }
     std::uint32_t GetVertexCount() const override { return vertexCount; }
     void MoveOrigin(const std::array<double, 3>&) override {}
+    void Scale(int) override {}
 
 private:
     std::array<double, 3> size;

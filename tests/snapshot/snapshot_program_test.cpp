@@ -226,6 +226,89 @@ TEST_F(SnapshotProgram, OneThreadAndAllGiveTheSamePicture)
     }
 }
 
+// A mesh with every coordinate of its positions and displacements times
+// factor, its box first centred on the origin.
+TestMesh ScaledAboutTheOrigin(TestMesh mesh, double factor)
+{
+    std::array<double, 3> low = mesh.pos.front();
+    std::array<double, 3> high = low;
+    for (const auto& p : mesh.pos) {
+        for (std::size_t a = 0; a < 3; ++a) {
+            low[a] = std::min(low[a], p[a]);
+            high[a] = std::max(high[a], p[a]);
+        }
+    }
+    for (auto& p : mesh.pos)
+        for (std::size_t a = 0; a < 3; ++a) p[a] = (p[a] - (low[a] + high[a]) / 2) * factor;
+    for (auto& d : mesh.disp)
+        for (double& c : d) c *= factor;
+    return mesh;
+}
+
+// Coordinates past what single precision holds (3.4e38 and beyond, up to a
+// span of the whole range of doubles) or below its normal numbers draw as
+// the same model at a size near 1: the scene is drawn scaled by a power of
+// two about its centre. Before, the picture was empty.
+TEST_F(SnapshotProgram, AnyFiniteSizeDrawsAsASizeNearOne)
+{
+    const TestMesh block = HexBlock(4, 2, 2, 0.3, -0.2);
+    const std::pair<const char*, double> sizes[] = {
+        {"TenToThe39", 1e39},           {"TwoToThe130", 0x1p130},
+        {"TenToThe307", 1e307},         {"WiderThanTheLargestDouble", 6e307},
+        {"TwoToTheMinus140", 0x1p-140},
+    };
+    for (const std::vector<std::string>& view :
+         {std::vector<std::string>{}, std::vector<std::string>{"--view", "iso"}}) {
+        SCOPED_TRACE(view.empty() ? "default view" : "iso");
+        std::vector<std::string> args{ModelFile(ScaledAboutTheOrigin(block, 0.25),
+                                                "near-one.model"),
+                                      folder.Path("near-one.png")};
+        args.insert(args.end(), view.begin(), view.end());
+        ASSERT_EQ(0, Snapshot(args).status);
+        const std::string reference = ReadText(folder.Path("near-one.png"));
+        for (const auto& [name, factor] : sizes) {
+            SCOPED_TRACE(name);
+            args = {ModelFile(ScaledAboutTheOrigin(block, factor), "sized.model"),
+                    folder.Path("sized.png"), "--info"};
+            args.insert(args.end(), view.begin(), view.end());
+            const RunResult run = Snapshot(args);
+            ASSERT_EQ(0, run.status) << run.err;
+            EXPECT_TRUE(reference == ReadText(folder.Path("sized.png"))) << "the pictures differ";
+            // the box is told in the model's own units
+            const std::size_t box = run.err.find("scene box: x ");
+            ASSERT_NE(std::string::npos, box) << run.err;
+            const double low = std::stod(run.err.substr(box + 13));
+            EXPECT_NEAR(-0.5 * 4 * factor, low, 0.25 * 4 * factor) << run.err;
+        }
+    }
+}
+
+// Names from the model file reach no message raw: a variable name with an
+// escape sequence in it, in --info's report, the colouring line and the
+// line that refuses a name, and a file name with a newline.
+TEST_F(SnapshotProgram, NamesAreWrittenEscaped)
+{
+    testsupport::TestModel model;
+    model.nodeNum = 4;
+    model.vars = {{1, 2, "pos", {0, 0, 1, 0, 1, 1, 0, 1}},
+                  {2, 2, "disp", std::vector<double>(8, 0.0)},
+                  {3, 1, "heat\x1b]0;owned\x07", {0, 1, 2, 3}}};
+    model.elems = {0, 1, 2, 3};
+    const std::string path = folder.Path("odd\nname.model");
+    WriteText(path, testsupport::ModelText(model));
+    for (const std::vector<std::string>& options :
+         {std::vector<std::string>{"--info", "--color-by", "heat\x1b]0;owned\x07"},
+          std::vector<std::string>{"--color-by", "heat\x1b[2J"}}) {
+        std::vector<std::string> args{path, folder.Path("out.png")};
+        args.insert(args.end(), options.begin(), options.end());
+        const RunResult run = Snapshot(args);
+        EXPECT_EQ(std::string::npos, run.err.find('\x1b')) << run.err;
+        EXPECT_NE(std::string::npos, run.err.find("heat\\x1b")) << run.err;
+    }
+    const RunResult missing = Snapshot({folder.Path("no\nsuch.model"), folder.Path("out.png")});
+    EXPECT_NE(std::string::npos, missing.err.find("no\\nsuch.model': No such file")) << missing.err;
+}
+
 // Under an address-space limit of 1 GB the bundled example draws as it does
 // without one: the software renderer's threads and the parallel loops'
 // are capped to the limit (the renderer starts one per core, each taking
@@ -270,10 +353,9 @@ TEST_F(SnapshotProgram, MemoryThatRunsOutGivesALine)
             << "status " << run.status << " (-1: a signal)\n"
             << run.err;
         if (run.status == 1) {
-            const bool told =
-                run.err.find("quenmark-snapshot: ") != std::string::npos ||
-                run.out.find("Error!-->Cannot create an offscreen OpenGL context") !=
-                    std::string::npos;
+            const bool told = run.err.find("quenmark-snapshot: ") != std::string::npos ||
+                              run.out.find("Error!-->Cannot create an offscreen OpenGL context") !=
+                                  std::string::npos;
             EXPECT_TRUE(told) << run.out << run.err;
         }
     }
