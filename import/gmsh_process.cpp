@@ -1097,10 +1097,12 @@ bool ReadInGmshProcess(const std::string& copyPath, const std::string& folder,
         return ImportError(reader + " handed back more than " +
                            std::to_string(limits.memoryBytes >> 20) + " MB" + reading);
     if (signal != 0) {
-        // the kernel's CPU-time limit is judged on a finer clock than the
-        // usage reports: a kill at the hard limit may show a little less
+        // The kernel judges the CPU-time limit on the clock ticks it charged
+        // the child, the usage reports the time it ran: on a loaded host a
+        // kill at the hard limit shows up to a few tenths less (1.897 s of
+        // 2 s measured with twice as many busy processes as cores).
         const double limit = static_cast<double>(childLimits.cpuSoft);
-        if (signal == SIGXCPU || (signal == SIGKILL && cpu >= 0.99 * limit - 0.1)) {
+        if (signal == SIGXCPU || (signal == SIGKILL && cpu >= 0.8 * limit - 0.1)) {
             if (childLimits.cpuByCaller)
                 return ImportError(reader + " used more than " + std::to_string(childLimits.cpuSoft) +
                                    " s of CPU time, the caller's limit," + reading);
