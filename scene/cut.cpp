@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -26,6 +27,7 @@ CVertexArray PointVertices(const std::vector<EdgePoint>& points, std::uint32_t p
     const auto dim = static_cast<std::size_t>(nodeVertices.dim);
     CVertexArray vertices(nodeVertices.dim, static_cast<std::uint32_t>(points.size()));
     vertices.origin = nodeVertices.origin;
+    vertices.scaleExponent = nodeVertices.scaleExponent;
     const double* from = nodeVertices.coords.data();
     vertices.Fill(points.size() / perItem, perItem, [&](std::size_t k, double* out) {
         for (std::size_t e = 0; e < perItem; ++e) {
@@ -49,6 +51,7 @@ std::unique_ptr<Scene> ClippedScene(const Scene& scene, CutLayers& cuts)
     clipped->source = scene.source;
     clipped->source.arrays.clear();
     clipped->origin = scene.origin;
+    clipped->scaleExponent = scene.scaleExponent;
     const CVertexArray& vertices = scene.surface->Vertices();
     for (std::size_t k = 0; k < scene.arrays.size(); ++k) {
         const CClipper& clipper = *cuts.clippers[k];
@@ -212,5 +215,7 @@ double ModelSize(const Scene& scene)
             if (std::isfinite(side)) size = std::max(size, side);
         }
     }
+    // in the model's units, a scaled scene's surface being in its own
+    size = std::min(std::ldexp(size, -scene.scaleExponent), std::numeric_limits<double>::max());
     return size > 0.0 ? size : 1.0;
 }

@@ -14,6 +14,12 @@ using Point = ProbePoint;
 Point Sub(const Point& a, const Point& b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
 Point Add(const Point& a, const Point& b) { return {a[0] + b[0], a[1] + b[1], a[2] + b[2]}; }
 Point Scale(const Point& a, double s) { return {a[0] * s, a[1] * s, a[2] * s}; }
+// p times 2^exponent, which loses nothing: between the model's coordinates
+// and those a scaled scene is drawn in (Scene::scaleExponent).
+Point Scaled(const Point& p, int exponent)
+{
+    return {std::ldexp(p[0], exponent), std::ldexp(p[1], exponent), std::ldexp(p[2], exponent)};
+}
 double Dot(const Point& a, const Point& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 Point Cross(const Point& a, const Point& b)
 {
@@ -366,8 +372,11 @@ bool ElementWeights(ElemType type, const ProbePoint* corners, const ProbePoint& 
 }
 
 std::optional<ProbeHit> ProbeNearest(const Scene& scene, const Shown& shown,
-                                     const ProbePoint& target)
+                                     const ProbePoint& modelTarget)
 {
+    // measured as the polygons are drawn: in a scaled scene's units, where
+    // the model's coordinates may be too large to multiply
+    const Point target = Scaled(modelTarget, scene.scaleExponent);
     // the nearest point of every drawn triangle, the polygons' fans
     bool found = false;
     double best = std::numeric_limits<double>::infinity();
@@ -396,8 +405,8 @@ std::optional<ProbeHit> ProbeNearest(const Scene& scene, const Shown& shown,
     ProbeHit hit;
     hit.array = bestPolygon.array;
     hit.onSection = bestPolygon.section;
-    hit.point = bestPoint.point;
-    hit.distance = std::sqrt(best);
+    hit.point = Scaled(bestPoint.point, -scene.scaleExponent);
+    hit.distance = std::ldexp(std::sqrt(best), -scene.scaleExponent);
 
     // the element, in the drawn array and then in the scene's array
     const std::size_t k = bestPolygon.array;
@@ -430,7 +439,7 @@ std::optional<ProbeHit> ProbeNearest(const Scene& scene, const Shown& shown,
     hit.weights.assign(count, 0.0);
     const ElemType type = drawn.GetElemType();
     const bool own = count == static_cast<std::uint32_t>(TopologyOf(type).nodeCount) &&
-                     ElementWeights(type, corners.data(), hit.point, hit.weights.data());
+                     ElementWeights(type, corners.data(), bestPoint.point, hit.weights.data());
     if (!own) {
         std::fill(hit.weights.begin(), hit.weights.end(), 0.0);
         const int fan[3] = {0, bestFan, bestFan + 1};
@@ -451,7 +460,7 @@ std::optional<ProbeHit> ProbeNearest(const Scene& scene, const Shown& shown,
     double nearest = std::numeric_limits<double>::infinity();
     hit.nearestNode = nodes.empty() ? 0 : nodes[0];
     for (std::uint32_t m = 0; m < count; ++m) {
-        const Point gap = Sub(corners[m], hit.point);
+        const Point gap = Sub(corners[m], bestPoint.point);
         if (Dot(gap, gap) < nearest) {
             nearest = Dot(gap, gap);
             hit.nearestNode = nodes[m];
@@ -491,7 +500,7 @@ std::optional<ProbePoint> PointUnderPixel(const Scene& scene, const Frame& frame
     });
     const std::optional<double> s = opaque ? opaque : glass;
     if (!s) return std::nullopt;
-    return Add(origin, Scale(towardsEye, *s));
+    return Scaled(Add(origin, Scale(towardsEye, *s)), -view.scaleExponent);
 }
 
 namespace {

@@ -40,11 +40,21 @@ OrthoBox ProjectionBox(const CViewState& view)
     return box;
 }
 
+std::array<double, 3> ModelCentre(const CViewState& view)
+{
+    const int e = -view.scaleExponent;
+    return {std::ldexp(view.center.x, e), std::ldexp(view.center.y, e),
+            std::ldexp(view.center.z, e)};
+}
+
 std::array<double, 2> WindowPoint(const CViewState& view, const std::array<double, 3>& p, int width,
                                   int height)
 {
     const Rotation& r = view.camera.rotation;
-    const double d[3] = {p[0] - view.center.x, p[1] - view.center.y, p[2] - view.center.z};
+    // the view's units are a scaled scene's (CViewState::scaleExponent)
+    const int e = view.scaleExponent;
+    const double d[3] = {std::ldexp(p[0], e) - view.center.x, std::ldexp(p[1], e) - view.center.y,
+                         std::ldexp(p[2], e) - view.center.z};
     const double across = r[0] * d[0] + r[1] * d[1] + r[2] * d[2];
     const double up = r[3] * d[0] + r[4] * d[1] + r[5] * d[2];
     const OrthoBox box = ProjectionBox(view);

@@ -57,6 +57,10 @@ struct OrthoBox {
 // window (two thirds), so that the bar never covers the fitted scene.
 OrthoBox ProjectionBox(const CViewState& view);
 
+// The view's centre in the model's coordinates: center, unless the scene
+// is drawn scaled (scaleExponent), where center is in the scaled units.
+std::array<double, 3> ModelCentre(const CViewState& view);
+
 // Where model point p lands in a width x height picture of view: its window
 // coordinates from the lower left corner (GL's), pixel k spanning k to k + 1.
 std::array<double, 2> WindowPoint(const CViewState& view, const std::array<double, 3>& p, int width,

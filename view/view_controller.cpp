@@ -36,8 +36,7 @@ Plane CViewController::StartingPlane() const
     Plane plane;
     plane.normal = {0.0, 0.0, 0.0};
     plane.normal[axis] = r[6 + axis] < 0.0 ? -1.0 : 1.0;
-    const double centre[3] = {view.center.x, view.center.y, view.center.z};
-    plane.offset = plane.normal[axis] * centre[axis];
+    plane.offset = plane.normal[axis] * ModelCentre(view)[axis];
     return plane;
 }
 

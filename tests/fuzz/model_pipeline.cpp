@@ -11,6 +11,7 @@
 #include "scene/cut.h"
 #include "scene/probe.h"
 #include "scene/scene.h"
+#include "scene/view_state.h"
 #include "scene_oracle.h"
 
 namespace testsupport {
@@ -57,7 +58,7 @@ void AssembleWholeScene(const LoadedModel& model)
     PrepareLayers(scene, {true, EdgeMode::Surface, EdgeMode::Mesh, true});
     // clipped and sliced through the middle, lit, and the lighter picture
     // of a moving plane
-    const std::array<double, 3> centre{view.center.x, view.center.y, view.center.z};
+    const std::array<double, 3> centre = ModelCentre(view);
     Plane plane;
     if (!MakePlane({1.0, 1.0, 0.0}, centre[0] + centre[1], plane)) return;
     const Shown lit{true, EdgeMode::Feature, EdgeMode::Surface, true};
@@ -74,7 +75,7 @@ void AssembleWholeScene(const LoadedModel& model)
 // 1. Empty, or the first thing that is not so.
 std::string CutProblem(Scene& scene, const CViewState& view)
 {
-    const std::array<double, 3> centre{view.center.x, view.center.y, view.center.z};
+    const std::array<double, 3> centre = ModelCentre(view);
     Plane across;
     Plane along;
     if (!MakePlane({1.0, 0.0, 0.0}, centre[0], across) ||

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <limits>
 #include <string>
@@ -280,6 +281,49 @@ TEST_F(SnapshotProgram, AnyFiniteSizeDrawsAsASizeNearOne)
             const double low = std::stod(run.err.substr(box + 13));
             EXPECT_NEAR(-0.5 * 4 * factor, low, 0.25 * 4 * factor) << run.err;
         }
+    }
+}
+
+// A clip, a slice and a probe of a scaled scene: the same picture and the
+// same element as at a size near 1, the planes and points given, and the
+// probe's point told, in the model's own units. Powers of two keep every
+// number exact.
+TEST_F(SnapshotProgram, CutAndProbeOfAnyFiniteSize)
+{
+    const TestMesh block = HexBlock(4, 2, 2, 0.3, -0.2);
+    const auto text = [](double value) {
+        char out[40];
+        std::snprintf(out, sizeof out, "%.17g", value);
+        return std::string(out);
+    };
+    const auto run = [&](double factor, const char* name) {
+        const double f = factor / 0.25;  // the near-one block's units
+        return Snapshot({ModelFile(ScaledAboutTheOrigin(block, factor), std::string(name) + ".model"),
+                         folder.Path(std::string(name) + ".png"), "--clip",
+                         "x=" + text(0.1 * f), "--slice", "y=" + text(-0.05 * f), "--probe",
+                         text(0.2 * f) + "," + text(0.1 * f) + "," + text(0.3 * f)});
+    };
+    const auto line = [](const std::string& err, const std::string& start) {
+        const std::size_t at = err.find(start);
+        return at == std::string::npos ? std::string()
+                                       : err.substr(at, err.find('\n', at) - at);
+    };
+    const RunResult reference = run(0.25, "near-one");
+    ASSERT_EQ(0, reference.status) << reference.err;
+    ASSERT_NE("", line(reference.err, "probe: element ")) << reference.err;
+    const std::string picture = ReadText(folder.Path("near-one.png"));
+    for (const double factor : {0x1p130, 0x1p700, 0x1p-140}) {
+        SCOPED_TRACE(factor);
+        const RunResult scaled = run(factor, "sized");
+        ASSERT_EQ(0, scaled.status) << scaled.err;
+        EXPECT_TRUE(picture == ReadText(folder.Path("sized.png"))) << "the pictures differ";
+        EXPECT_EQ(line(reference.err, "probe: element "), line(scaled.err, "probe: element "));
+        // the drawn point, in the model's units
+        const std::string told = line(scaled.err, "probe: drawn point ");
+        ASSERT_NE("", told) << scaled.err;
+        const double x = std::stod(told.substr(19));
+        const double nearOne = std::stod(line(reference.err, "probe: drawn point ").substr(19));
+        EXPECT_EQ(nearOne * (factor / 0.25), x) << told;
     }
 }
 
